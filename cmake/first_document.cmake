@@ -1,0 +1,21 @@
+# cmake -P script: writes a small built-in help document to OUT.
+string(ASCII 13 CR)
+string(ASCII 10 LF)
+string(ASCII 16 HEADING)
+string(ASCII 17 END)
+string(ASCII 19 HI)
+string(ASCII 20 LINK)
+set(NL "${CR}${LF}")
+# A heading: marker, name, count byte (the topic's line count), line end.
+function(topic name lines)
+  list(LENGTH lines count)
+  string(ASCII ${count} count_byte)
+  list(JOIN lines "${NL}" body)
+  set(doc "${doc}${HEADING}${name}${count_byte}${NL}${body}${END}${NL}${NL}" PARENT_SCOPE)
+endfunction()
+
+set(doc "ZEDiru - the hypertext help viewer${NL}")
+topic("CONTENTS" "Welcome to ${HI}ZEDiru${HI}, a hypertext help viewer.;~;Topics:;  ${LINK}HELP${LINK}  how to use the viewer;  ${LINK}KEYS${LINK}  the keys at a glance")
+topic("HELP" "Using the viewer;~;Scroll with the arrow keys, PgUp and PgDn.;TAB and Shift-TAB select a link, ENTER follows it.;BACKSPACE goes back, ALT-P prints, ALT-X leaves.;Back to the ${LINK}CONTENTS${LINK}.")
+topic("KEYS" "Keys;~;TAB        next link;Shift-TAB  previous link;ENTER      follow the link;BACKSPACE  back;?          this help;ALT-X      leave;Back to the ${LINK}CONTENTS${LINK}.")
+file(WRITE ${OUT} "${doc}")

@@ -1,0 +1,23 @@
+# House options for every target: strict warnings, and the sanitizers when
+# asked for. The viewer's own size options are applied on top of these.
+function(zediru_set_options target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror)
+  if(ZEDIRU_SANITIZE)
+    target_compile_options(${target} PRIVATE
+      -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# The viewer must fit in the room before its document, so its code is built
+# for size, without exceptions or RTTI, and with unused sections collected.
+function(zediru_viewer_options executable)
+  foreach(target ${ARGV})
+    target_compile_options(${target} PRIVATE
+      $<$<NOT:$<BOOL:${ZEDIRU_SANITIZE}>>:-Os>
+      -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+      -ffunction-sections -fdata-sections)
+  endforeach()
+  target_link_options(${executable} PRIVATE -Wl,--gc-sections -Wl,--as-needed)
+endfunction()

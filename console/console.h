@@ -1,0 +1,151 @@
+// The console: an 80x25 text screen kept as a 4,000-byte video page (160
+// bytes a row, character then attribute), a cursor, the current colours, the
+// keyboard and the bell.
+//
+// Two implementations stand behind this header, chosen at link time: the
+// terminal one (ncurses_console.cpp) shows the video page on a real terminal
+// and decodes its input; the in-memory one (memory_console.cpp, see
+// memory_console.h) takes scripted input and lets tests read the page back.
+// Both share the page model (video_page.cpp) and the key decoder.
+//
+// Rows and columns count from 1. Characters are code-page-437 bytes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace console {
+
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+inline constexpr int kRowBytes = 160;
+inline constexpr int kVideoPageBytes = kRows * kRowBytes;
+
+// An argument of Locate or SetColor that keeps its current value.
+inline constexpr int kKeep = -1;
+
+enum class Error {
+  kOk = 0,
+  kNotATerminal,     // standard input or output is not a terminal
+  kNoTerminalType,   // TERM unset, unknown, or too limited ("dumb")
+  kTerminalSetup,    // the terminal refused full-screen mode
+  kHangup,           // the terminal went away, or scripted input ran out
+};
+
+// A short English text for an error code; never null.
+const char* ErrorText(Error error);
+
+// Enters full-screen mode and clears the video page to blanks on colour 7
+// on 0. The terminal is restored by Stop() and on every way out of the
+// process, fatal signals included.
+[[nodiscard]] Error Start();
+
+// Sends what is left, then restores the terminal as Start() found it. Safe
+// to call more than once, and without Start().
+void Stop();
+
+// Moves the cursor and sets its visibility and shape (scan lines 0-31).
+// Any argument may be kKeep. A shape whose start lies below its stop hides
+// the cursor; 7 to 8 shows an underline.
+void Locate(int row = kKeep, int column = kKeep, int visible = kKeep,
+            int start = kKeep, int stop = kKeep);
+
+// Sets the foreground (0-31; 16-31 blink) and background (0-7) for the text
+// that follows. Either may be kKeep.
+void SetColor(int foreground, int background = kKeep);
+
+// Writes each byte as one cell at the cursor in the current colours. After
+// column 80 the cursor goes on at column 1 of the next row; past the last
+// cell of row 25 the rest is dropped: the page never scrolls.
+void PrintText(std::string_view text);
+
+// PrintText, then the cursor goes to column 1 of the next row (it stays on
+// row 25 when it is there).
+void PrintLine(std::string_view text);
+
+// The cursor's column, 1-80.
+int CursorColumn();
+// The cursor's row, 1-25.
+int CursorRow();
+
+// Blanks every cell in the current colours; the cursor goes to row 1,
+// column 1.
+void ClearScreen();
+
+// A key as the keyboard gives it: nothing, one character, or code 0 and a
+// scan code.
+struct Key {
+  std::uint8_t length = 0;
+  std::uint8_t code[2] = {0, 0};
+
+  bool Empty() const { return length == 0; }
+  bool IsCharacter(std::uint8_t c) const { return length == 1 && code[0] == c; }
+  bool IsExtended(std::uint8_t scan) const {
+    return length == 2 && code[0] == 0 && code[1] == scan;
+  }
+  std::string_view Text() const {
+    return {reinterpret_cast<const char*>(code), length};
+  }
+};
+
+inline constexpr Key CharacterKey(std::uint8_t c) { return Key{1, {c, 0}}; }
+inline constexpr Key ExtendedKey(std::uint8_t scan) { return Key{2, {0, scan}}; }
+
+// Character codes and scan codes the viewer acts on.
+inline constexpr std::uint8_t kTab = 9;
+inline constexpr std::uint8_t kEnter = 13;
+inline constexpr std::uint8_t kBackspace = 8;
+inline constexpr std::uint8_t kEscape = 27;
+inline constexpr std::uint8_t kScanUp = 72;
+inline constexpr std::uint8_t kScanDown = 80;
+inline constexpr std::uint8_t kScanPageUp = 73;
+inline constexpr std::uint8_t kScanPageDown = 81;
+inline constexpr std::uint8_t kScanShiftTab = 15;
+inline constexpr std::uint8_t kScanAltX = 45;
+inline constexpr std::uint8_t kScanAltP = 25;
+
+// Returns at once with the next waiting key, or an empty key. Never blocks.
+Key ReadKey();
+
+// A mouse report as the terminal sends it: the 0-based cell under the
+// pointer and the buttons held (bit 0 left, bit 1 right, bit 2 middle).
+struct MouseReport {
+  std::int16_t column = 0;
+  std::int16_t row = 0;
+  std::uint8_t buttons = 0;
+};
+
+// Whether the terminal reports the mouse at all.
+bool MouseAvailable();
+
+// Takes the oldest waiting mouse report into `report`; false (report
+// untouched) when none waits. Reports come in the order the terminal sent
+// them, so a press and its release stay two reports.
+[[nodiscard]] bool TakeMouseReport(MouseReport& report);
+
+// Shows the mouse pointer as an inverted cell at a 1-based row and column,
+// or hides it. It overlays the page and is never part of it.
+void ShowPointer(int row, int column);
+void HidePointer();
+
+// Blocks until a key or a mouse report waits, sending the screen first.
+// Returns kHangup when no more input can come (the terminal closed, or a
+// script ran out); otherwise kOk.
+[[nodiscard]] Error WaitInput();
+
+// Sends the screen now if it has not been sent for about 1/30 s, so that
+// long work shows its progress. Cheap enough to call often.
+void FlushIfDue();
+
+// Sounds the bell; a tick is 1/18.2 s.
+void Beep(int hertz, float ticks);
+
+// A short real pause (the screen is sent first).
+void Pause(int milliseconds);
+
+// Reads or writes one byte of the video page (offset 0-3999; others are
+// ignored, a peek then gives 0). A write shows at the next send.
+std::uint8_t VideoPeek(int offset);
+void VideoPoke(int offset, std::uint8_t value);
+
+}  // namespace console

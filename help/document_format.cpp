@@ -1,0 +1,95 @@
+// The program-file reader. Positions are 64-bit, so a document may lie
+// past 4 GiB; single-byte reads go through one block buffer.
+#include "help/document_format.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace help {
+
+const char* FileErrorText(FileError error) {
+  switch (error) {
+    case FileError::kOk:
+      return "no error";
+    case FileError::kNotOpen:
+      return "no file is open";
+    case FileError::kOpenFailed:
+      return "the file cannot be opened for reading";
+    case FileError::kReadFailed:
+      return "the file cannot be read";
+  }
+  return "unknown error";
+}
+
+ProgramFile::~ProgramFile() { Close(); }
+
+FileError ProgramFile::Open(const char* path) {
+  Close();
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FileError::kOpenFailed;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return FileError::kOpenFailed;
+  }
+  fd_ = fd;
+  length_ = info.st_size;
+  return FileError::kOk;
+}
+
+void ProgramFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  length_ = 0;
+  block_start_ = -1;
+  block_size_ = 0;
+}
+
+FileError ProgramFile::ReadBlock(std::int64_t position, std::span<std::uint8_t> buffer,
+                                 std::size_t& got) {
+  if (fd_ < 0) return FileError::kNotOpen;
+  if (position < 1 || position > length_) {
+    got = 0;
+    return FileError::kOk;
+  }
+  const auto available = static_cast<std::size_t>(
+      std::min<std::int64_t>(length_ - position + 1, static_cast<std::int64_t>(buffer.size())));
+  std::size_t done = 0;
+  while (done < available) {
+    const ssize_t n = ::pread(fd_, buffer.data() + done, available - done,
+                              static_cast<off_t>(position - 1) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FileError::kReadFailed;
+    if (n == 0) break;  // the file shrank under us: what is gone reads as past the end
+    done += static_cast<std::size_t>(n);
+  }
+  got = done;
+  return FileError::kOk;
+}
+
+FileError ProgramFile::ReadByte(std::int64_t position, std::uint8_t& byte) {
+  if (fd_ < 0) return FileError::kNotOpen;
+  if (position >= block_start_ && block_start_ >= 1 &&
+      position < block_start_ + static_cast<std::int64_t>(block_size_)) {
+    byte = block_[position - block_start_];
+    return FileError::kOk;
+  }
+  if (position < 1 || position > length_) {
+    byte = 0;
+    return FileError::kOk;
+  }
+  std::size_t got = 0;
+  const FileError error = ReadBlock(position, block_, got);
+  if (error != FileError::kOk) return error;
+  block_start_ = position;
+  block_size_ = got;
+  byte = got > 0 ? block_[0] : 0;
+  return FileError::kOk;
+}
+
+}  // namespace help

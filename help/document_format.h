@@ -1,0 +1,92 @@
+// The help document: its place in the program file, its byte codes, and
+// the reader every part of the viewer and every tool uses to get at it.
+//
+// The document starts at 1-based file position DocumentBase of the program
+// file and runs to the file's end. It is code-page-437 text: a title line,
+// then topics, each a heading line (16, name, count byte, 13, 10), lines of
+// text separated by 13 and one more byte, and an end marker 17 with one
+// closing byte. Document position p is file position DocumentBase + p.
+//
+// This library has no terminal code: the tools link it too.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace help {
+
+// 1-based file position of the document's first byte.
+inline constexpr std::int64_t kDocumentBase = 65564;
+// The room for the viewer's image before it.
+inline constexpr std::int64_t kImageLimit = kDocumentBase - 1;
+
+// Byte codes of the document.
+inline constexpr std::uint8_t kHeadingMarker = 16;
+inline constexpr std::uint8_t kEndMarker = 17;
+inline constexpr std::uint8_t kUnderscoreLinkMarker = 18;
+inline constexpr std::uint8_t kHighlightMarker = 19;
+inline constexpr std::uint8_t kLinkMarker = 20;
+inline constexpr std::uint8_t kLineEnd = 13;
+inline constexpr std::uint8_t kLineFeed = 10;
+inline constexpr std::uint8_t kRuleMarker = 126;  // "~"
+
+// Limits of a topic as the viewer holds it.
+inline constexpr int kMaxTopicLines = 500;
+inline constexpr int kMaxTopicLinks = 50;
+inline constexpr int kMaxLineLength = 32767;
+// Longest name the search is sure to find across its window overlap.
+inline constexpr int kMaxSearchName = 100;
+
+// The name of the help topic, which every document should hold.
+inline constexpr std::string_view kHelpTopic = "HELP";
+
+enum class FileError {
+  kOk = 0,
+  kNotOpen,      // no file is open
+  kOpenFailed,   // the file cannot be opened for reading
+  kReadFailed,   // the system refused a read
+};
+
+const char* FileErrorText(FileError error);
+
+// A file read by 1-based position. Reads at or past the end yield code 0
+// and no error. Single-byte reads are served from a block buffer, so that
+// reading a topic byte by byte costs one system read per block, not per
+// byte; the results are those of one positioned read per byte.
+class ProgramFile {
+ public:
+  ProgramFile() = default;
+  ~ProgramFile();
+  ProgramFile(const ProgramFile&) = delete;
+  ProgramFile& operator=(const ProgramFile&) = delete;
+
+  // Opens `path` for reading, closing any file open before. On failure no
+  // file is open.
+  [[nodiscard]] FileError Open(const char* path);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // The file's length in bytes; 0 when none is open.
+  std::int64_t Length() const { return length_; }
+
+  // The byte at 1-based `position` into `byte` (0 past the end). On
+  // failure `byte` is untouched.
+  [[nodiscard]] FileError ReadByte(std::int64_t position, std::uint8_t& byte);
+
+  // Up to buffer.size() bytes from 1-based `position`; `got` is how many
+  // exist there (fewer near the end, 0 past it). On failure `got` is
+  // untouched.
+  [[nodiscard]] FileError ReadBlock(std::int64_t position, std::span<std::uint8_t> buffer,
+                                    std::size_t& got);
+
+ private:
+  static constexpr std::size_t kBlockBytes = 65536;
+  int fd_ = -1;
+  std::int64_t length_ = 0;
+  std::int64_t block_start_ = -1;  // 1-based position of block_[0]
+  std::size_t block_size_ = 0;
+  std::uint8_t block_[kBlockBytes];
+};
+
+}  // namespace help

@@ -1,0 +1,75 @@
+// Where everything stands on the 80x25 screen, and in which colours.
+// Rows and columns count from 1; a colour code is foreground + 16 x
+// background.
+#pragma once
+
+#include <cstdint>
+
+namespace help {
+
+// Backdrop and status row.
+inline constexpr int kBackdropRows = 24;
+inline constexpr std::uint8_t kBackdropGlyph = 177;  // ▒
+inline constexpr int kBackdropForeground = 8, kBackdropBackground = 0;
+inline constexpr int kStatusRow = 25;
+inline constexpr int kStatusForeground = 0, kStatusBackground = 3;
+inline constexpr int kStatusTitleWidth = 61;
+
+// The topic window.
+inline constexpr int kTopicWindowLeft = 2, kTopicWindowTop = 2;
+inline constexpr int kTopicWindowRight = 77, kTopicWindowBottom = 23;
+inline constexpr int kTopicWindowColor = 23;  // 7 on 1
+
+// The text area inside it: 20 rows of 72 cells.
+inline constexpr int kTextTop = 3, kTextBottom = 22;
+inline constexpr int kTextLeft = 4, kTextRight = 75;
+inline constexpr int kTextRows = kTextBottom - kTextTop + 1;
+inline constexpr int kTextWidth = kTextRight - kTextLeft + 1;
+// First column past the text area; drawing stops short of it.
+inline constexpr int kTextEnd = kTextRight + 1;
+inline constexpr int kTextForeground = 7, kHighlightForeground = 15;
+inline constexpr int kTextBackground = 1;
+inline constexpr int kLinkForeground = 14;
+inline constexpr int kLinkBackground = 1, kSelectedLinkBackground = 5;
+inline constexpr std::uint8_t kRuleGlyph = 196;  // ─
+
+// The scroll bar, on the window's right border.
+inline constexpr int kScrollBarColumn = 76;
+inline constexpr int kUpArrowRow = 3, kDownArrowRow = 22;
+inline constexpr int kTrackTop = 4, kTrackBottom = 21;
+inline constexpr std::uint8_t kUpArrowGlyph = 24;    // ↑
+inline constexpr std::uint8_t kDownArrowGlyph = 25;  // ↓
+inline constexpr std::uint8_t kTrackGlyph = 177;     // ▒
+inline constexpr std::uint8_t kThumbGlyph = 219;     // █
+inline constexpr int kArrowForeground = 0, kArrowBackground = 7;
+
+// The buttons, on the window's bottom border.
+inline constexpr int kButtonRow = 23;
+inline constexpr int kBackButtonColumn = 5, kHelpButtonColumn = 7, kExitButtonColumn = 9;
+inline constexpr std::uint8_t kBackGlyph = 17;     // ◄
+inline constexpr std::uint8_t kNoBackGlyph = 196;  // ─
+
+// The search messages.
+inline constexpr int kMessageLeft = 20, kMessageTop = 12;
+inline constexpr int kMessageRight = 60, kMessageBottom = 14;
+inline constexpr int kSearchingColor = 63;  // 15 on 3
+inline constexpr int kNotFoundColor = 42;   // 10 on 2
+inline constexpr int kProgressColumn = 22;
+inline constexpr int kProgressForeground = 1;
+inline constexpr std::uint8_t kProgressGlyph = 219;  // █
+// The single-precision value nearest 20/7, a hair above it.
+inline constexpr float kProgressDivisor = 2.857142925f;
+
+// Message window pieces.
+inline constexpr std::uint8_t kFrameTopLeft = 218, kFrameTopRight = 191;
+inline constexpr std::uint8_t kFrameBottomLeft = 192, kFrameBottomRight = 217;
+inline constexpr std::uint8_t kFrameHorizontal = 196, kFrameVertical = 179;
+inline constexpr std::uint8_t kShadowGlyph = 176;  // ░
+inline constexpr int kShadowForeground = 8, kShadowBackground = 0;
+inline constexpr int kTitleForeground = 0;
+
+// Cursor shapes: an underline at start-up, none in the main loop.
+inline constexpr int kStartupCursorStart = 7, kStartupCursorStop = 8;
+inline constexpr int kViewerCursorStart = 1, kViewerCursorStop = 0;
+
+}  // namespace help

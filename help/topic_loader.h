@@ -1,0 +1,16 @@
+// Topic loader: reads the topic found by FindTopic into TopicLines and
+// LinkTable with a progress bar, then draws the topic window.
+#pragma once
+
+#include "help/view_state.h"
+
+namespace help {
+
+// Loads `name` (the main loop passes CurrentTopic). When the topic is
+// missing, waits for a key and falls back to the previous topic in the
+// history, setting `name` to it. Returns false when the viewer must end:
+// the start topic is missing, or no key can come any more. On return
+// SelectedLink holds the number of links found and LinkCount is 0.
+[[nodiscard]] bool LoadTopic(ViewState& state, Name& name);
+
+}  // namespace help
