@@ -26,6 +26,26 @@ const char* FileErrorText(FileError error) {
   return "unknown error";
 }
 
+TopicStep TopicScanner::Next(std::uint8_t byte, std::size_t line_length) {
+  if (byte == kEndMarker) {
+    end_marker_seen_ = !end_marker_seen_;
+    return TopicStep::kDrop;
+  }
+  if (end_marker_seen_) return TopicStep::kDone;
+  if (byte == kLinkMarker || byte == kUnderscoreLinkMarker) {
+    if (pending_link_start_ == 0) {
+      pending_link_start_ = line_length + 1;
+      return TopicStep::kDrop;
+    }
+    closed_link_column_ = pending_link_start_;
+    closed_underscore_ = byte == kUnderscoreLinkMarker;
+    pending_link_start_ = 0;
+    return TopicStep::kLinkClosed;
+  }
+  if (byte == kLineEnd) return TopicStep::kLineEnd;
+  return TopicStep::kStore;
+}
+
 ProgramFile::~ProgramFile() { Close(); }
 
 FileError ProgramFile::Open(const char* path) {

@@ -41,6 +41,38 @@ inline constexpr int kMaxSearchName = 100;
 // The name of the help topic, which every document should hold.
 inline constexpr std::string_view kHelpTopic = "HELP";
 
+// How the viewer reads a topic's bytes, one after another from the byte
+// after its heading line: the end-marker machine (17 then another byte ends
+// the topic; 17 17 vanishes) and the two link markers sharing one pending
+// start. The topic loader and the checker both read topics through it, so
+// they cannot disagree.
+enum class TopicStep {
+  kStore,       // append the byte to the current line
+  kDrop,        // the byte is consumed and not stored
+  kLineEnd,     // begin a new line; the next byte is skipped unread
+  kLinkClosed,  // a link pair closed: see ClosedLinkColumn, ClosedLinkIsUnderscore
+  kDone,        // the topic has ended; this byte is consumed
+};
+
+class TopicScanner {
+ public:
+  // The step for `byte`, given the current line's stored length so far.
+  TopicStep Next(std::uint8_t byte, std::size_t line_length);
+
+  // 1-based column in its line where the open link began; 0 when none.
+  std::size_t PendingLinkStart() const { return pending_link_start_; }
+  // After kLinkClosed: the column where the link began, and whether the
+  // closing marker was the underscore-link marker.
+  std::size_t ClosedLinkColumn() const { return closed_link_column_; }
+  bool ClosedLinkIsUnderscore() const { return closed_underscore_; }
+
+ private:
+  bool end_marker_seen_ = false;
+  std::size_t pending_link_start_ = 0;
+  std::size_t closed_link_column_ = 0;
+  bool closed_underscore_ = false;
+};
+
 enum class FileError {
   kOk = 0,
   kNotOpen,      // no file is open
