@@ -42,7 +42,7 @@ TopicStep TopicScanner::Next(std::uint8_t byte, std::size_t line_length) {
     pending_link_start_ = 0;
     return TopicStep::kLinkClosed;
   }
-  if (byte == kLineEnd) return TopicStep::kLineEnd;
+  if (byte == kLineEnd) return TopicStep::kNewLine;
   return TopicStep::kStore;
 }
 

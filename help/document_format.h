@@ -49,7 +49,7 @@ inline constexpr std::string_view kHelpTopic = "HELP";
 enum class TopicStep {
   kStore,       // append the byte to the current line
   kDrop,        // the byte is consumed and not stored
-  kLineEnd,     // begin a new line; the next byte is skipped unread
+  kNewLine,     // begin a new line; the next byte is skipped unread
   kLinkClosed,  // a link pair closed: see ClosedLinkColumn, ClosedLinkIsUnderscore
   kDone,        // the topic has ended; this byte is consumed
 };
