@@ -1,0 +1,55 @@
+// The console model both implementations share: the video page, the
+// cursor, the colours, and the queues of decoded input. Internal to
+// console/.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "console/console.h"
+#include "console/key_decoder.h"
+
+namespace console::model {
+
+inline constexpr std::size_t kKeyQueueCapacity = 256;
+inline constexpr std::size_t kMouseQueueCapacity = 64;
+
+struct Model {
+  std::array<std::uint8_t, kVideoPageBytes> page{};
+  // Rows changed since the last send (index 0 = row 1).
+  std::array<bool, kRows> row_changed{};
+  int row = 1, column = 1;
+  // Set after a write to the last cell of row 25: further text is dropped.
+  bool past_end = false;
+  bool cursor_visible = true;
+  int cursor_start = 7, cursor_stop = 8;
+  int foreground = 7, background = 0;
+
+  std::array<Key, kKeyQueueCapacity> keys{};
+  std::size_t key_head = 0, key_count = 0;
+  std::array<MouseReport, kMouseQueueCapacity> reports{};
+  std::size_t report_head = 0, report_count = 0;
+
+  bool pointer_shown = false;
+  int pointer_row = 1, pointer_column = 1;
+};
+
+Model& Get();
+
+// Resets page, cursor, colours, queues and pointer to their start values.
+void Reset();
+
+// Queues decoded input. A full key queue drops the new key; a full report
+// queue merges motion into the newest report, so button changes survive.
+void Queue(const InputEvent& event);
+bool InputWaiting();
+
+// Called by the model after every change of the page; each implementation
+// decides whether the change must be sent now.
+void PageChanged();
+
+// Called before input is taken from the queues: the terminal reads what
+// has arrived, without waiting.
+void PumpInput();
+
+}  // namespace console::model
