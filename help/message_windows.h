@@ -3,6 +3,7 @@
 // "~Lc." a run of 72 c).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "help/view_state.h"
@@ -24,6 +25,10 @@ void WindowPrintCentered(ViewState& state, std::string_view text);
 
 // Writes coded text at the cursor in the current colours.
 void PrintCoded(std::string_view text);
+
+// Writes `count` copies of `glyph` at the cursor in the current colours;
+// nothing when count < 1. What would pass the screen's last cell is cut.
+void PrintRun(std::uint8_t glyph, int count);
 
 // The number of cells PrintCoded fills for `text`: its length less four
 // for each code.

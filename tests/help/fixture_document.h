@@ -1,0 +1,70 @@
+// Test fixture: a help document in a program file of its own. The file is
+// written to the test temp dir as kImageLimit zero bytes followed by the
+// document, so document position p is file position kDocumentBase + p,
+// and it is opened as the view state's DocumentFile.
+//
+// Header-only, so any unit test can use it without a build change.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "help/document_format.h"
+#include "help/view_state.h"
+
+namespace help::fixture {
+
+// The view state is some 19 MB, too big for a test's stack.
+inline std::unique_ptr<ViewState> NewViewState() { return std::make_unique<ViewState>(); }
+
+// A heading line, `text` (lines separated by 13 10) and the end marker with
+// its closing 13 10.
+inline std::string TopicBytes(std::string_view name, std::uint8_t count, std::string_view text) {
+  std::string bytes(1, static_cast<char>(kHeadingMarker));
+  bytes.append(name);
+  bytes.push_back(static_cast<char>(count));
+  bytes.append("\r\n");
+  bytes.append(text);
+  bytes.push_back(static_cast<char>(kEndMarker));
+  bytes.append("\r\n");
+  return bytes;
+}
+
+class FixtureDocument {
+ public:
+  // Writes the program file and opens it as state.DocumentFile.
+  FixtureDocument(ViewState& state, std::string_view document) {
+    static int serial = 0;
+    path_ = ::testing::TempDir() + "zediru_fixture_" + std::to_string(::getpid()) + "_" +
+            std::to_string(serial++) + ".exe";
+    std::FILE* file = std::fopen(path_.c_str(), "wb");
+    if (file == nullptr) {
+      ADD_FAILURE() << "cannot write " << path_;
+      return;
+    }
+    const std::string image_room(static_cast<std::size_t>(kImageLimit), '\0');
+    const bool written =
+        std::fwrite(image_room.data(), 1, image_room.size(), file) == image_room.size() &&
+        std::fwrite(document.data(), 1, document.size(), file) == document.size();
+    if (std::fclose(file) != 0 || !written) ADD_FAILURE() << "cannot write " << path_;
+    if (state.DocumentFile.Open(path_.c_str()) != FileError::kOk) {
+      ADD_FAILURE() << "cannot open " << path_;
+    }
+  }
+  ~FixtureDocument() { std::remove(path_.c_str()); }
+  FixtureDocument(const FixtureDocument&) = delete;
+  FixtureDocument& operator=(const FixtureDocument&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace help::fixture
