@@ -41,6 +41,17 @@ inline constexpr int kMaxSearchName = 100;
 // The name of the help topic, which every document should hold.
 inline constexpr std::string_view kHelpTopic = "HELP";
 
+// The count byte a heading should carry for a topic of `line_count` lines:
+// the count itself within 1 to 255, but never 13 in the first topic's
+// heading, where the start-up reads the name up to the first 13; 14 keeps
+// the progress bar from running past the full mark.
+constexpr std::uint8_t CountByteFor(long long line_count, bool first_topic) {
+  if (line_count < 1) return 1;
+  if (line_count > 255) return 255;
+  if (first_topic && line_count == kLineEnd) return kLineEnd + 1;
+  return static_cast<std::uint8_t>(line_count);
+}
+
 // How the viewer reads a topic's bytes, one after another from the byte
 // after its heading line: the end-marker machine (17 then another byte ends
 // the topic; 17 17 vanishes) and the two link markers sharing one pending

@@ -1,0 +1,213 @@
+// The command line: one function per command, each reading its inputs
+// whole, and writing its output only when everything went well.
+#include "tools/zedhelp_core.h"
+
+#include "tools/decompiler.h"
+#include "tools/document_checker.h"
+#include "tools/document_layout.h"
+#include "tools/program_file.h"
+#include "tools/source_compiler.h"
+
+namespace tools {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: zedhelp COMMAND ARGUMENTS [--werror]\n"
+    "\n"
+    "  compile SOURCE -o DOCUMENT        compile a help source to a document\n"
+    "  check FILE                        report what is wrong with a source,\n"
+    "                                    a document or a packed program\n"
+    "  decompile FILE -o SOURCE          a document or packed program back to source\n"
+    "  pack VIEWER DOCUMENT -o PROGRAM   the viewer's image and a document in one program\n"
+    "  unpack PROGRAM -o DOCUMENT        take the document out of a packed program\n"
+    "\n"
+    "  -o FILE    the file to write; nothing is written when there is an error\n"
+    "  --werror   count warnings as errors\n"
+    "  --help     show this text\n"
+    "\n"
+    "Findings are printed as FILE:LINE:COLUMN: error: MESSAGE (or warning:).\n"
+    "Exit status: 0 clean, 1 errors in the input, 2 bad usage or a file failure.\n";
+
+struct Command {
+  std::string name;
+  std::vector<std::string> inputs;
+  std::string output;
+  bool werror = false;
+};
+
+class Session {
+ public:
+  Session(std::ostream& err) : err_(err) {}
+
+  int Run(const Command& command);
+
+ private:
+  int Compile(const Command& command);
+  int Check(const Command& command);
+  int Decompile(const Command& command);
+  int Pack(const Command& command);
+  int Unpack(const Command& command);
+
+  bool Read(const std::string& path, std::string& bytes) {
+    std::string error;
+    if (ReadFile(path, bytes, error)) return true;
+    err_ << "zedhelp: " << error << '\n';
+    return false;
+  }
+  int Write(const std::string& path, std::string_view bytes, bool executable) {
+    std::string error;
+    if (WriteFileAtomically(path, bytes, executable, error)) return kExitClean;
+    err_ << "zedhelp: " << error << '\n';
+    return kExitUsage;
+  }
+  int FileError(const std::string& path, const std::string& message) {
+    err_ << path << ": error: " << message << '\n';
+    return kExitFindings;
+  }
+  // Prints the findings; the status they give.
+  int Findings(const Diagnostics& diagnostics, const Command& command, const std::string& path) {
+    diagnostics.Print(err_, path);
+    const bool failed = diagnostics.ErrorCount() > 0 ||
+                        (command.werror && diagnostics.WarningCount() > 0);
+    return failed ? kExitFindings : kExitClean;
+  }
+  // The document inside `bytes`: itself, or unpacked from a program.
+  bool DocumentOf(const std::string& path, std::string& bytes) {
+    if (KindOf(bytes) != InputKind::kProgram) return true;
+    std::string document, error;
+    if (!UnpackProgram(bytes, document, error)) {
+      FileError(path, error);
+      return false;
+    }
+    bytes = std::move(document);
+    return true;
+  }
+
+  std::ostream& err_;
+};
+
+int Session::Run(const Command& command) {
+  struct Entry {
+    const char* name;
+    std::size_t inputs;
+    bool output;
+    int (Session::*run)(const Command&);
+  };
+  static constexpr Entry kCommands[] = {
+      {"compile", 1, true, &Session::Compile},     {"check", 1, false, &Session::Check},
+      {"decompile", 1, true, &Session::Decompile}, {"pack", 2, true, &Session::Pack},
+      {"unpack", 1, true, &Session::Unpack},
+  };
+  for (const Entry& entry : kCommands) {
+    if (command.name != entry.name) continue;
+    if (command.inputs.size() != entry.inputs || command.output.empty() != !entry.output) {
+      err_ << "zedhelp: " << entry.name << " takes " << entry.inputs
+           << (entry.inputs == 1 ? " file" : " files") << (entry.output ? " and -o FILE" : "")
+           << "\n" << kUsage;
+      return kExitUsage;
+    }
+    return (this->*entry.run)(command);
+  }
+  err_ << "zedhelp: unknown command " << command.name << "\n" << kUsage;
+  return kExitUsage;
+}
+
+int Session::Compile(const Command& command) {
+  const std::string& path = command.inputs[0];
+  std::string source;
+  if (!Read(path, source)) return kExitUsage;
+  Diagnostics diagnostics;
+  const Compiled compiled = CompileSource(source, diagnostics);
+  const int status = Findings(diagnostics, command, path);
+  if (status != kExitClean) return status;
+  return Write(command.output, compiled.document, false);
+}
+
+int Session::Check(const Command& command) {
+  const std::string& path = command.inputs[0];
+  std::string bytes;
+  if (!Read(path, bytes)) return kExitUsage;
+  Diagnostics diagnostics;
+  if (KindOf(bytes) == InputKind::kSource) {
+    CheckSource(bytes, diagnostics);
+  } else {
+    if (!DocumentOf(path, bytes)) return kExitFindings;
+    CheckBinary(bytes, diagnostics);
+  }
+  return Findings(diagnostics, command, path);
+}
+
+int Session::Decompile(const Command& command) {
+  const std::string& path = command.inputs[0];
+  std::string document;
+  if (!Read(path, document)) return kExitUsage;
+  if (!DocumentOf(path, document)) return kExitFindings;
+  const DocumentLayout layout = ReadLayout(document);
+  if (!layout.fault.empty()) {
+    Diagnostics diagnostics;
+    Report(diagnostics, DocumentLocator(document), Severity::kError, layout.fault_position,
+           layout.fault + ": it cannot be decompiled");
+    return Findings(diagnostics, command, path);
+  }
+  return Write(command.output, DecompileDocument(document, layout), false);
+}
+
+int Session::Pack(const Command& command) {
+  std::string image, document, program, error;
+  if (!Read(command.inputs[0], image) || !Read(command.inputs[1], document)) return kExitUsage;
+  if (!PackProgram(image, document, program, error)) return FileError(command.inputs[0], error);
+  return Write(command.output, program, true);
+}
+
+int Session::Unpack(const Command& command) {
+  std::string program, document, error;
+  if (!Read(command.inputs[0], program)) return kExitUsage;
+  if (!UnpackProgram(program, document, error)) return FileError(command.inputs[0], error);
+  return Write(command.output, document, false);
+}
+
+}  // namespace
+
+void CheckSource(std::string_view source, Diagnostics& diagnostics) {
+  const Compiled compiled = CompileSource(source, diagnostics);
+  if (diagnostics.ErrorCount() > 0) return;
+  CheckDocument(compiled.document, ReadLayout(compiled.document), compiled.map, diagnostics);
+}
+
+void CheckBinary(std::string_view document, Diagnostics& diagnostics) {
+  CheckDocument(document, ReadLayout(document), DocumentLocator(document), diagnostics);
+}
+
+int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Command command;
+  for (std::size_t index = 0; index < args.size(); ++index) {
+    const std::string& arg = args[index];
+    if (arg == "--help" || arg == "-h" || arg == "help") {
+      out << kUsage;
+      return kExitClean;
+    }
+    if (arg == "--werror") {
+      command.werror = true;
+    } else if (arg == "-o") {
+      if (++index == args.size() || !command.output.empty()) {
+        err << "zedhelp: -o takes one file\n" << kUsage;
+        return kExitUsage;
+      }
+      command.output = args[index];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      err << "zedhelp: unknown option " << arg << "\n" << kUsage;
+      return kExitUsage;
+    } else if (command.name.empty()) {
+      command.name = arg;
+    } else {
+      command.inputs.push_back(arg);
+    }
+  }
+  if (command.name.empty()) {
+    err << kUsage;
+    return kExitUsage;
+  }
+  return Session(err).Run(command);
+}
+
+}  // namespace tools

@@ -1,0 +1,85 @@
+// What the tool reports about a source or a document: findings with a line
+// and a column, kept in order of discovery and printed in order of place as
+// "file:line:column: error: message".
+//
+// A finding names a place in the text the author works on: a source line
+// and column for a source, a document line (counted by code 10, as an
+// editor shows the file) and column for a binary document. The Locator turns
+// a document position into that place, so one checker serves both.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tools {
+
+enum class Severity { kWarning, kError };
+
+struct Place {
+  std::size_t line = 1;    // 1-based
+  std::size_t column = 1;  // 1-based, in characters
+};
+
+struct Diagnostic {
+  Severity severity = Severity::kError;
+  Place place;
+  std::string message;
+};
+
+class Diagnostics {
+ public:
+  void Error(Place place, std::string message);
+  void Warning(Place place, std::string message);
+
+  std::size_t ErrorCount() const { return error_count_; }
+  std::size_t WarningCount() const { return warning_count_; }
+  // The findings kept, in order of discovery. Past kKept findings only
+  // the counts go on, so a file that is wrong on every line stays bounded.
+  const std::vector<Diagnostic>& Items() const { return items_; }
+
+  // Writes the findings sorted by place, one a line, each led by `file`,
+  // and a closing line when some were not kept.
+  void Print(std::ostream& out, std::string_view file) const;
+
+  static constexpr std::size_t kKept = 10000;
+
+ private:
+  void Add(Severity severity, Place place, std::string message);
+  std::vector<Diagnostic> items_;
+  std::size_t error_count_ = 0;
+  std::size_t warning_count_ = 0;
+};
+
+// Where document position `position` stands for the author, and a note
+// to add to a message about it (empty when the place says it all).
+class Locator {
+ public:
+  virtual ~Locator() = default;
+  virtual Place Locate(std::size_t position) const = 0;
+  virtual std::string Note(std::size_t position) const = 0;
+};
+
+// The locator of a binary document: lines counted by code 10, columns in
+// bytes, and the document position in the note.
+class DocumentLocator : public Locator {
+ public:
+  explicit DocumentLocator(std::string_view document);
+  Place Locate(std::size_t position) const override;
+  std::string Note(std::size_t position) const override;
+
+ private:
+  std::vector<std::size_t> line_feeds_;  // positions of every code 10
+};
+
+// A finding at a document position, placed by `locator`.
+void Report(Diagnostics& diagnostics, const Locator& locator, Severity severity,
+            std::size_t position, std::string message);
+
+// "'name'" in UTF-8, control bytes shown as \xHH, cut
+// after 40 bytes: names in messages may hold any byte.
+std::string Quote(std::string_view bytes);
+
+}  // namespace tools

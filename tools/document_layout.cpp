@@ -1,0 +1,147 @@
+// The layout reader and the loader's reading of a topic.
+#include "tools/document_layout.h"
+
+#include <cstring>
+
+namespace tools {
+namespace {
+
+using help::kHeadingMarker;
+using help::kLineEnd;
+
+std::uint8_t At(std::string_view document, std::size_t position) {
+  return static_cast<std::uint8_t>(document[position]);
+}
+
+std::size_t Find(std::string_view document, std::uint8_t byte, std::size_t from) {
+  const std::size_t found = document.find(static_cast<char>(byte), from);
+  return found == std::string_view::npos ? document.size() : found;
+}
+
+// Reads the heading at `topic.heading` and its text; false with `fault` set
+// when the document ends inside the heading line.
+bool ReadTopic(std::string_view document, TopicLayout& topic, std::string& fault) {
+  const std::size_t first_13 = Find(document, kLineEnd, topic.heading + 1);
+  if (first_13 + 1 >= document.size()) {
+    fault = "the document ends inside a heading line";
+    return false;
+  }
+  std::size_t name_end = 0;
+  if (At(document, first_13 + 1) == kLineEnd) {
+    name_end = first_13;  // the count byte is 13
+    topic.line_end = first_13 + 1;
+  } else if (first_13 == topic.heading + 1) {
+    fault = "heading line without a name or a count byte";
+    return false;
+  } else {
+    name_end = first_13 - 1;
+    topic.line_end = first_13;
+  }
+  if (topic.line_end + 1 >= document.size()) {
+    fault = "the document ends inside a heading line";
+    return false;
+  }
+  topic.name = document.substr(topic.heading + 1, name_end - topic.heading - 1);
+  topic.count = At(document, name_end);
+  topic.text_begin = topic.line_end + 2;
+
+  TopicReader reader(document, topic.text_begin);
+  while (reader.Next()) {
+  }
+  topic.line_count = reader.LineNumber();
+  if (reader.Ended()) {
+    topic.end = TopicEnd::kClosed;
+    topic.text_end = reader.Position() - 1;
+    topic.gap_begin = reader.Position() + 1;
+  } else if (reader.MarkerAtFileEnd()) {
+    topic.end = TopicEnd::kMarkerAtFileEnd;
+    topic.text_end = document.size() - 1;
+    topic.gap_begin = document.size();
+  } else {
+    topic.end = TopicEnd::kMissing;
+    topic.text_end = document.size();
+    topic.gap_begin = document.size();
+  }
+  topic.gap_end = Find(document, kHeadingMarker, topic.gap_begin);
+  return true;
+}
+
+}  // namespace
+
+DocumentLayout ReadLayout(std::string_view document) {
+  DocumentLayout layout;
+  // The title's first byte is title text whatever it is.
+  layout.title_end = Find(document, kLineEnd, 1);
+  if (layout.title_end + 1 >= document.size()) {
+    layout.fault = document.empty() ? "the document is empty" : "the title line has no line end";
+    layout.fault_position = layout.title_end;
+    layout.title_end = document.size();
+    layout.gap_begin = layout.gap_end = document.size();
+    return layout;
+  }
+  layout.gap_begin = layout.title_end + 2;
+  layout.gap_end = Find(document, kHeadingMarker, layout.gap_begin);
+  std::size_t heading = layout.gap_end;
+  while (heading < document.size()) {
+    TopicLayout topic;
+    topic.heading = heading;
+    if (!ReadTopic(document, topic, layout.fault)) {
+      layout.fault_position = heading;
+      return layout;
+    }
+    heading = topic.gap_end;
+    layout.topics.push_back(topic);
+  }
+  return layout;
+}
+
+bool TopicReader::Next() {
+  if (ended_ || next_ >= document_.size()) return false;
+  position_ = next_++;
+  byte_ = At(document_, position_);
+  step_ = scanner_.Next(byte_, line_.size());
+  switch (step_) {
+    case help::TopicStep::kStore:
+      line_ += static_cast<char>(byte_);
+      break;
+    case help::TopicStep::kDrop:
+      if (scanner_.PendingLinkStart() != 0 && (byte_ == help::kLinkMarker ||
+                                               byte_ == help::kUnderscoreLinkMarker)) {
+        pending_link_position_ = position_;
+      }
+      break;
+    case help::TopicStep::kNewLine:
+      ++line_number_;
+      line_.clear();
+      ++next_;  // the line feed, skipped unread
+      break;
+    case help::TopicStep::kLinkClosed:
+      link_open_position_ = pending_link_position_;
+      break;
+    case help::TopicStep::kDone:
+      ended_ = true;
+      break;
+  }
+  return true;
+}
+
+bool TopicReader::MarkerAtFileEnd() const {
+  if (ended_) return false;
+  help::TopicScanner probe = scanner_;
+  return probe.Next(0, line_.size()) == help::TopicStep::kDone;
+}
+
+bool TopicReader::LinkName(std::string& name) const {
+  const std::size_t column = LinkColumn();
+  const std::size_t from = column - 1 <= line_.size() ? column - 1 : line_.size();
+  if (!LinkIsUnderscore()) {
+    name.assign(line_, from, std::string::npos);
+    return true;
+  }
+  // One fewer than the characters between the markers.
+  if (line_.size() < column) return false;
+  name.assign(line_.size() - column, '_');
+  return true;
+}
+
+}  // namespace tools

@@ -1,0 +1,106 @@
+// How a binary document falls into its parts, read the way the viewer
+// reads it: the title line, bytes before the first heading, then topics,
+// each a heading line, the text the loader reads (through the format's
+// TopicScanner, the byte after each line end skipped unread), its end
+// marker and closing byte, and the bytes after it up to the next code 16.
+//
+// A heading line is code 16, the name, the count byte, 13 and one more
+// byte. Since a name ends only where the 13 stands, "16 A B 13 13" could
+// be name "A" with count "B" or name "AB" with count 13; the layout takes
+// the second, which is what the compiler writes for a 13-line topic. Both
+// readings are the same bytes, so decompiling either way gives them back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "help/document_format.h"
+
+namespace tools {
+
+enum class TopicEnd {
+  kClosed,          // end marker and closing byte
+  kMarkerAtFileEnd, // the end marker is the document's last byte
+  kMissing,         // the document ends first: the loader would read code 0 on
+};
+
+struct TopicLayout {
+  std::size_t heading = 0;    // position of the code 16
+  std::string_view name;      // into the document
+  std::uint8_t count = 0;     // the count byte
+  std::size_t line_end = 0;   // position of the heading line's 13
+  std::size_t text_begin = 0; // the loader's first byte
+  std::size_t text_end = 0;   // position of the end marker, or the document's end
+  TopicEnd end = TopicEnd::kClosed;
+  std::size_t gap_begin = 0;  // after the closing byte
+  std::size_t gap_end = 0;    // the next heading, or the document's end
+  int line_count = 0;         // lines the loader makes of the text
+};
+
+struct DocumentLayout {
+  std::size_t title_end = 0;  // position of the title line's 13
+  std::size_t gap_begin = 0;  // bytes between the title line and the first heading
+  std::size_t gap_end = 0;
+  std::vector<TopicLayout> topics;
+  // Empty when every part is whole; otherwise why reading stopped, at
+  // `fault_position`, and `topics` holds the parts read before.
+  std::string fault;
+  std::size_t fault_position = 0;
+};
+
+// Splits `document` into its parts. Never fails: a document that is cut
+// off or lacks a title line gets `fault` set.
+DocumentLayout ReadLayout(std::string_view document);
+
+// Reads one topic's text the way the viewer's loader does, one byte per
+// Next(), keeping the current line's stored bytes and the link entries as
+// they close.
+class TopicReader {
+ public:
+  TopicReader(std::string_view document, std::size_t text_begin)
+      : document_(document), next_(text_begin) {}
+
+  // Reads the next byte. False, reading nothing, once the topic has ended
+  // (the step before was kDone) or the document has no byte left.
+  bool Next();
+
+  std::size_t Position() const { return position_; }  // of the byte just read
+  std::uint8_t Byte() const { return byte_; }
+  help::TopicStep Step() const { return step_; }
+  bool Ended() const { return ended_; }               // kDone was read
+  // When the document ran out: whether its last byte was a pending end
+  // marker, which the loader closes with the code 0 it reads past the end.
+  bool MarkerAtFileEnd() const;
+
+  int LineNumber() const { return line_number_; }
+  const std::string& Line() const { return line_; }  // stored bytes so far
+  std::size_t PendingLinkStart() const { return scanner_.PendingLinkStart(); }
+  std::size_t PendingLinkPosition() const { return pending_link_position_; }
+
+  // After kLinkClosed: the entry as the loader makes it, and where its
+  // opening marker stood.
+  std::size_t LinkColumn() const { return scanner_.ClosedLinkColumn(); }
+  bool LinkIsUnderscore() const { return scanner_.ClosedLinkIsUnderscore(); }
+  std::size_t LinkOpenPosition() const { return link_open_position_; }
+  // The entry's name; for an underscore link false when the loader would
+  // ask for a run of fewer than no underscores.
+  bool LinkName(std::string& name) const;
+
+ private:
+  std::string_view document_;
+  std::size_t next_;
+  std::size_t position_ = 0;
+  std::uint8_t byte_ = 0;
+  help::TopicStep step_ = help::TopicStep::kStore;
+  bool ended_ = false;
+  help::TopicScanner scanner_;
+  int line_number_ = 1;
+  std::string line_;
+  std::size_t pending_link_position_ = 0;
+  std::size_t link_open_position_ = 0;
+};
+
+}  // namespace tools

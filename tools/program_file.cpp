@@ -1,0 +1,157 @@
+// The packer and the file helpers. An ELF image's extent is the end of the
+// furthest of its headers and segments; a stripped image ends with its
+// section headers.
+#include "tools/program_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "help/document_format.h"
+
+namespace tools {
+namespace {
+
+constexpr std::string_view kElfMagic = "\x7F" "ELF";
+constexpr auto kImageLimit = static_cast<std::size_t>(help::kImageLimit);
+
+std::uint64_t Little(std::string_view bytes, std::size_t at, std::size_t size) {
+  std::uint64_t value = 0;
+  for (std::size_t index = size; index > 0; --index) {
+    value = (value << 8) | static_cast<std::uint8_t>(bytes[at + index - 1]);
+  }
+  return value;
+}
+
+// Where a 64-bit little-endian ELF image ends; 0 when its headers do not
+// say (another class or byte order), and then the padding is not checked.
+std::uint64_t ImageEnd(std::string_view program) {
+  constexpr std::size_t kHeaderSize = 64;
+  if (program.size() < kHeaderSize || program[4] != 2 || program[5] != 1) return 0;
+  const std::uint64_t program_headers = Little(program, 0x20, 8);
+  const std::uint64_t section_headers = Little(program, 0x28, 8);
+  const std::uint64_t program_header_size = Little(program, 0x36, 2);
+  const std::uint64_t program_header_count = Little(program, 0x38, 2);
+  const std::uint64_t section_header_size = Little(program, 0x3A, 2);
+  const std::uint64_t section_header_count = Little(program, 0x3C, 2);
+  std::uint64_t end = std::max<std::uint64_t>(
+      kHeaderSize, section_headers + section_header_size * section_header_count);
+  end = std::max(end, program_headers + program_header_size * program_header_count);
+  for (std::uint64_t index = 0; index < program_header_count; ++index) {
+    const std::uint64_t header = program_headers + index * program_header_size;
+    if (header + 0x30 > program.size()) return UINT64_MAX;
+    end = std::max(end, Little(program, header + 0x08, 8) + Little(program, header + 0x20, 8));
+  }
+  return end;
+}
+
+}  // namespace
+
+InputKind KindOf(std::string_view bytes) {
+  if (bytes.substr(0, kElfMagic.size()) == kElfMagic) return InputKind::kProgram;
+  if (bytes.find(static_cast<char>(help::kHeadingMarker)) != std::string_view::npos) {
+    return InputKind::kDocument;
+  }
+  return InputKind::kSource;
+}
+
+bool PackProgram(std::string_view image, std::string_view document, std::string& program,
+                 std::string& error) {
+  if (image.size() > kImageLimit) {
+    error = "the viewer image is " + std::to_string(image.size()) + " bytes, " +
+            std::to_string(kImageLimit) + " at most: it would overlap the help document";
+    return false;
+  }
+  if (KindOf(document) == InputKind::kProgram) {
+    error = "the document is a packed program: unpack it first";
+    return false;
+  }
+  program.assign(image);
+  program.resize(kImageLimit, '\0');
+  program.append(document);
+  return true;
+}
+
+bool UnpackProgram(std::string_view program, std::string& document, std::string& error) {
+  if (program.substr(0, kElfMagic.size()) != kElfMagic) {
+    error = "not a packed program: it has no ELF image";
+    return false;
+  }
+  if (program.size() <= kImageLimit) {
+    error = "not a packed program: it ends before the document's place at byte " +
+            std::to_string(help::kDocumentBase);
+    return false;
+  }
+  const std::uint64_t end = ImageEnd(program);
+  if (end > kImageLimit) {
+    error = "not a packed program: its ELF image runs past byte " + std::to_string(kImageLimit);
+    return false;
+  }
+  const std::string_view padding = program.substr(end, kImageLimit - end);
+  if (padding.find_first_not_of('\0') != std::string_view::npos) {
+    error = "not a packed program: the bytes between its image and the document are not zeros";
+    return false;
+  }
+  document.assign(program.substr(kImageLimit));
+  return true;
+}
+
+bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = "cannot read " + path + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  std::string contents(static_cast<std::size_t>(info.st_size), '\0');
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    const ssize_t n = ::read(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  contents.resize(done);
+  bytes = std::move(contents);
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool executable,
+                         std::string& error) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const int saved_errno = errno;
+  const mode_t mode = executable ? 0755 : 0644;
+  const bool written = done == bytes.size() && ::fchmod(fd, mode) == 0;
+  if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "cannot write " + path + ": " + std::strerror(written ? errno : saved_errno);
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tools

@@ -1,0 +1,578 @@
+// The compiler: one pass over the source's lines, writing the document as
+// it goes. A heading's count byte is written when its topic ends, from the
+// line count the loader's reading of the written text gives.
+#include "tools/source_compiler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "help/document_format.h"
+#include "tools/code_page.h"
+#include "tools/document_layout.h"
+
+namespace tools {
+namespace {
+
+using help::kEndMarker;
+using help::kHeadingMarker;
+using help::kLineEnd;
+using help::kLineFeed;
+
+std::string Hex(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", value);
+  return text;
+}
+
+std::string CodePointText(char32_t code_point) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code_point));
+  return text;
+}
+
+// What a document code is called, for the bytes whose glyph the viewer
+// never shows because the byte means something; nullptr for the others.
+const char* CodeName(int byte) {
+  switch (byte) {
+    case kLineEnd:
+      return "the line end";
+    case kEndMarker:
+      return "the end marker";
+    case help::kUnderscoreLinkMarker:
+      return "the underscore-link marker";
+    case help::kHighlightMarker:
+      return "the highlight marker";
+    case help::kLinkMarker:
+      return "the link marker";
+    default:
+      return nullptr;
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code a markup character of a text line stands for; -1 for others.
+int MarkupCode(char c) {
+  switch (c) {
+    case '[':
+    case ']':
+      return help::kLinkMarker;
+    case '{':
+    case '}':
+      return help::kUnderscoreLinkMarker;
+    case '*':
+      return help::kHighlightMarker;
+    case '~':
+      return help::kRuleMarker;
+    default:
+      return -1;
+  }
+}
+
+constexpr std::string_view kEscapedAsThemselves = "\\[]{}*#@";
+
+std::size_t CountCharacters(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// The options of a directive: "(key=value,...)", each value 0-255 or "none".
+struct Option {
+  std::string_view key;
+  int value;  // -1 for none
+};
+
+// The parts of a directive line "@word(options) content".
+struct Directive {
+  std::string_view word;
+  std::vector<Option> options;
+  std::string_view content;
+  std::size_t content_column = 1;
+};
+
+std::optional<int> ParseValue(std::string_view text) {
+  if (text == "none") return -1;
+  if (text.empty() || text.size() > 3) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > 255) return std::nullopt;
+  return value;
+}
+
+class Compiler {
+ public:
+  Compiler(std::string_view source, Diagnostics& diagnostics)
+      : source_(source), diagnostics_(diagnostics), out_{std::string(), SourceMap(source)} {}
+
+  Compiled Run();
+
+ private:
+  enum class State { kBeforeTitle, kBeforeTopic, kInTopic, kAfterTopic, kClosedFile };
+
+  struct OpenTopic {
+    std::size_t heading = 0;
+    std::size_t heading_line = 0;
+    std::size_t count_position = 0;
+    bool explicit_count = false;
+    std::uint8_t line_end_byte = kLineFeed;
+    std::size_t text_begin = 0;
+    std::size_t text_lines = 0;  // source lines written so far
+    std::vector<std::size_t> blank_lines;  // held back: blanks at a topic's end are dropped
+  };
+
+  struct TopicEnding {
+    bool marker = true;
+    int closing = kLineEnd;  // -1: the end marker is the document's last byte
+    std::size_t line = 0;    // of the @end line; 0 when there is none
+  };
+
+  void CompileLine(std::string_view line, std::size_t number);
+  bool ParseDirective(std::string_view line, std::size_t number, Directive& directive);
+  bool TakeOptions(const Directive& directive, std::size_t number,
+                   std::initializer_list<std::string_view> allowed);
+  void Title(const Directive& directive, std::size_t number);
+  void Topic(const Directive& directive, std::size_t number);
+  void End(const Directive& directive, std::size_t number);
+  void Bytes(const Directive& directive, std::size_t number);
+  void TextLine(std::string_view line, std::size_t number);
+  void BeginTextLine(std::size_t number, std::string_view content);
+  void FinishTopic(const TopicEnding& ending);
+  void CheckReadBack(const TopicEnding& ending, std::size_t end_marker);
+  void CloseGap();
+  // Lexes `content` into the document, mapped to the source; returns the
+  // bytes' first position.
+  std::size_t Emit(std::string_view content, LexMode mode, std::size_t number, std::size_t column);
+  // The column of the byte at `index` of `content` as lexed in `mode`.
+  std::size_t ColumnOf(std::string_view content, LexMode mode, std::size_t column,
+                       std::size_t index) const;
+
+  void Error(std::size_t line, std::size_t column, std::string message) {
+    diagnostics_.Error({line, column}, std::move(message));
+  }
+  void ErrorAt(std::size_t position, std::string message) {
+    Report(diagnostics_, out_.map, Severity::kError, position, std::move(message));
+  }
+  std::string& Document() { return out_.document; }
+
+  std::string_view source_;
+  Diagnostics& diagnostics_;
+  Compiled out_;
+  State state_ = State::kBeforeTitle;
+  OpenTopic topic_;
+  std::size_t topic_count_ = 0;
+  bool gap_written_ = false;  // @bytes replaced the default gap
+  std::vector<Option> options_;
+};
+
+Compiled Compiler::Run() {
+  std::size_t offset = 0;
+  if (source_.substr(0, 3) == "\xEF\xBB\xBF") offset = 3;  // a byte-order mark
+  std::size_t number = 0;
+  while (offset < source_.size()) {
+    const std::size_t line_feed = std::min(source_.find('\n', offset), source_.size());
+    std::string_view line = source_.substr(offset, line_feed - offset);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    CompileLine(line, ++number);
+    offset = line_feed + 1;
+  }
+  if (state_ == State::kBeforeTitle) {
+    Error(1, 1, "the source has no @title line");
+  }
+  if (state_ == State::kInTopic) FinishTopic({});
+  CloseGap();
+  return std::move(out_);
+}
+
+void Compiler::CompileLine(std::string_view line, std::size_t number) {
+  if (!line.empty() && line[0] == '#') return;
+  if (line.empty() || line[0] != '@') {
+    TextLine(line, number);
+    return;
+  }
+  Directive directive;
+  if (!ParseDirective(line, number, directive)) return;
+  if (directive.word == "title") {
+    Title(directive, number);
+  } else if (directive.word == "topic") {
+    Topic(directive, number);
+  } else if (directive.word == "end") {
+    End(directive, number);
+  } else if (directive.word == "bytes") {
+    Bytes(directive, number);
+  } else {
+    Error(number, 1,
+          "unknown directive @" + std::string(directive.word) +
+              " (write \\@ for a text line that begins with @)");
+  }
+}
+
+bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directive& directive) {
+  std::size_t at = 1;
+  while (at < line.size() && line[at] >= 'a' && line[at] <= 'z') ++at;
+  directive.word = line.substr(1, at - 1);
+  if (at < line.size() && line[at] == '(') {
+    const std::size_t close = line.find(')', at);
+    if (close == std::string_view::npos) {
+      Error(number, at + 1, "the options have no closing )");
+      return false;
+    }
+    std::string_view list = line.substr(at + 1, close - at - 1);
+    while (!list.empty()) {
+      const std::size_t comma = std::min(list.find(','), list.size());
+      const std::string_view item = list.substr(0, comma);
+      const std::size_t column = static_cast<std::size_t>(item.data() - line.data()) + 1;
+      const std::size_t equals = item.find('=');
+      const auto value =
+          equals == std::string_view::npos ? std::nullopt : ParseValue(item.substr(equals + 1));
+      if (!value) {
+        Error(number, column,
+              "option " + std::string(item) + " is not key=value with a value 0-255 or none");
+        return false;
+      }
+      directive.options.push_back({item.substr(0, equals), *value});
+      list.remove_prefix(std::min(comma + 1, list.size()));
+    }
+    at = close + 1;
+  }
+  if (at < line.size() && line[at] != ' ') {
+    Error(number, at + 1, "a space must follow @" + std::string(directive.word));
+    return false;
+  }
+  if (at < line.size()) ++at;
+  directive.content = line.substr(at);
+  directive.content_column = at + 1;
+  return true;
+}
+
+bool Compiler::TakeOptions(const Directive& directive, std::size_t number,
+                           std::initializer_list<std::string_view> allowed) {
+  for (const Option& option : directive.options) {
+    if (std::find(allowed.begin(), allowed.end(), option.key) == allowed.end()) {
+      std::string message(directive.word);
+      message.insert(0, 1, '@');
+      Error(number, 1, message.append(" has no option ").append(option.key));
+      return false;
+    }
+  }
+  options_ = directive.options;
+  return true;
+}
+
+// The value of option `key`, or `otherwise` when it is not given.
+int OptionValue(const std::vector<Option>& options, std::string_view key, int otherwise) {
+  for (const Option& option : options) {
+    if (option.key == key) return option.value;
+  }
+  return otherwise;
+}
+
+bool HasOption(const std::vector<Option>& options, std::string_view key) {
+  return OptionValue(options, key, -2) != -2;
+}
+
+void Compiler::Title(const Directive& directive, std::size_t number) {
+  if (state_ != State::kBeforeTitle) {
+    Error(number, 1, "the title is given once, before the first topic");
+    return;
+  }
+  state_ = State::kBeforeTopic;
+  if (!TakeOptions(directive, number, {"end"})) return;
+  const int end = OptionValue(options_, "end", kLineFeed);
+  if (end < 0) {
+    Error(number, 1, "the title line needs the byte after its 13: end=none is not allowed");
+    return;
+  }
+  const std::size_t begin = Emit(directive.content, LexMode::kPlain, number, directive.content_column);
+  const std::string_view title = std::string_view(Document()).substr(begin);
+  if (title.empty()) {
+    Error(number, directive.content_column, "the title needs at least one character");
+  }
+  // The title's first byte is title text whatever it is; a later 13 ends it.
+  const std::size_t cut = title.find(static_cast<char>(kLineEnd), 1);
+  if (!title.empty() && cut != std::string_view::npos) {
+    Error(number, ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut),
+          "a code 13 here would end the title");
+  }
+  Document() += static_cast<char>(kLineEnd);
+  Document() += static_cast<char>(end);
+}
+
+void Compiler::Topic(const Directive& directive, std::size_t number) {
+  if (state_ == State::kBeforeTitle) {
+    Error(number, 1, "the source begins with its @title line");
+    state_ = State::kBeforeTopic;
+  }
+  if (state_ == State::kInTopic) FinishTopic({});
+  if (state_ == State::kClosedFile) {
+    Error(number, 1, "nothing can follow a topic whose end marker is missing or ends the file");
+    return;
+  }
+  CloseGap();
+  if (!TakeOptions(directive, number, {"count", "end"})) return;
+  const int count = OptionValue(options_, "count", 0);
+  const int end = OptionValue(options_, "end", kLineFeed);
+  if (count < 0 || end < 0) {
+    Error(number, 1, "a heading needs its count byte and the byte after its 13: none is not allowed");
+    return;
+  }
+  topic_ = OpenTopic{};
+  topic_.heading = Document().size();
+  topic_.heading_line = number;
+  topic_.explicit_count = HasOption(options_, "count");
+  topic_.line_end_byte = static_cast<std::uint8_t>(end);
+  out_.map.Add(topic_.heading, number, 1, {}, LexMode::kPlain);
+  Document() += static_cast<char>(kHeadingMarker);
+  const std::size_t name = Emit(directive.content, LexMode::kPlain, number, directive.content_column);
+  const std::size_t cut = Document().find(static_cast<char>(kLineEnd), name);
+  if (cut != std::string::npos) {
+    Error(number, ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut - name),
+          "a name cannot hold code 13: it ends the heading line");
+  }
+  topic_.count_position = Document().size();
+  Document() += static_cast<char>(count);
+  Document() += static_cast<char>(kLineEnd);
+  Document() += static_cast<char>(end);
+  topic_.text_begin = Document().size();
+  state_ = State::kInTopic;
+}
+
+void Compiler::End(const Directive& directive, std::size_t number) {
+  if (state_ != State::kInTopic) {
+    Error(number, 1, "@end stands at the end of a topic's text");
+    return;
+  }
+  if (!TakeOptions(directive, number, {"close", "marker"})) return;
+  if (!directive.content.empty()) {
+    Error(number, directive.content_column, "@end takes no text");
+  }
+  TopicEnding ending;
+  ending.line = number;
+  ending.marker = OptionValue(options_, "marker", 0) != -1;
+  ending.closing = OptionValue(options_, "close", kLineEnd);
+  if (ending.closing == kEndMarker) {
+    Error(number, 1, "the closing byte cannot be 17: 17 17 vanishes and the topic goes on");
+    return;
+  }
+  FinishTopic(ending);
+}
+
+void Compiler::Bytes(const Directive& directive, std::size_t number) {
+  if (state_ == State::kBeforeTitle || state_ == State::kClosedFile) {
+    Error(number, 1, "@bytes stands between the title line and a topic, or between topics");
+    return;
+  }
+  if (state_ == State::kInTopic) FinishTopic({});
+  if (!TakeOptions(directive, number, {})) return;
+  gap_written_ = true;
+  const std::size_t begin = Emit(directive.content, LexMode::kPlain, number, directive.content_column);
+  const std::size_t heading = Document().find(static_cast<char>(kHeadingMarker), begin);
+  if (heading != std::string::npos) {
+    Error(number, ColumnOf(directive.content, LexMode::kPlain, directive.content_column, heading - begin),
+          "a code 16 between topics would begin a heading");
+  }
+}
+
+void Compiler::TextLine(std::string_view line, std::size_t number) {
+  if (state_ != State::kInTopic) {
+    if (line.empty()) return;
+    Error(number, 1,
+          state_ == State::kBeforeTitle ? "the source begins with its @title line"
+                                         : "text outside a topic (a text line belongs after @topic)");
+    return;
+  }
+  if (line.empty()) {
+    topic_.blank_lines.push_back(number);
+    return;
+  }
+  for (const std::size_t blank : topic_.blank_lines) BeginTextLine(blank, {});
+  topic_.blank_lines.clear();
+  BeginTextLine(number, line);
+}
+
+void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
+  if (topic_.text_lines++ > 0) {
+    Document() += static_cast<char>(kLineEnd);
+    Document() += static_cast<char>(kLineFeed);
+  }
+  Emit(content, LexMode::kText, number, 1);
+}
+
+void Compiler::FinishTopic(const TopicEnding& ending) {
+  const std::size_t end_marker = Document().size();
+  if (ending.line != 0) out_.map.Add(end_marker, ending.line, 1, {}, LexMode::kPlain);
+  if (ending.marker) {
+    Document() += static_cast<char>(kEndMarker);
+    if (ending.closing >= 0) Document() += static_cast<char>(ending.closing);
+  }
+  state_ = ending.marker && ending.closing >= 0 ? State::kAfterTopic : State::kClosedFile;
+  gap_written_ = false;
+  CheckReadBack(ending, end_marker);
+  ++topic_count_;
+}
+
+void Compiler::CheckReadBack(const TopicEnding& ending, std::size_t end_marker) {
+  TopicReader reader(Document(), topic_.text_begin);
+  while (reader.Next()) {
+  }
+  if (reader.Ended() && reader.Position() < end_marker + 1) {
+    ErrorAt(reader.Position() - 1,
+            "this code 17 ends the topic early (\\x11\\x11 is a pair that vanishes)");
+    return;
+  }
+  const bool as_written = ending.marker && ending.closing >= 0 ? reader.Ended()
+                          : ending.marker                      ? reader.MarkerAtFileEnd()
+                                                               : !reader.MarkerAtFileEnd();
+  if (!as_written) {
+    ErrorAt(end_marker == 0 ? 0 : end_marker - 1,
+            ending.marker ? "the end marker is swallowed: a line end just before skips it, "
+                            "or a code 17 pairs with it"
+                          : "a code 17 at the end of the text ends the topic");
+    return;
+  }
+  if (topic_.explicit_count) {
+    if (topic_.line_end_byte == kLineEnd && Document()[topic_.count_position] != kLineEnd) {
+      Error(topic_.heading_line, 1, "a heading whose 13 is followed by 13 needs count=13");
+    }
+    return;
+  }
+  const std::uint8_t count = help::CountByteFor(reader.LineNumber(), topic_count_ == 0);
+  if (topic_.line_end_byte == kLineEnd && count != kLineEnd) {
+    Error(topic_.heading_line, 1, "a heading whose 13 is followed by 13 needs count=13");
+  }
+  Document()[topic_.count_position] = static_cast<char>(count);
+}
+
+void Compiler::CloseGap() {
+  if (state_ == State::kAfterTopic && !gap_written_) Document() += static_cast<char>(kLineFeed);
+  gap_written_ = true;
+}
+
+std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t number,
+                           std::size_t column) {
+  const std::size_t begin = Document().size();
+  out_.map.Add(begin, number, column, content, mode);
+  LexContent(content, mode, number, column, Document(), &diagnostics_, nullptr);
+  return begin;
+}
+
+std::size_t Compiler::ColumnOf(std::string_view content, LexMode mode, std::size_t column,
+                               std::size_t index) const {
+  std::string bytes;
+  std::vector<std::size_t> columns;
+  LexContent(content, mode, 0, column, bytes, nullptr, &columns);
+  return index < columns.size() ? columns[index] : column + CountCharacters(content);
+}
+
+}  // namespace
+
+void SourceMap::Add(std::size_t begin, std::size_t line, std::size_t column,
+                    std::string_view content, LexMode mode) {
+  const auto offset = content.empty() ? 0 : static_cast<std::size_t>(content.data() - source_.data());
+  stretches_.push_back({begin, line, column, offset, content.size(), mode});
+}
+
+Place SourceMap::Locate(std::size_t position) const {
+  auto after = std::upper_bound(stretches_.begin(), stretches_.end(), position,
+                                [](std::size_t p, const Stretch& s) { return p < s.begin; });
+  if (after == stretches_.begin()) return {1, 1};
+  const Stretch& stretch = *(after - 1);
+  const std::string_view content = source_.substr(stretch.content_offset, stretch.content_size);
+  std::string bytes;
+  std::vector<std::size_t> columns;
+  LexContent(content, stretch.mode, stretch.line, stretch.column, bytes, nullptr, &columns);
+  const std::size_t index = position - stretch.begin;
+  if (index < columns.size()) return {stretch.line, columns[index]};
+  return {stretch.line, stretch.column + CountCharacters(content)};
+}
+
+Compiled CompileSource(std::string_view source, Diagnostics& diagnostics) {
+  return Compiler(source, diagnostics).Run();
+}
+
+void LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
+                std::string& bytes, Diagnostics* diagnostics, std::vector<std::size_t>* columns) {
+  auto emit = [&](int byte) {
+    bytes += static_cast<char>(byte);
+    if (columns != nullptr) columns->push_back(column);
+  };
+  auto error = [&](std::string message) {
+    if (diagnostics != nullptr) diagnostics->Error({line, column}, std::move(message));
+  };
+  std::size_t at = 0;
+  while (at < content.size()) {
+    const char c = content[at];
+    const auto lead = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      const char next = at + 1 < content.size() ? content[at + 1] : '\0';
+      std::size_t length = 2;
+      if (next != '\0' && kEscapedAsThemselves.find(next) != std::string_view::npos) {
+        emit(static_cast<unsigned char>(next));
+      } else if (next == '&') {
+        // stands for nothing: it keeps blanks and empty lines where they are
+      } else if (next == 'x' && at + 3 < content.size() && HexDigit(content[at + 2]) >= 0 &&
+                 HexDigit(content[at + 3]) >= 0) {
+        emit(HexDigit(content[at + 2]) * 16 + HexDigit(content[at + 3]));
+        length = 4;
+      } else if (next == 'x') {
+        error("\\x takes two hex digits");
+      } else if (next == '~') {
+        error("a tilde is always the rule marker: the document cannot show one");
+      } else {
+        error(next == '\0' ? "a backslash ends the line: write \\\\ for a backslash"
+                           : std::string("unknown escape \\") + next);
+        length = next == '\0' ? 1 : 2;
+      }
+      at += length;
+      column += length;
+      continue;
+    }
+    if (lead < 0x80) {
+      if (lead < 0x20 || lead == 0x7F) {
+        error(lead == '\t' ? "a tab has no code-page-437 form: use spaces"
+                           : "control character " + CodePointText(lead) + ": write \\x" + Hex(lead) +
+                                 " for the raw byte");
+      } else if (mode == LexMode::kText && MarkupCode(c) >= 0) {
+        emit(MarkupCode(c));
+      } else {
+        emit(lead);
+      }
+      ++at;
+      ++column;
+      continue;
+    }
+    char32_t code_point = 0;
+    const std::size_t length = DecodeUtf8(content.substr(at), code_point);
+    if (length == 0) {
+      error("the source is not valid UTF-8 here");
+      ++at;
+      ++column;
+      continue;
+    }
+    const int byte = ByteOf(code_point);
+    std::string glyph;
+    AppendUtf8(code_point, glyph);
+    if (byte < 0) {
+      error("'" + glyph + "' (" + CodePointText(code_point) + ") has no code-page-437 form");
+    } else if (CodeName(byte) != nullptr) {
+      error("'" + glyph + "' is byte " + std::to_string(byte) + ", " + CodeName(byte) +
+            ", which the viewer never shows: write \\x" + Hex(static_cast<unsigned>(byte)) +
+            " for the raw byte");
+    } else {
+      emit(byte);
+    }
+    at += length;
+    ++column;
+  }
+}
+
+}  // namespace tools

@@ -1,0 +1,80 @@
+// The source language and its compiler: a UTF-8 text an author writes,
+// turned into the bytes of a help document. docs/source-language.md is the
+// author's description; in brief, line by line:
+//
+//   # comment            never reaches the document
+//   @title TEXT          the title line (first, once)
+//   @topic NAME          a heading; the text lines below are the topic's
+//   @end                 (optional) ends the topic's text
+//   @bytes TEXT          bytes between topics, exactly as written
+//   anything else        a text line: [link] {underscore link} *highlight*
+//                        ~ rule, \ escapes, Unicode for code-page-437 glyphs
+//
+// Options in parentheses state what the compiler would otherwise compute:
+// @title(end=N), @topic(count=N,end=N), @end(close=N|none,marker=none).
+// With them and \xHH every document the layout reader accepts has a
+// source, which is what the decompiler writes.
+//
+// The compiler reads back every topic it writes with the loader's reading,
+// so what it writes is what the layout reader finds: a raw byte that would
+// end a topic early, or swallow its end marker, is an error.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/diagnostics.h"
+
+namespace tools {
+
+// How the characters of a piece of source turn into bytes: in text lines
+// the markup characters [ ] { } * ~ stand for the document's codes; in the
+// title, names and @bytes every character is itself.
+enum class LexMode { kText, kPlain };
+
+// Where each stretch of the compiled document came from, so that findings
+// about the document name the source's line and column.
+class SourceMap : public Locator {
+ public:
+  explicit SourceMap(std::string_view source) : source_(source) {}
+
+  // The bytes from document position `begin` on came from `content` (a
+  // piece of the source) on source line `line`, from column `column`.
+  void Add(std::size_t begin, std::size_t line, std::size_t column, std::string_view content,
+           LexMode mode);
+
+  Place Locate(std::size_t position) const override;
+  std::string Note(std::size_t) const override { return {}; }
+
+ private:
+  struct Stretch {
+    std::size_t begin;
+    std::size_t line;
+    std::size_t column;
+    std::size_t content_offset;  // into the source
+    std::size_t content_size;
+    LexMode mode;
+  };
+  std::string_view source_;
+  std::vector<Stretch> stretches_;
+};
+
+struct Compiled {
+  std::string document;
+  SourceMap map;
+};
+
+// Compiles `source`. Findings go to `diagnostics`; the document is whole
+// only when no error was found. `map` refers into `source`, which must
+// outlive it.
+Compiled CompileSource(std::string_view source, Diagnostics& diagnostics);
+
+// The bytes of `content` in `mode`, as the compiler takes them; errors are
+// placed at `line`, with `column` the column of the content's first
+// character. `columns`, when given, receives each byte's column.
+void LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
+                std::string& bytes, Diagnostics* diagnostics, std::vector<std::size_t>* columns);
+
+}  // namespace tools

@@ -1,0 +1,29 @@
+// zedhelp's commands, callable from the tests as from the command line.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/diagnostics.h"
+
+namespace tools {
+
+// Exit statuses.
+inline constexpr int kExitClean = 0;
+inline constexpr int kExitFindings = 1;  // the input has errors
+inline constexpr int kExitUsage = 2;     // bad usage, or a file cannot be read or written
+
+// Everything `check` finds in source `source`: the compiler's errors and,
+// when it compiles, what is wrong with the document it gives.
+void CheckSource(std::string_view source, Diagnostics& diagnostics);
+
+// Everything `check` finds in binary document `document`.
+void CheckBinary(std::string_view document, Diagnostics& diagnostics);
+
+// Runs zedhelp on `args` (without the program's name): help text to `out`,
+// findings and failures to `err`. Returns the exit status.
+int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tools
