@@ -1,0 +1,162 @@
+// Topic loader: reads the topic after its heading line byte by byte through
+// the shared TopicScanner into TopicLines and LinkTable, with a progress
+// bar on the search window's row, then draws the empty topic window.
+//
+// The tables have fixed room (500 lines, 50 links, 32,767 bytes a line).
+// A topic with more lines or links is read to its end, and what does not
+// fit is not stored; a line that would pass its room is an error for the
+// trap, which ends the read at the next byte as every other failure does.
+#include "help/topic_loader.h"
+
+#include <cmath>
+
+#include "console/console.h"
+#include "help/message_windows.h"
+#include "help/screen_layout.h"
+#include "help/topic_search.h"
+#include "mouse/mouse.h"
+
+namespace help {
+namespace {
+
+// The mouse driver's "position and buttons" request, which does not show
+// its cursor.
+constexpr std::int16_t kMouseStateFunction = 3;
+
+// Throws away keys until one comes; false when no more input can come. The
+// mouse driver is asked for its state between tries, so that the terminal's
+// mouse reports reach it (a release is not lost) and no waiting report
+// keeps WaitInput from blocking; the answer is not looked at.
+bool WaitForKey() {
+  for (;;) {
+    if (!console::ReadKey().Empty()) return true;
+    std::int16_t function = kMouseStateFunction, buttons = 0, x = 0, y = 0;
+    mouse::CallMouseDriver(function, buttons, x, y);
+    if (console::WaitInput() == console::Error::kHangup) return false;
+  }
+}
+
+// The bar after a line end: its whole length is drawn again from the bar's
+// column each time the percentage rises.
+class ProgressBar {
+ public:
+  explicit ProgressBar(int expected_lines) : expected_lines_(expected_lines) {}
+
+  void Update(int line_count) {
+    if (expected_lines_ <= 0) return;  // no count to measure against
+    const int percentage = line_count * 100 / expected_lines_;
+    if (percentage <= highest_) return;
+    highest_ = percentage;
+    // In double, as the original arithmetic's wider intermediate: in float
+    // 20 / 2.857142925 rounds up to 7, where the bar has 6 cells.
+    const auto cells = static_cast<int>(
+        std::floor(static_cast<double>(percentage) / static_cast<double>(kProgressDivisor)));
+    console::Locate(console::kKeep, kProgressColumn);
+    console::SetColor(kProgressForeground);
+    PrintRun(kProgressGlyph, cells);
+  }
+
+ private:
+  int expected_lines_;
+  int highest_ = 0;
+};
+
+// The link that just closed on the current line. Its name is the line from
+// the link's column on; for an underscore link, a run of "_" one shorter
+// than that (empty when the line is shorter still).
+void RecordLink(ViewState& state, const TopicScanner& scanner) {
+  if (state.SelectedLink >= kMaxTopicLinks) return;
+  const std::string_view line = state.TopicLines.Line(state.LineCount);
+  const std::size_t column = scanner.ClosedLinkColumn();
+  LinkEntry& entry = state.LinkTable[static_cast<std::size_t>(++state.SelectedLink)];
+  entry.column = static_cast<int>(column);
+  entry.line = state.LineCount;
+  entry.name.Clear();
+  if (!scanner.ClosedLinkIsUnderscore()) {
+    if (column <= line.size()) entry.name.Assign(line.substr(column - 1));
+    return;
+  }
+  for (std::size_t i = column; i < line.size(); ++i) {
+    if (!entry.name.Append('_')) return;
+  }
+}
+
+// Reads the topic from the byte after TopicOffset to its end. False when a
+// failure stopped the read: the lines and links so far stay.
+bool ReadTopic(ViewState& state) {
+  state.LineCount = 1;
+  state.TopicLines.BeginLine(1);
+  TopicScanner scanner;
+  ProgressBar bar(state.ExpectedLines);
+  // Past the 500th line, bytes are read to the topic's end and dropped.
+  bool lines_full = false;
+  std::size_t dropped_line_length = 0;
+  std::int64_t position = state.TopicOffset;
+
+  for (;;) {
+    ++position;
+    std::uint8_t byte = 0;
+    const FileError read = state.DocumentFile.ReadByte(kDocumentBase + position, byte);
+    if (read != FileError::kOk) RecordError(state, ErrorNumberFor(read));
+    if (state.LastError != 0) return false;
+
+    const std::size_t line_length =
+        lines_full ? dropped_line_length
+                   : static_cast<std::size_t>(state.TopicLines.Length(state.LineCount));
+    switch (scanner.Next(byte, line_length)) {
+      case TopicStep::kStore:
+        if (lines_full) {
+          ++dropped_line_length;
+        } else if (!state.TopicLines.AppendTo(state.LineCount, static_cast<char>(byte))) {
+          RecordError(state, kOutOfStringSpace);
+        }
+        break;
+      case TopicStep::kDrop:
+        break;
+      case TopicStep::kNewLine:
+        ++position;  // the byte after the line end goes unread
+        dropped_line_length = 0;
+        if (state.LineCount == kMaxTopicLines) {
+          lines_full = true;
+        } else {
+          state.TopicLines.BeginLine(++state.LineCount);
+        }
+        bar.Update(state.LineCount);
+        break;
+      case TopicStep::kLinkClosed:
+        if (!lines_full) RecordLink(state, scanner);
+        break;
+      case TopicStep::kDone:
+        return true;
+    }
+  }
+}
+
+}  // namespace
+
+bool LoadTopic(ViewState& state, Name& name) {
+  state.LastError = 0;
+  state.SelectedLink = 0;
+  state.LinkCount = 0;
+
+  int not_found = 0;
+  FindTopic(state, name.View(), not_found);
+  if (not_found == 1) {
+    if (!WaitForKey()) return false;
+    if (state.HistoryDepth <= 0) return false;  // the start topic itself is missing
+    // The main loop pushed the missing name; drop it and read the topic shown
+    // before, whose place TopicOffset still holds.
+    name = state.HistoryStack[static_cast<std::size_t>(state.HistoryDepth - 1)];
+    --state.HistoryDepth;
+  }
+
+  if (!ReadTopic(state)) return true;
+
+  DrawWindow(state, kTopicWindowLeft, kTopicWindowTop, kTopicWindowRight, kTopicWindowBottom,
+             kTopicWindowColor, name.View());
+  console::Locate(kTextTop, kTextLeft);
+  console::SetColor(kTextForeground, kTextBackground);
+  return true;
+}
+
+}  // namespace help
