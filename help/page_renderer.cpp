@@ -1,0 +1,93 @@
+// Page renderer: topic lines into the text area (rows 3-22, columns 4-75),
+// the look of one link, and the move of text-area rows inside the video
+// page.
+//
+// Drawing sets foregrounds only, on the blue its caller has set. In a line
+// the highlight marker switches between text and highlight colour and the
+// rule marker draws to column 75; nothing is drawn from column 76 on. The
+// switch starts off on every line, but the colour carries over to the
+// lines after it in the same call.
+#include "help/page_renderer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "console/console.h"
+#include "help/message_windows.h"
+#include "help/screen_layout.h"
+#include "mouse/mouse.h"
+
+namespace help {
+namespace {
+
+// The text-area cells of one row in the video page: columns 4-75.
+constexpr int kRowAreaOffset = (kTextLeft - 1) * 2;
+constexpr int kRowAreaBytes = kTextWidth * 2;
+
+constexpr char kLineCodes[] = {static_cast<char>(kHighlightMarker), static_cast<char>(kRuleMarker)};
+
+void DrawLine(std::string_view line) {
+  console::Locate(console::kKeep, kTextLeft);
+  bool highlight = false;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t code = std::min(line.find_first_of({kLineCodes, 2}, at), line.size());
+    const auto room = static_cast<std::size_t>(std::max(kTextEnd - console::CursorColumn(), 0));
+    console::PrintText(line.substr(at, std::min(code - at, room)));
+    if (code == line.size()) break;
+    if (static_cast<std::uint8_t>(line[code]) == kHighlightMarker) {
+      highlight = !highlight;
+      console::SetColor(highlight ? kHighlightForeground : kTextForeground);
+    } else {
+      PrintRun(kRuleGlyph, kTextEnd - console::CursorColumn());
+    }
+    at = code + 1;
+  }
+  console::PrintLine({});
+}
+
+}  // namespace
+
+void DrawPage(const ViewState& state, int first_line, int further_lines, int window_row) {
+  console::SetColor(kTextForeground);
+  const int last_line = std::min(first_line + further_lines, state.LineCount);
+  console::Locate(window_row + kTextTop - 1);
+  mouse::HideMouse();
+  for (int line = first_line; line <= last_line; ++line) DrawLine(state.TopicLines.Line(line));
+  mouse::ShowMouse();
+}
+
+void HighlightLink(const ViewState& state, int plain) {
+  mouse::HideMouse();
+  if (state.SelectedLink < 1 || state.SelectedLink > kMaxTopicLinks) return;
+  const LinkEntry& link = state.LinkTable[static_cast<std::size_t>(state.SelectedLink)];
+  if (link.line < state.TopLine || link.line > state.TopLine + kTextRows - 1) return;
+  console::Locate(link.line + kTextTop - state.TopLine, link.column + kTextLeft - 1);
+  console::SetColor(kLinkForeground, plain == 0 ? kSelectedLinkBackground : kLinkBackground);
+  console::PrintLine(link.name.View());
+}
+
+void ScrollWindow(int first_row, int last_row, int shift) {
+  // Every source cell is read before any is written, so the rows may
+  // overlap either way. The range is kept on the screen, so the buffer
+  // always holds it.
+  first_row = std::max(first_row, 1);
+  last_row = std::min(last_row, console::kRows);
+  std::array<std::uint8_t, static_cast<std::size_t>(console::kRows * kRowAreaBytes)> cells;
+  for (int row = first_row; row <= last_row; ++row) {
+    const int source = (row - 1) * console::kRowBytes + kRowAreaOffset;
+    for (int i = 0; i < kRowAreaBytes; ++i) {
+      cells[static_cast<std::size_t>((row - first_row) * kRowAreaBytes + i)] =
+          console::VideoPeek(source + i);
+    }
+  }
+  for (int row = first_row; row <= last_row; ++row) {
+    const int target = (row + shift - 1) * console::kRowBytes + kRowAreaOffset;
+    for (int i = 0; i < kRowAreaBytes; ++i) {
+      console::VideoPoke(target + i,
+                         cells[static_cast<std::size_t>((row - first_row) * kRowAreaBytes + i)]);
+    }
+  }
+}
+
+}  // namespace help
