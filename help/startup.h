@@ -18,6 +18,12 @@ Name CommandTail(int argc, const char* const* argv);
 // error trap; the start-up goes on with what it read.
 void ReadDocumentHead(ViewState& state, const char* program_path, std::string_view command_tail);
 
+// The start-up once the console is up, up to the hand-over: the text
+// cursor, the first mouse poll, the program-name probe, ReadDocumentHead
+// on `program_path`, the frame, and one waiting key dropped (only one:
+// further keys stay for the main loop).
+void StartViewer(ViewState& state, const char* program_path, std::string_view command_tail);
+
 // The whole start-up, then the main loop. Returns the process's exit
 // status: 0 after the usage text or ALT-X, 1 when the start topic is
 // missing or the terminal went away, 2 when the terminal cannot be used.
