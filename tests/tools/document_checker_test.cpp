@@ -1,0 +1,98 @@
+// What check reports for small sources: each case is the whole source and
+// every finding it must give, with its line and column.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "tools/zedhelp_core.h"
+
+namespace {
+
+std::string CheckOutput(const std::string& source) {
+  tools::Diagnostics diagnostics;
+  tools::CheckSource(source, diagnostics);
+  std::ostringstream out;
+  diagnostics.Print(out, "t.zhs");
+  return out.str();
+}
+
+struct Case {
+  std::string what;
+  std::string source;
+  std::string findings;
+};
+
+// A document that needs nothing: its first topic is HELP.
+constexpr const char* kClean = "@title T\n@topic HELP\nText.\n";
+
+TEST(CheckSource, CleanDocumentHasNoFindings) { EXPECT_EQ(CheckOutput(kClean), ""); }
+
+TEST(CheckSource, ReportsEachFaultAtItsPlace) {
+  const Case cases[] = {
+      {"link to no topic", "@title T\n@topic HELP\nSee [NOWHERE] now.\n",
+       "t.zhs:3:5: error: link to 'NOWHERE': no topic has that name\n"},
+      {"underscore link to no topic", "@title T\n@topic HELP\nA {word} here.\n",
+       "t.zhs:3:3: error: the underscore link leads to 3 underscores: no topic has that name\n"},
+      {"underscore link reaches its topic", "@title T\n@topic HELP\nA {word}.\n@topic ___\nx\n", ""},
+      {"empty underscore link", "@title T\n@topic HELP\nA {} b.\n",
+       "t.zhs:3:3: error: an underscore link needs at least one character between its markers\n"},
+      {"duplicated name", "@title T\n@topic HELP\nx\n@topic HELP\ny\n",
+       "t.zhs:4:1: error: topic 'HELP' is already defined at line 2: the search always finds "
+       "that one\n"},
+      {"name begins an earlier name", "@title T\n@topic HELPFUL\n[HELP]\n@topic HELP\ny\n",
+       "t.zhs:4:1: error: the search for topic 'HELP' stops at the heading of topic 'HELPFUL' "
+       "(line 2), which comes earlier and begins with that name\n"},
+      {"a later, longer name is fine", "@title T\n@topic HELP\n[HELPFUL]\n@topic HELPFUL\ny\n", ""},
+      {"code 16 and a name in text before its heading",
+       "@title T\n@topic HELP\n►KEYS [KEYS]\n@topic KEYS\ny\n",
+       "t.zhs:3:1: error: code 16 followed by 'KEYS' stands here, before that topic's heading "
+       "(line 4): the search for it stops here\n"},
+      {"no HELP topic", "@title T\n@topic START\nx\n",
+       "t.zhs:1:8: error: the document has no HELP topic, which the help key shows\n"},
+      {"link pair over two lines", "@title T\n@topic HELP\nsee [HE\nLP] x\n",
+       "t.zhs:3:5: error: the link pair spans lines: each pair stays on one line\n"
+       "t.zhs:3:5: error: link to '': no topic has that name\n"},
+      {"unclosed link", "@title T\n@topic HELP\nsee [HELP\n",
+       "t.zhs:3:5: error: the link is never closed\n"},
+      {"name over 100 bytes", "@title T\n@topic HELP\nx\n@topic " + std::string(101, 'N') + "\n",
+       "t.zhs:4:1: error: the name is 101 bytes: the search is sure to find names of up to 100\n"
+       "t.zhs:4:1: warning: no link leads to topic '" + std::string(40, 'N') +
+           "...', and it is neither the first topic nor HELP\n"},
+      {"line wider than the text area",
+       "@title T\n@topic HELP\n*" + std::string(72, 'a') + "*b\n",
+       "t.zhs:3:75: warning: the line is wider than the 72 columns of the text area\n"},
+      {"link drawn past column 75",
+       "@title T\n@topic HELP\n" + std::string(69, ' ') + "[HELP]\n",
+       "t.zhs:3:70: warning: the link is drawn through column 76, past the text area's column 75\n"
+       "t.zhs:3:74: warning: the line is wider than the 72 columns of the text area\n"},
+      {"text after a rule", "@title T\n@topic HELP\nab~cd\n",
+       "t.zhs:3:4: warning: text after a rule is not shown: the rule fills the line\n"},
+      {"highlight before a link", "@title T\n@topic HELP\n*Note* [HELP]\n",
+       "t.zhs:3:8: warning: 2 highlight markers stand before this link on its line: it is drawn "
+       "that many columns right of its text\n"},
+      {"unreachable topic", "@title T\n@topic HELP\nx\n@topic LOST\ny\n",
+       "t.zhs:4:1: warning: no link leads to topic 'LOST', and it is neither the first topic nor "
+       "HELP\n"},
+      {"title past the hint", "@title " + std::string(62, 't') + "\n@topic HELP\nx\n",
+       "t.zhs:1:8: warning: the title is 62 characters: past 61 the status row loses the help "
+       "hint\n"},
+      {"vanishing end markers", "@title T\n@topic HELP\nab\\x11\\x11cd\n",
+       "t.zhs:3:3: warning: two codes 17 in a row vanish from the text\n"},
+      {"odd line end", "@title T\n@topic HELP\nab\\x0D\\x41cd\n",
+       "t.zhs:3:7: warning: this line end is followed by byte 65, not 10: the loader skips it "
+       "unread\n"},
+      {"explicit count byte 0", "@title T\n@topic(count=0) HELP\nx\n",
+       "t.zhs:2:21: error: count byte 0: the loader's progress bar divides by it\n"},
+      {"explicit count byte off", "@title T\n@topic(count=9) HELP\nx\n",
+       "t.zhs:2:21: warning: count byte 9, but the topic has 1 lines: its progress bar will be off\n"},
+      {"gap before the first heading", "@title T\n@bytes \\x0D\\x0A\n@topic HELP\nx\n",
+       "t.zhs:2:8: error: the first heading must follow the title line directly: the start-up "
+       "takes the byte here for its heading marker\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CheckOutput(c.source), c.findings) << c.what;
+  }
+}
+
+}  // namespace
