@@ -1,14 +1,269 @@
-// Key decoding. Minimal until the full decoder lands: each byte is a key.
+// The key decoder: a small state machine over the bytes of one sequence.
+// sequence_ holds the sequence so far (its first byte tells ESC sequences
+// from UTF-8 characters); a sequence ends with its final byte, or is broken
+// by a byte that cannot belong to it.
 #include "console/key_decoder.h"
 
-namespace console {
+#include <algorithm>
+#include <string_view>
 
-int KeyDecoder::Feed(std::uint8_t byte, InputEvent* events) {
+#include "console/glyphs.h"
+
+namespace console {
+namespace {
+
+constexpr std::uint8_t kCsi = '[';
+constexpr std::uint8_t kSs3 = 'O';
+constexpr std::uint8_t kDelete = 127;
+constexpr std::uint8_t kLineFeed = 10;
+
+// The scan codes of ALT with the letters a to z, as the PC keyboard gives
+// them.
+constexpr std::uint8_t kAltLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                             36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                             31, 20, 22, 47, 17, 45, 21, 44};
+
+// Lines one wheel notch scrolls, as in most terminal programs.
+constexpr int kWheelKeys = 3;
+
+// The wheel and the extra buttons (8-11) of xterm's button codes.
+constexpr int kWheelFlag = 64;
+constexpr int kExtraButtonFlag = 128;
+// MouseReport bits of xterm's buttons 0-2; 3 means "none held".
+constexpr std::uint8_t kButtonBit[4] = {1, 4, 2, 0};
+
+// Bytes of a CSI sequence: parameters and intermediates, then one final.
+bool IsCsiMiddle(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool IsFinal(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool IsContinuation(std::uint8_t byte) { return byte >= 0x80 && byte <= 0xBF; }
+// Leads of well-formed UTF-8 sequences of two to four bytes.
+bool IsUtf8Lead(std::uint8_t byte) { return byte >= 0xC2 && byte <= 0xF4; }
+
+int Emit(Key key, InputEvent* events) {
   events[0] = InputEvent{};
-  events[0].key = CharacterKey(byte);
+  events[0].key = key;
   return 1;
 }
 
-int KeyDecoder::Pause(InputEvent*) { return 0; }
+// ALT with `c`: the letter's scan code; ALT with anything else is not a
+// key the PC gives, and is consumed.
+int AltKey(std::uint8_t c, InputEvent* events) {
+  const std::uint8_t lower = (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c + 32) : c;
+  if (lower < 'a' || lower > 'z') return 0;
+  return Emit(ExtendedKey(kAltLetterScan[lower - 'a']), events);
+}
+
+// A decoded UTF-8 character. U+0080-U+00FF without a code-page-437 byte is
+// what a UTF-8 terminal sends for an 8-bit meta key (ALT-x is U+00F8).
+int CharacterOf(char32_t code_point, InputEvent* events) {
+  const int byte = UpperByteForGlyph(code_point);
+  if (byte >= 0) return Emit(CharacterKey(static_cast<std::uint8_t>(byte)), events);
+  if (code_point >= 0x80 && code_point <= 0xFF) {
+    return AltKey(static_cast<std::uint8_t>(code_point & 0x7F), events);
+  }
+  return 0;
+}
+
+// Reads up to three decimal numbers separated by ';'. False for anything
+// else; numbers are capped so that no report can overflow.
+bool ParseNumbers(std::string_view text, int (&numbers)[3], int& count) {
+  count = 0;
+  int value = 0;
+  bool digits = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      value = std::min(value * 10 + (c - '0'), 99999);
+      digits = true;
+      continue;
+    }
+    if (c != ';' || !digits || count == 2) return false;
+    numbers[count++] = value;
+    value = 0;
+    digits = false;
+  }
+  if (!digits) return false;
+  numbers[count++] = value;
+  return true;
+}
+
+std::int16_t ToCell(int value) { return static_cast<std::int16_t>(std::clamp(value, 0, 32767)); }
+
+}  // namespace
+
+int KeyDecoder::Feed(std::uint8_t byte, InputEvent* events) {
+  if (length_ == 0) return Begin(byte, events);
+  if (sequence_[0] == kEscape) return FeedEscape(byte, events);
+  return FeedUtf8(byte, events);
+}
+
+int KeyDecoder::Pause(InputEvent* events) {
+  int count = 0;
+  if (length_ > 0 && !overlong_) {
+    if (sequence_[0] != kEscape) {
+      // A lone lead byte was never UTF-8: it is an 8-bit meta key.
+      if (length_ == 1) count = AltKey(sequence_[0] & 0x7F, events);
+    } else if (length_ == 1) {
+      count = Emit(CharacterKey(kEscape), events);
+    } else if (length_ == 2 && sequence_[1] == kSs3) {
+      count = AltKey(kSs3, events);  // ESC O with nothing after is ALT-O
+    }
+  }
+  length_ = 0;
+  overlong_ = false;
+  return count;
+}
+
+void KeyDecoder::Hold(std::uint8_t byte) {
+  if (length_ == kMaxSequence) {
+    overlong_ = true;
+    return;
+  }
+  sequence_[length_++] = byte;
+}
+
+int KeyDecoder::Restart(std::uint8_t byte, InputEvent* events) {
+  length_ = 0;
+  overlong_ = false;
+  return Begin(byte, events);
+}
+
+int KeyDecoder::Begin(std::uint8_t byte, InputEvent* events) {
+  if (byte == kEscape || IsUtf8Lead(byte)) {
+    Hold(byte);
+    return 0;
+  }
+  if (byte == kLineFeed) return Emit(CharacterKey(kEnter), events);
+  if (byte == kDelete) return Emit(CharacterKey(kBackspace), events);
+  if (byte < 0x80) return Emit(CharacterKey(byte), events);
+  // No UTF-8 sequence starts so: a raw 8-bit meta key.
+  return AltKey(byte & 0x7F, events);
+}
+
+int KeyDecoder::FeedEscape(std::uint8_t byte, InputEvent* events) {
+  if (length_ == 1) {
+    // ESC ESC: the first is a key of its own, the second may start a
+    // sequence (ALT with an arrow comes so).
+    if (byte == kEscape) return Emit(CharacterKey(kEscape), events);
+    if (byte == kCsi || byte == kSs3) {
+      Hold(byte);
+      return 0;
+    }
+    length_ = 0;
+    if (byte < 0x80) return AltKey(byte, events);
+    const int count = Emit(CharacterKey(kEscape), events);
+    return count + Begin(byte, events + count);
+  }
+  if (sequence_[1] == kCsi) return FeedCsi(byte, events);
+
+  // SS3: the application-mode arrows and keypad ENTER.
+  if (IsCsiMiddle(byte)) {
+    Hold(byte);
+    return 0;
+  }
+  if (!IsFinal(byte)) return Restart(byte, events);
+  const bool plain = length_ == 2 && !overlong_;
+  length_ = 0;
+  overlong_ = false;
+  if (!plain) return 0;
+  if (byte == 'A') return Emit(ExtendedKey(kScanUp), events);
+  if (byte == 'B') return Emit(ExtendedKey(kScanDown), events);
+  if (byte == 'M') return Emit(CharacterKey(kEnter), events);
+  return 0;
+}
+
+int KeyDecoder::FeedCsi(std::uint8_t byte, InputEvent* events) {
+  // X10 mouse: ESC [ M and three raw bytes, each a value plus 32.
+  if (length_ >= 3 && sequence_[2] == 'M') {
+    if (byte < 0x20) return Restart(byte, events);
+    Hold(byte);
+    if (length_ < 6) return 0;
+    length_ = 0;
+    return Mouse(sequence_[3] - 32, sequence_[4] - 33, sequence_[5] - 33, false, events);
+  }
+  // The Linux console's F1-F5: ESC [ [ and a letter.
+  if (length_ == 3 && sequence_[2] == kCsi) {
+    if (!IsFinal(byte)) return Restart(byte, events);
+    length_ = 0;
+    return 0;
+  }
+  if (IsCsiMiddle(byte)) {
+    Hold(byte);
+    return 0;
+  }
+  if (!IsFinal(byte)) return Restart(byte, events);
+  Hold(byte);
+  if (length_ == 3 && (byte == 'M' || byte == kCsi)) return 0;
+  return FinishCsi(events);
+}
+
+int KeyDecoder::FinishCsi(InputEvent* events) {
+  const bool overlong = overlong_;
+  const std::uint8_t final_byte = sequence_[length_ - 1];
+  const std::string_view parameters(reinterpret_cast<const char*>(sequence_ + 2),
+                                    static_cast<std::size_t>(length_ - 3));
+  length_ = 0;
+  overlong_ = false;
+  if (overlong) return 0;
+
+  if (!parameters.empty() && parameters[0] == '<') {
+    if (final_byte != 'M' && final_byte != 'm') return 0;
+    int numbers[3] = {};
+    int count = 0;
+    if (!ParseNumbers(parameters.substr(1), numbers, count) || count != 3) return 0;
+    return Mouse(numbers[0], numbers[1] - 1, numbers[2] - 1, final_byte == 'm', events);
+  }
+  if (parameters.empty() || parameters == "1") {
+    if (final_byte == 'A') return Emit(ExtendedKey(kScanUp), events);
+    if (final_byte == 'B') return Emit(ExtendedKey(kScanDown), events);
+    if (final_byte == 'Z') return Emit(ExtendedKey(kScanShiftTab), events);
+  }
+  if (final_byte == '~' && parameters == "5") return Emit(ExtendedKey(kScanPageUp), events);
+  if (final_byte == '~' && parameters == "6") return Emit(ExtendedKey(kScanPageDown), events);
+  return 0;
+}
+
+int KeyDecoder::Mouse(int button, int column, int row, bool release, InputEvent* events) {
+  if ((button & kWheelFlag) != 0) {
+    const int direction = button & 3;
+    if (release || (button & kExtraButtonFlag) != 0 || direction > 1) return 0;
+    const Key key = ExtendedKey(direction == 0 ? kScanUp : kScanDown);
+    for (int i = 0; i < kWheelKeys; ++i) Emit(key, events + i);
+    return kWheelKeys;
+  }
+  if ((button & kExtraButtonFlag) != 0) return 0;
+  // Modifier and motion bits (4, 8, 16, 32) say nothing about which
+  // buttons are down.
+  const std::uint8_t bit = kButtonBit[button & 3];
+  if (bit == 0) {
+    buttons_ = 0;  // an X10 release, or motion with no button held
+  } else if (release) {
+    buttons_ = static_cast<std::uint8_t>(buttons_ & ~bit);
+  } else {
+    buttons_ = static_cast<std::uint8_t>(buttons_ | bit);
+  }
+  events[0] = InputEvent{};
+  events[0].kind = InputEvent::Kind::kMouse;
+  events[0].mouse = MouseReport{ToCell(column), ToCell(row), buttons_};
+  return 1;
+}
+
+int KeyDecoder::FeedUtf8(std::uint8_t byte, InputEvent* events) {
+  const std::uint8_t lead = sequence_[0];
+  if (!IsContinuation(byte)) {
+    // A lead on its own was an 8-bit meta key; a cut-off character is
+    // dropped. Either way the new byte starts afresh.
+    const bool lone = length_ == 1;
+    length_ = 0;
+    const int count = lone ? AltKey(lead & 0x7F, events) : 0;
+    return count + Begin(byte, events + count);
+  }
+  Hold(byte);
+  const int needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (length_ < needed) return 0;
+  length_ = 0;
+  char32_t code_point = lead & (needed == 2 ? 0x1Fu : needed == 3 ? 0x0Fu : 0x07u);
+  for (int i = 1; i < needed; ++i) code_point = (code_point << 6) | (sequence_[i] & 0x3Fu);
+  return CharacterOf(code_point, events);
+}
 
 }  // namespace console

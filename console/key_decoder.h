@@ -1,6 +1,22 @@
 // Decodes the bytes a terminal sends into the keys the viewer knows and
 // mouse reports. Pure: no terminal, no clock; the caller says when input
 // has paused, so that a lone ESC can be told from the start of a sequence.
+//
+// What comes out:
+// - ASCII bytes as character keys, with LF as ENTER (13) and DEL as
+//   BACKSPACE (8).
+// - Up, down, PgUp, PgDn and Shift-TAB in their CSI and SS3 forms (xterm,
+//   rxvt, the Linux console, screen/tmux) as code 0 and the PC scan code;
+//   keypad ENTER (SS3 M) as 13.
+// - ALT with a letter, sent as an ESC prefix or with the 8th bit set (raw,
+//   or UTF-8 encoded as U+0080-U+00FF), as code 0 and the letter's PC scan
+//   code: ALT-X is 0,45 and ALT-P 0,25 in either case.
+// - UTF-8 characters whose glyph is a code-page-437 byte of 128-255 as that
+//   byte; other UTF-8 characters are consumed.
+// - SGR (1006) and X10 mouse reports as MouseReport, 0-based; a wheel notch
+//   as three up- or down-arrow keys.
+// Every other sequence is consumed whole, up to its final byte; a broken
+// one is dropped and the byte that broke it decoded afresh.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +48,23 @@ class KeyDecoder {
   bool Pending() const { return length_ > 0; }
 
  private:
+  int Begin(std::uint8_t byte, InputEvent* events);
+  int FeedEscape(std::uint8_t byte, InputEvent* events);
+  int FeedCsi(std::uint8_t byte, InputEvent* events);
+  int FeedUtf8(std::uint8_t byte, InputEvent* events);
+  int FinishCsi(InputEvent* events);
+  int Mouse(int button, int column, int row, bool release, InputEvent* events);
+  void Hold(std::uint8_t byte);
+  int Restart(std::uint8_t byte, InputEvent* events);
+
   static constexpr int kMaxSequence = 32;
   std::uint8_t sequence_[kMaxSequence] = {};
   int length_ = 0;
+  // Past kMaxSequence: the rest of the sequence is skipped, not kept.
   bool overlong_ = false;
+  // Mouse buttons held as of the last report (MouseReport bits): SGR and
+  // X10 reports name the button that changed, not all that are down.
+  std::uint8_t buttons_ = 0;
 };
 
 }  // namespace console

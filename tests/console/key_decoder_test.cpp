@@ -1,0 +1,236 @@
+// The key decoder: terminal byte sequences in, the viewer's keys and mouse
+// reports out.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "console/key_decoder.h"
+
+namespace {
+
+using console::InputEvent;
+using console::KeyDecoder;
+
+void Append(std::string& text, const std::string& more) {
+  if (more.empty()) return;
+  if (!text.empty()) text.push_back(' ');
+  text.append(more);
+}
+
+// Events as text: "c9" a character key, "x72" code 0 and a scan code,
+// "m9,4,1" a mouse report (column, row, buttons); blank-separated.
+std::string Describe(const InputEvent* events, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const InputEvent& event = events[i];
+    char one[32];
+    if (event.kind == InputEvent::Kind::kMouse) {
+      std::snprintf(one, sizeof one, "m%d,%d,%d", event.mouse.column, event.mouse.row,
+                    event.mouse.buttons);
+    } else if (event.key.length == 2) {
+      std::snprintf(one, sizeof one, "x%d", event.key.code[1]);
+    } else {
+      std::snprintf(one, sizeof one, "c%d", event.key.code[0]);
+    }
+    Append(text, one);
+  }
+  return text;
+}
+
+std::string FeedAll(KeyDecoder& decoder, std::string_view bytes) {
+  std::string text;
+  InputEvent events[KeyDecoder::kMaxEvents];
+  for (const char c : bytes) {
+    Append(text, Describe(events, decoder.Feed(static_cast<std::uint8_t>(c), events)));
+  }
+  return text;
+}
+
+// All of `bytes`, then a pause in the input.
+std::string Decode(std::string_view bytes) {
+  KeyDecoder decoder;
+  std::string text = FeedAll(decoder, bytes);
+  InputEvent events[KeyDecoder::kMaxEvents];
+  Append(text, Describe(events, decoder.Pause(events)));
+  return text;
+}
+
+struct Case {
+  const char* name;
+  std::string_view bytes;
+  const char* events;
+};
+
+void ExpectDecoded(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) EXPECT_EQ(Decode(c->bytes), c->events) << c->name;
+}
+
+TEST(KeyDecoderTest, PlainKeys) {
+  const Case cases[] = {
+      {"TAB", "\t", "c9"},
+      {"ENTER from CR", "\r", "c13"},
+      {"ENTER from LF", "\n", "c13"},
+      {"BACKSPACE from ^H", "\x08", "c8"},
+      {"BACKSPACE from DEL", "\x7f", "c8"},
+      {"question mark", "?", "c63"},
+      {"letters stay themselves", "aZ", "c97 c90"},
+      {"other control bytes stay themselves", "\x03\x01", "c3 c1"},
+  };
+  ExpectDecoded(std::begin(cases), std::end(cases));
+}
+
+TEST(KeyDecoderTest, CursorKeysInEveryTerminalsForm) {
+  const Case cases[] = {
+      {"up, CSI", "\x1b[A", "x72"},
+      {"down, CSI", "\x1b[B", "x80"},
+      {"up, SS3 (application mode)", "\x1bOA", "x72"},
+      {"down, SS3", "\x1bOB", "x80"},
+      {"up with a default parameter", "\x1b[1A", "x72"},
+      {"PgUp", "\x1b[5~", "x73"},
+      {"PgDn", "\x1b[6~", "x81"},
+      {"Shift-TAB", "\x1b[Z", "x15"},
+      {"keypad ENTER", "\x1bOM", "c13"},
+      {"two in a row", "\x1b[B\x1b[6~", "x80 x81"},
+  };
+  ExpectDecoded(std::begin(cases), std::end(cases));
+}
+
+TEST(KeyDecoderTest, SequencesWithoutUseAreConsumedWhole) {
+  const Case cases[] = {
+      {"right arrow", "\x1b[C", ""},
+      {"ctrl-up", "\x1b[1;5A", ""},
+      {"F5", "\x1b[15~", ""},
+      {"Linux console F1", "\x1b[[A", ""},
+      {"focus in", "\x1b[I", ""},
+      {"bracketed paste start", "\x1b[200~", ""},
+      {"device attributes reply", "\x1b[?1;2c", ""},
+      {"SS3 F1", "\x1bOP", ""},
+      {"home then a key", "\x1b[Hq", "c113"},
+      {"overlong, then a key", std::string_view("\x1b[" "1111111111111111111111111111111111111111"
+                                                "1111111111;22222222222222222222222222A" "q"),
+       "c113"},
+      {"overlong SGR report", std::string_view("\x1b[<0;" "99999999999999999999999999999999;1M"), ""},
+      {"cut by a control byte, which counts", "\x1b[12\r", "c13"},
+      {"cut by another ESC sequence", "\x1b[12\x1b[A", "x72"},
+      {"SS3 cut by a control byte", "\x1bO\t", "c9"},
+      {"X10 report cut by a control byte", "\x1b[M\x01", "c1"},
+  };
+  ExpectDecoded(std::begin(cases), std::end(cases));
+}
+
+TEST(KeyDecoderTest, AltInEveryFormAndBothLetterCases) {
+  const Case cases[] = {
+      {"ESC x", "\x1bx", "x45"},
+      {"ESC X", "\x1bX", "x45"},
+      {"ESC p", "\x1bp", "x25"},
+      {"ESC P", "\x1bP", "x25"},
+      {"8-bit meta x", "\xf8", "x45"},
+      {"8-bit meta X, then a pause", "\xd8", "x45"},
+      {"8-bit meta X, then a key", "\xd8q", "x45 c113"},
+      {"8-bit meta p, then a pause", "\xf0", "x25"},
+      {"8-bit meta P, then a pause", "\xd0", "x25"},
+      {"meta x as UTF-8 (U+00F8)", "\xc3\xb8", "x45"},
+      {"meta X as UTF-8 (U+00D8)", "\xc3\x98", "x45"},
+      {"meta p as UTF-8 (U+00F0)", "\xc3\xb0", "x25"},
+      {"meta P as UTF-8 (U+00D0)", "\xc3\x90", "x25"},
+      {"other letters give their scan code", "\x1b" "a\x1bq", "x30 x16"},
+      {"ALT with a digit is consumed", "\x1b" "1", ""},
+      {"ESC ESC sequence: a lone ESC, then the key", "\x1b\x1b[A", "c27 x72"},
+  };
+  ExpectDecoded(std::begin(cases), std::end(cases));
+}
+
+TEST(KeyDecoderTest, Utf8Input) {
+  const Case cases[] = {
+      {"a code-page-437 letter", "\xc3\xbc", "c129"},
+      {"a code-page-437 shade", "\xe2\x96\x92", "c177"},
+      {"a picture of a control byte is consumed", "\xe2\x97\x98", ""},
+      {"a character outside code page 437", "\xe2\x82\xac", ""},
+      {"four bytes", "\xf0\x9f\x98\x80", ""},
+      {"cut off by a key", "\xe2\x96q", "c113"},
+      {"cut off by a pause", "\xe2\x96", ""},
+  };
+  ExpectDecoded(std::begin(cases), std::end(cases));
+}
+
+TEST(KeyDecoderTest, MouseReports) {
+  const Case cases[] = {
+      {"SGR left press and release, 0-based cell", "\x1b[<0;10;5M\x1b[<0;10;5m", "m9,4,1 m9,4,0"},
+      {"SGR right press", "\x1b[<2;1;1M", "m0,0,2"},
+      {"SGR middle press", "\x1b[<1;80;25M", "m79,24,4"},
+      {"SGR ctrl-click is a click", "\x1b[<16;3;3M", "m2,2,1"},
+      {"SGR drag keeps the button", "\x1b[<0;3;3M\x1b[<32;4;3M", "m2,2,1 m3,2,1"},
+      {"SGR motion with no button", "\x1b[<35;7;8M", "m6,7,0"},
+      {"SGR two buttons held, one let go", "\x1b[<0;1;1M\x1b[<2;1;1M\x1b[<0;1;1m",
+       "m0,0,1 m0,0,3 m0,0,2"},
+      {"X10 press and release", "\x1b[M \x2a\x25\x1b[M#\x2a\x25", "m9,4,1 m9,4,0"},
+      {"X10 beyond column 95", "\x1b[M \xa0!", "m127,0,1"},
+      {"SGR with two numbers only", "\x1b[<0;1M", ""},
+      {"SGR extra button", "\x1b[<128;1;1M", ""},
+  };
+  ExpectDecoded(std::begin(cases), std::end(cases));
+}
+
+TEST(KeyDecoderTest, AWheelNotchIsThreeArrowKeys) {
+  const Case cases[] = {
+      {"SGR wheel up", "\x1b[<64;10;10M", "x72 x72 x72"},
+      {"SGR wheel down", "\x1b[<65;10;10M", "x80 x80 x80"},
+      {"SGR wheel with ctrl", "\x1b[<81;10;10M", "x80 x80 x80"},
+      {"X10 wheel up", "\x1b[M`!!", "x72 x72 x72"},
+      {"X10 wheel down", "\x1b[Ma!!", "x80 x80 x80"},
+      {"no wheel release", "\x1b[<64;10;10m", ""},
+      {"sideways wheel", "\x1b[<66;10;10M", ""},
+  };
+  ExpectDecoded(std::begin(cases), std::end(cases));
+}
+
+TEST(KeyDecoderTest, ALoneEscIsKnownOnlyAtAPause) {
+  KeyDecoder decoder;
+  InputEvent events[KeyDecoder::kMaxEvents];
+  EXPECT_EQ(FeedAll(decoder, "\x1b"), "");
+  EXPECT_TRUE(decoder.Pending());
+  EXPECT_EQ(Describe(events, decoder.Pause(events)), "c27");
+  EXPECT_FALSE(decoder.Pending());
+  // After the pause the next byte starts afresh: no ALT-X.
+  EXPECT_EQ(FeedAll(decoder, "x"), "c120");
+
+  // A sequence needs no pause to complete...
+  EXPECT_EQ(FeedAll(decoder, "\x1b[A"), "x72");
+  EXPECT_FALSE(decoder.Pending());
+  // ...and one cut by a pause is dropped; what follows is plain text.
+  EXPECT_EQ(FeedAll(decoder, "\x1b["), "");
+  EXPECT_EQ(Describe(events, decoder.Pause(events)), "");
+  EXPECT_EQ(FeedAll(decoder, "A"), "c65");
+
+  EXPECT_EQ(Decode("\x1bO"), "x24");  // ALT-O
+  EXPECT_EQ(Describe(events, decoder.Pause(events)), "");
+}
+
+TEST(KeyDecoderTest, MouseButtonsSurviveInterleavedKeys) {
+  KeyDecoder decoder;
+  EXPECT_EQ(FeedAll(decoder, "\x1b[<0;2;2M" "a" "\x1b[<32;3;2M"), "m1,1,1 c97 m2,1,1");
+  EXPECT_EQ(FeedAll(decoder, "\x1b[<0;3;2m\x1b[<35;4;2M"), "m2,1,0 m3,1,0");
+}
+
+TEST(KeyDecoderTest, EveryByteAfterAnyPrefixIsBounded) {
+  // Whatever follows the starts of sequences, one byte gives at most
+  // kMaxEvents events and the decoder is idle after a pause.
+  const std::string_view prefixes[] = {"",        "\x1b",    "\x1b[",  "\x1bO", "\x1b[<",
+                                       "\x1b[M",  "\x1b[M ", "\x1b[[", "\xc3",  "\xe2\x96",
+                                       "\x1b[5;", "\xf0\x9f"};
+  for (const std::string_view prefix : prefixes) {
+    for (int byte = 0; byte < 256; ++byte) {
+      KeyDecoder decoder;
+      InputEvent events[KeyDecoder::kMaxEvents];
+      FeedAll(decoder, prefix);
+      const int count = decoder.Feed(static_cast<std::uint8_t>(byte), events);
+      EXPECT_LE(count, KeyDecoder::kMaxEvents);
+      decoder.Pause(events);
+      EXPECT_FALSE(decoder.Pending());
+    }
+  }
+}
+
+}  // namespace
