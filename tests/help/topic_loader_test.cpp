@@ -188,7 +188,7 @@ TEST_F(TopicLoaderTest, OverlongBarStopsAtTheScreensLastCell) {
 
 TEST_F(TopicLoaderTest, LinesAndLinksPastTheTablesAreReadAndDropped) {
   std::string many_lines;
-  for (int i = 1; i <= 501; ++i) many_lines += "L" + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 501; ++i) many_lines.append("L").append(std::to_string(i)).append("\r\n");
   many_lines +=
       "\x14"
       "late\x14";
