@@ -47,8 +47,8 @@ class ProgressBar {
     const int percentage = line_count * 100 / expected_lines_;
     if (percentage <= highest_) return;
     highest_ = percentage;
-    // In double, as the original arithmetic's wider intermediate: in float
-    // 20 / 2.857142925 rounds up to 7, where the bar has 6 cells.
+    // In double: the float quotient of 20 by the divisor rounds up to 7.0,
+    // where 20 % must give 6 cells.
     const auto cells = static_cast<int>(
         std::floor(static_cast<double>(percentage) / static_cast<double>(kProgressDivisor)));
     console::Locate(console::kKeep, kProgressColumn);
