@@ -77,6 +77,12 @@ int MarkupCode(char c) {
 
 constexpr std::string_view kEscapedAsThemselves = "\\[]{}*#@";
 
+// Whether `byte` of a source is printable ASCII that is its own byte in `mode`.
+bool IsPlain(unsigned char byte, LexMode mode) {
+  if (byte < 0x20 || byte >= 0x7F || byte == '\\') return false;
+  return mode == LexMode::kPlain || MarkupCode(static_cast<char>(byte)) < 0;
+}
+
 std::size_t CountCharacters(std::string_view text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -177,6 +183,7 @@ class Compiler {
 Compiled Compiler::Run() {
   std::size_t offset = 0;
   if (source_.substr(0, 3) == "\xEF\xBB\xBF") offset = 3;  // a byte-order mark
+  Document().reserve(source_.size());  // a document is about its source's size
   std::size_t number = 0;
   while (offset < source_.size()) {
     const std::size_t line_feed = std::min(source_.find('\n', offset), source_.size());
@@ -512,6 +519,15 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
   while (at < content.size()) {
     const char c = content[at];
     const auto lead = static_cast<unsigned char>(c);
+    if (columns == nullptr && IsPlain(lead, mode)) {
+      // Most of a source is plain ASCII that stands for itself: copy the run whole.
+      std::size_t end = at + 1;
+      while (end < content.size() && IsPlain(static_cast<unsigned char>(content[end]), mode)) ++end;
+      bytes.append(content, at, end - at);
+      column += end - at;
+      at = end;
+      continue;
+    }
     if (c == '\\') {
       const char next = at + 1 < content.size() ? content[at + 1] : '\0';
       std::size_t length = 2;
