@@ -38,6 +38,13 @@ console::MouseReport At(int column, int row, int buttons = 0) {
           static_cast<std::uint8_t>(buttons)};
 }
 
+// A left click on the cell at row 6, column 11, press and release together.
+void PushClickAsReports() {
+  screen::PushMouse(At(10, 5, 1));
+  screen::PushMouse(At(10, 5, 0));
+}
+void PushClickAsBytes() { screen::PushTerminalBytes("\x1b[<0;11;6M\x1b[<0;11;6m"); }
+
 class TerminalMouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,20 +71,24 @@ TEST_F(TerminalMouseTest, CellsBecomeDriverUnitsWithinTheScreen) {
 }
 
 TEST_F(TerminalMouseTest, AClickInOneReadReachesTwoPolls) {
-  screen::PushMouse(At(10, 5, 1));
-  screen::PushMouse(At(10, 5, 0));
-  const Poll pressed = PollOnce();
-  EXPECT_EQ(pressed.left, -1);
-  EXPECT_EQ(pressed.row, 6);
-  EXPECT_EQ(pressed.column, 11);
-  const Poll released = PollOnce();
-  EXPECT_EQ(released.left, 0);
-  EXPECT_EQ(released.row, 6);
-  EXPECT_EQ(released.column, 11);
-  // With nothing new the driver keeps its last state.
-  const Poll later = PollOnce();
-  EXPECT_EQ(later.left, 0);
-  EXPECT_EQ(later.column, 11);
+  // As decoded reports, and as the bytes a terminal sends in one burst.
+  void (*const feeds[])() = {PushClickAsReports, PushClickAsBytes};
+  for (const auto feed : feeds) {
+    SetUp();
+    feed();
+    const Poll pressed = PollOnce();
+    EXPECT_EQ(pressed.left, -1);
+    EXPECT_EQ(pressed.row, 6);
+    EXPECT_EQ(pressed.column, 11);
+    const Poll released = PollOnce();
+    EXPECT_EQ(released.left, 0);
+    EXPECT_EQ(released.row, 6);
+    EXPECT_EQ(released.column, 11);
+    // With nothing new the driver keeps its last state.
+    const Poll later = PollOnce();
+    EXPECT_EQ(later.left, 0);
+    EXPECT_EQ(later.column, 11);
+  }
 }
 
 TEST_F(TerminalMouseTest, RightAndMiddleButtons) {
