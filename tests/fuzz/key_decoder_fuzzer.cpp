@@ -1,0 +1,68 @@
+// Terminal input into the key decoder: any bytes, in bursts with a pause
+// after each, as reads from a terminal arrive. Whatever comes in, every
+// event is a key the viewer can be given or a mouse report on a cell, one
+// byte completes at most kMaxEvents of them, and a pause leaves nothing
+// pending.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "console/key_decoder.h"
+
+namespace {
+
+using console::InputEvent;
+using console::Key;
+using console::KeyDecoder;
+
+// The PC keyboard's scan codes of the letter keys: the rows Q-P, A-L, Z-M.
+bool IsLetterScan(std::uint8_t scan) {
+  return (scan >= 16 && scan <= 25) || (scan >= 30 && scan <= 38) || (scan >= 44 && scan <= 50);
+}
+
+bool IsKnownKey(const Key& key) {
+  if (key.length == 1) {
+    // Line feed and DEL never reach the viewer as themselves.
+    return key.code[0] != 10 && key.code[0] != 127 && key.code[1] == 0;
+  }
+  if (key.length != 2 || key.code[0] != 0) return false;
+  const std::uint8_t scan = key.code[1];
+  return scan == console::kScanUp || scan == console::kScanDown ||
+         scan == console::kScanPageUp || scan == console::kScanPageDown ||
+         scan == console::kScanShiftTab || IsLetterScan(scan);
+}
+
+bool IsCellReport(const console::MouseReport& report) {
+  return report.column >= 0 && report.row >= 0 && (report.buttons & ~7) == 0;
+}
+
+void CheckEvents(const InputEvent* events, int count, int most) {
+  if (count < 0 || count > most) std::abort();
+  for (int i = 0; i < count; ++i) {
+    const InputEvent& event = events[i];
+    const bool known = event.kind == InputEvent::Kind::kKey ? IsKnownKey(event.key)
+                                                             : IsCellReport(event.mouse);
+    if (!known) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  KeyDecoder decoder;
+  InputEvent events[KeyDecoder::kMaxEvents];
+  while (input.remaining_bytes() > 0) {
+    const std::string burst = input.ConsumeRandomLengthString();
+    for (const char byte : burst) {
+      CheckEvents(events, decoder.Feed(static_cast<std::uint8_t>(byte), events),
+                  KeyDecoder::kMaxEvents);
+    }
+    // A pause completes at most the one key held back.
+    CheckEvents(events, decoder.Pause(events), 1);
+    if (decoder.Pending()) std::abort();
+  }
+  return 0;
+}
