@@ -188,6 +188,11 @@ void SetHandler(int signal_number, void (*handler)(int), int flags) {
 void InstallGuard() {
   guard.active = 1;
   for (const int signal_number : kTerminatingSignals) {
+    // A signal ignored from the start (nohup) stays ignored: the viewer
+    // then sees a closed terminal as the end of its input instead.
+    struct sigaction previous{};
+    sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) continue;
     SetHandler(signal_number, OnTerminatingSignal, SA_RESETHAND);
   }
   if (!guard.exit_hook) {
@@ -197,7 +202,11 @@ void InstallGuard() {
 }
 
 void RemoveHandlers() {
-  for (const int signal_number : kTerminatingSignals) SetHandler(signal_number, SIG_DFL, 0);
+  for (const int signal_number : kTerminatingSignals) {
+    struct sigaction current{};
+    sigaction(signal_number, nullptr, &current);
+    if (current.sa_handler == OnTerminatingSignal) SetHandler(signal_number, SIG_DFL, 0);
+  }
   SetHandler(SIGWINCH, SIG_DFL, 0);
   // ncurses' own suspend handler would redraw a screen we have left.
   SetHandler(SIGTSTP, SIG_DFL, 0);

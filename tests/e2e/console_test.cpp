@@ -207,15 +207,25 @@ TEST(ConsoleTest, TheTerminalIsRestoredOnEveryWayOut) {
 }
 
 TEST(ConsoleTest, AClosedTerminalEndsTheProgram) {
-  PtyScreen screen;
-  StartProbe(screen);
-  screen.Hangup();
-  int status = 0;
-  ASSERT_TRUE(screen.WaitExit(status));
-  // SIGHUP, or the end of input seen first: either way it ends.
-  EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) ||
-              (WIFEXITED(status) && WEXITSTATUS(status) == 3))
-      << status;
+  {
+    SCOPED_TRACE("SIGHUP ends it");
+    PtyScreen screen;
+    StartProbe(screen);
+    screen.Hangup();
+    int status = 0;
+    ASSERT_TRUE(screen.WaitExit(status));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+  }
+  {
+    SCOPED_TRACE("SIGHUP ignored: WaitInput reports the hangup");
+    PtyScreen screen;
+    ASSERT_TRUE(screen.Start({"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", CONSOLE_PROBE}));
+    ASSERT_TRUE(screen.WaitForText("probe ready")) << screen.Dump();
+    screen.Hangup();
+    int status = 0;
+    ASSERT_TRUE(screen.WaitExit(status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+  }
 }
 
 TEST(ConsoleTest, NoUsableTerminalDrawsNothing) {
