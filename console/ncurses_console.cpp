@@ -514,17 +514,17 @@ Error Start() {
   std::setlocale(LC_CTYPE, "");
   t.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (newterm(type, stdout, stdin) == nullptr) return Error::kNoTerminalType;
+  t.mouse = Usable(tigetstr("kmous")) || std::strstr(type, "xterm") != nullptr;
+  const char* shape = tigetstr("Ss");
+  t.shape_string = Usable(shape) ? shape : nullptr;
+  BuildRestoreString();
+  InstallGuard();
   // ncurses flushes after every cursor move until its screen has once
   // been suspended and resumed (and meanwhile sends putp strings through
   // stdio); going through that once now, before anything is drawn, makes
   // every later doupdate a single write.
   endwin();
   doupdate();
-  t.mouse = Usable(tigetstr("kmous")) || std::strstr(type, "xterm") != nullptr;
-  const char* shape = tigetstr("Ss");
-  t.shape_string = Usable(shape) ? shape : nullptr;
-  BuildRestoreString();
-  InstallGuard();
 
   if (raw() == ERR || pipe2(t.wake, O_NONBLOCK | O_CLOEXEC) != 0) {
     RestoreTerminal();
@@ -555,6 +555,10 @@ void Stop() {
   t.started = false;
   RemoveHandlers();
   RestoreTerminal();
+  for (int& fd : t.wake) {
+    close(fd);
+    fd = -1;
+  }
 }
 
 bool MouseAvailable() { return terminal.mouse; }
