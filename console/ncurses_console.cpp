@@ -537,6 +537,8 @@ Error Start() {
   // Let ncurses move rows with the terminal's own scrolling where it can.
   idlok(stdscr, TRUE);
   scrollok(stdscr, FALSE);
+  // A frame goes out whole: no breaking off when a key is typed meanwhile.
+  typeahead(-1);
   SetUpColours();
   if (t.mouse) SendControl(kMouseOn);
   SetHandler(SIGWINCH, OnResize, SA_RESTART);
