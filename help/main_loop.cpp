@@ -1,0 +1,379 @@
+// The main loop: an outer pass per topic shown (push it onto the history,
+// load it, draw its first page) and an inner pass per user event (draw the
+// scroll bar, the buttons and the links, wait for a key or a mouse button,
+// act on it). An action that shows another topic only sets CurrentTopic
+// and ReloadPending; the outer pass does the rest.
+//
+// The waits block in the console between tries, so a viewer at rest costs
+// nothing, and take nothing they do not act on: a key pressed while a
+// button is held stays for the next pass.
+#include "help/main_loop.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/console.h"
+#include "help/message_windows.h"
+#include "help/page_renderer.h"
+#include "help/printing.h"
+#include "help/screen_layout.h"
+#include "help/topic_loader.h"
+#include "mouse/mouse.h"
+
+namespace help {
+namespace {
+
+constexpr int kExitStatus = 0;
+constexpr int kEndedStatus = 1;
+
+// The screen the viewer leaves behind.
+constexpr int kExitForeground = 15, kExitBackground = 0;
+
+// HistoryStack holds entries 0 to kHistoryTop; entry 0 stays for good.
+constexpr int kHistoryTop = 20;
+
+// Lines of the text area below its first: a page is the first line and these.
+constexpr int kFurtherLines = kTextRows - 1;
+
+// The complaint when there is nothing to go back to: two short tones, each
+// followed by an idle moment so they sound as two.
+constexpr int kNoBackHertz = 500;
+constexpr float kNoBackTicks = 0.5f;
+constexpr int kNoBackIdleMs = 100;
+
+// While the button is held, a key that waits wakes the console's wait at
+// once and is left for the next pass; a short pause then keeps the wait
+// for the release from spinning.
+constexpr int kHeldButtonPauseMs = 10;
+
+constexpr char kTrackText[] = {static_cast<char>(kTrackGlyph), '\0'};
+constexpr char kThumbText[] = {static_cast<char>(kThumbGlyph), '\0'};
+constexpr char kUpArrowText[] = {static_cast<char>(kUpArrowGlyph), '\0'};
+constexpr char kDownArrowText[] = {static_cast<char>(kDownArrowGlyph), '\0'};
+constexpr char kBackText[] = {static_cast<char>(kBackGlyph), '\0'};
+constexpr char kNoBackText[] = {static_cast<char>(kNoBackGlyph), '\0'};
+constexpr char kHelpButtonText[] = "?";
+constexpr char kExitButtonText[] = "X";
+
+// The main loop's own state: the last key read and what the pass asks of
+// the outer loop.
+struct LoopState {
+  console::Key KeyText;
+  bool ReloadPending = false;
+  // Set when the viewer is to end, to its exit status.
+  int ending_status = -1;
+};
+
+bool ShowingHelp(const ViewState& state) { return state.CurrentTopic == kHelpTopic; }
+
+void PushHistory(ViewState& state) {
+  if (state.HistoryDepth < kHistoryTop) {
+    ++state.HistoryDepth;
+  } else {
+    for (int entry = 1; entry < kHistoryTop; ++entry) {
+      state.HistoryStack[static_cast<std::size_t>(entry)] =
+          state.HistoryStack[static_cast<std::size_t>(entry + 1)];
+    }
+  }
+  state.HistoryStack[static_cast<std::size_t>(state.HistoryDepth)] = state.CurrentTopic;
+}
+
+// The thumb's row: the ratio is held in single precision, as the viewer
+// always held it, and the row is then rounded to the nearest, ties to
+// even. For 54 lines the single 1/34 lies a hair above the true value and
+// puts the thumb on row 5, where the exact value would give row 4.
+int ThumbRow(const ViewState& state) {
+  int track_lines = state.LineCount - kTextRows;
+  if (track_lines < 1) track_lines = 1;
+  const float ratio = static_cast<float>(state.TopLine - 1) / static_cast<float>(track_lines);
+  return static_cast<int>(
+      std::nearbyint(static_cast<double>(ratio) * (kTrackBottom - kTrackTop) + kTrackTop));
+}
+
+void DrawScrollBar(const ViewState& state) {
+  console::SetColor(kTextForeground, kTextBackground);
+  for (int row = kTrackTop; row <= kTrackBottom; ++row) {
+    console::Locate(row, kScrollBarColumn);
+    console::PrintLine(kTrackText);
+  }
+  console::Locate(ThumbRow(state), kScrollBarColumn);
+  console::PrintLine(kThumbText);
+  console::SetColor(kArrowForeground, kArrowBackground);
+  console::Locate(kUpArrowRow, kScrollBarColumn);
+  console::PrintLine(kUpArrowText);
+  console::Locate(kDownArrowRow, kScrollBarColumn);
+  console::PrintLine(kDownArrowText);
+}
+
+void DrawButtons(const ViewState& state) {
+  console::SetColor(kTextForeground, kTextBackground);
+  console::Locate(kButtonRow, kBackButtonColumn);
+  if (state.HistoryDepth > 0) {
+    console::PrintText(kBackText);
+  } else {
+    console::PrintLine(kNoBackText);
+  }
+  console::Locate(kButtonRow, kHelpButtonColumn);
+  // On "HELP" itself the border stays where the button would be.
+  if (!ShowingHelp(state)) console::PrintLine(kHelpButtonText);
+  console::Locate(kButtonRow, kExitButtonColumn);
+  console::PrintLine(kExitButtonText);
+}
+
+// Every link plain, then the selected one in its selected look.
+void DrawLinks(ViewState& state) {
+  const int selected = state.SelectedLink;
+  for (int link = 1; link <= state.LinkCount; ++link) {
+    state.SelectedLink = link;
+    HighlightLink(state, 1);
+  }
+  state.SelectedLink = selected;
+  HighlightLink(state, 0);
+}
+
+void Poll(ViewState& state) {
+  mouse::PollMouse(state.MouseRow, state.MouseColumn, state.LeftButton, state.RightButton);
+}
+
+// Waits for a key or a pressed button; false when no input can come any
+// more. A key and a button may both be seen.
+bool WaitForInput(ViewState& state, LoopState& loop) {
+  for (;;) {
+    loop.KeyText = console::ReadKey();
+    Poll(state);
+    if (!loop.KeyText.Empty() || state.LeftButton != 0 || state.RightButton != 0) return true;
+    if (console::WaitInput() == console::Error::kHangup) return false;
+  }
+}
+
+// Waits for the left button's release; MouseRow and MouseColumn then hold
+// where it happened. False when no input can come any more.
+bool WaitForRelease(ViewState& state) {
+  for (;;) {
+    const std::int16_t row = state.MouseRow, column = state.MouseColumn;
+    Poll(state);
+    if (state.LeftButton == 0) return true;
+    // Held where it was: what woke the wait may be a key, which stays
+    // queued for the next pass and would wake every wait at once.
+    if (state.MouseRow == row && state.MouseColumn == column) {
+      console::Pause(kHeldButtonPauseMs);
+    }
+    if (console::WaitInput() == console::Error::kHangup) return false;
+  }
+}
+
+void RequestTopic(ViewState& state, LoopState& loop, std::string_view name) {
+  state.CurrentTopic.Assign(name);
+  loop.ReloadPending = true;
+}
+
+void Exit(LoopState& loop) {
+  console::SetColor(kExitForeground, kExitBackground);
+  console::ClearScreen();
+  loop.ending_status = kExitStatus;
+}
+
+// One step back. The next push stores the same name in the same entry
+// again, hence the fall by two.
+void Back(ViewState& state, LoopState& loop) {
+  if (state.HistoryDepth > 0) {
+    RequestTopic(state, loop,
+                 state.HistoryStack[static_cast<std::size_t>(state.HistoryDepth - 1)].View());
+    state.HistoryDepth -= 2;
+    return;
+  }
+  for (int tone = 0; tone < 2; ++tone) {
+    console::Beep(kNoBackHertz, kNoBackTicks);
+    console::Pause(kNoBackIdleMs);
+  }
+}
+
+void NextLink(ViewState& state) {
+  if (state.LinkCount > 0) {
+    HighlightLink(state, 1);
+    ++state.SelectedLink;
+  }
+  if (state.SelectedLink > state.LinkCount) {
+    state.SelectedLink = 1;
+    HighlightLink(state, 0);
+  }
+}
+
+void PreviousLink(ViewState& state) {
+  HighlightLink(state, 1);
+  --state.SelectedLink;
+  if (state.SelectedLink < 1) state.SelectedLink = state.LinkCount;
+  HighlightLink(state, 0);
+}
+
+// The first link whose shown text lies under the click; 0 when none.
+int LinkAt(const ViewState& state, int row, int column) {
+  for (int link = 1; link <= state.LinkCount; ++link) {
+    const LinkEntry& entry = state.LinkTable[static_cast<std::size_t>(link)];
+    if (entry.line < state.TopLine || entry.line > state.TopLine + kFurtherLines) continue;
+    const int first = entry.column + kTextLeft - 1;
+    const int last = first + static_cast<int>(entry.name.Size()) - 1;
+    if (row == entry.line + kTextTop - state.TopLine && column >= first && column <= last) {
+      return link;
+    }
+  }
+  return 0;
+}
+
+bool At(const ViewState& state, int row, int column) {
+  return state.MouseRow == row && state.MouseColumn == column;
+}
+
+// A left click, acted on at its release: a button, an arrow (as its key,
+// for the scroll list), or a link.
+void Click(ViewState& state, LoopState& loop) {
+  if (!WaitForRelease(state)) {
+    loop.ending_status = kEndedStatus;
+    return;
+  }
+  HighlightLink(state, 1);
+  if (At(state, kButtonRow, kHelpButtonColumn) && !ShowingHelp(state)) {
+    RequestTopic(state, loop, kHelpTopic);
+    return;
+  }
+  if (At(state, kButtonRow, kBackButtonColumn) && state.HistoryDepth > 0) {
+    Back(state, loop);
+    return;
+  }
+  if (At(state, kButtonRow, kExitButtonColumn)) {
+    Exit(loop);
+    return;
+  }
+  if (At(state, kDownArrowRow, kScrollBarColumn)) {
+    loop.KeyText = console::ExtendedKey(console::kScanDown);
+    return;
+  }
+  if (At(state, kUpArrowRow, kScrollBarColumn)) {
+    loop.KeyText = console::ExtendedKey(console::kScanUp);
+    return;
+  }
+  if (const int link = LinkAt(state, state.MouseRow, state.MouseColumn); link != 0) {
+    state.SelectedLink = link;
+    RequestTopic(state, loop, state.LinkTable[static_cast<std::size_t>(link)].name.View());
+  }
+  HighlightLink(state, 0);
+}
+
+// The first entry that matches the input acts; the rest are skipped.
+void Dispatch(ViewState& state, LoopState& loop) {
+  const console::Key& key = loop.KeyText;
+  if (key.IsCharacter(console::kTab)) {
+    NextLink(state);
+  } else if (key.IsExtended(console::kScanAltP)) {
+    PrintTopic(state);
+  } else if (key.IsExtended(console::kScanShiftTab)) {
+    PreviousLink(state);
+  } else if (key.IsCharacter('?') || (state.RightButton != 0 && !ShowingHelp(state))) {
+    RequestTopic(state, loop, kHelpTopic);
+  } else if (key.IsExtended(console::kScanAltX)) {
+    Exit(loop);
+  } else if (key.IsCharacter(console::kEnter) && state.SelectedLink >= 1) {
+    RequestTopic(state, loop,
+                 state.LinkTable[static_cast<std::size_t>(state.SelectedLink)].name.View());
+  } else if (key.IsCharacter(console::kBackspace)) {
+    Back(state, loop);
+  } else if (state.LeftButton != 0) {
+    Click(state, loop);
+  }
+}
+
+void ClearRow(int row) {
+  console::Locate(row, kTextLeft);
+  PrintRun(' ', kTextWidth);
+}
+
+void ClearTextArea() {
+  mouse::HideMouse();
+  console::SetColor(kHighlightForeground, kTextBackground);
+  for (int row = kTextTop; row <= kTextBottom; ++row) ClearRow(row);
+}
+
+void LineDown(ViewState& state) {
+  mouse::HideMouse();
+  ScrollWindow(kTextTop + 1, kTextBottom, -1);
+  console::SetColor(kHighlightForeground, kTextBackground);
+  ClearRow(kTextBottom);
+  ++state.TopLine;
+  DrawPage(state, state.TopLine + kFurtherLines, 0, kTextRows);
+}
+
+void LineUp(ViewState& state) {
+  mouse::HideMouse();
+  ScrollWindow(kTextTop, kTextBottom - 1, +1);
+  console::SetColor(kHighlightForeground, kTextBackground);
+  ClearRow(kTextTop);
+  --state.TopLine;
+  DrawPage(state, state.TopLine, 0, 1);
+}
+
+// A page on, but no further than the page that ends with the last line,
+// and never above line 1 for a short topic.
+void PageDown(ViewState& state) {
+  const int last_page_top = state.LineCount - kFurtherLines;
+  state.TopLine = std::max(std::min(state.TopLine + kFurtherLines, last_page_top), 1);
+  ClearTextArea();
+  DrawPage(state, state.TopLine, kFurtherLines, 1);
+}
+
+void PageUp(ViewState& state) {
+  state.TopLine = std::max(state.TopLine - kFurtherLines, 1);
+  ClearTextArea();
+  DrawPage(state, state.TopLine, kFurtherLines, 1);
+}
+
+// Tested on KeyText whatever the dispatch did: a click on an arrow has
+// put the arrow's key there.
+void Scroll(ViewState& state, const console::Key& key) {
+  if (key.IsExtended(console::kScanDown) && state.TopLine + kFurtherLines < state.LineCount) {
+    LineDown(state);
+  } else if (key.IsExtended(console::kScanPageDown)) {
+    PageDown(state);
+  } else if (key.IsExtended(console::kScanPageUp)) {
+    PageUp(state);
+  } else if (key.IsExtended(console::kScanUp) && state.TopLine > 1) {
+    LineUp(state);
+  }
+}
+
+// One user event: the furniture, the wait, the action.
+void RunEvent(ViewState& state, LoopState& loop) {
+  DrawScrollBar(state);
+  DrawButtons(state);
+  DrawLinks(state);
+  if (!WaitForInput(state, loop)) {
+    loop.ending_status = kEndedStatus;
+    return;
+  }
+  Dispatch(state, loop);
+  if (loop.ending_status >= 0) return;
+  Scroll(state, loop.KeyText);
+}
+
+}  // namespace
+
+int MainLoop(ViewState& state) {
+  console::Locate(console::kKeep, console::kKeep, 1, kViewerCursorStart, kViewerCursorStop);
+  state.HistoryDepth = -1;
+  state.CurrentTopic = state.StartTopic;
+  LoopState loop;
+  for (;;) {
+    loop.ReloadPending = false;
+    PushHistory(state);
+    if (!LoadTopic(state, state.CurrentTopic)) return kEndedStatus;
+    DrawPage(state, 1, kFurtherLines, 1);
+    state.TopLine = 1;
+    state.LinkCount = state.SelectedLink;
+    if (state.LinkCount != 0) state.SelectedLink = 1;
+    while (!loop.ReloadPending) {
+      RunEvent(state, loop);
+      if (loop.ending_status >= 0) return loop.ending_status;
+    }
+  }
+}
+
+}  // namespace help
