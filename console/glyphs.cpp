@@ -8,7 +8,8 @@ namespace console {
 namespace {
 
 // Code page 437 as the PC's character generator draws it. 0 shows as a
-// blank; 32-126 are ASCII.
+// blank; 32-126 are ASCII. Eight bytes a line.
+// clang-format off
 constexpr std::array<char16_t, 256> kGlyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -43,6 +44,7 @@ constexpr std::array<char16_t, 256> kGlyphs = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 // ASCII stand-ins for the pictures of 0-31 and for 128-255: the letter
 // without its accent, the nearest sign, "+" for every box corner.
@@ -64,6 +66,7 @@ struct PieceEntry {
 };
 
 using P = LinePiece;
+// clang-format off
 constexpr PieceEntry kPieceList[] = {
     {4, P::kDiamond}, {7, P::kBullet},
     {16, P::kArrowRight}, {17, P::kArrowLeft}, {24, P::kArrowUp}, {25, P::kArrowDown},
@@ -85,6 +88,7 @@ constexpr PieceEntry kPieceList[] = {
     {227, P::kPi}, {241, P::kPlusMinus}, {242, P::kGreaterEqual}, {243, P::kLessEqual},
     {248, P::kDegree}, {249, P::kBullet}, {250, P::kBullet}, {254, P::kBlock},
 };
+// clang-format on
 
 constexpr std::array<FallbackGlyph, 256> kFallbacks = [] {
   std::array<FallbackGlyph, 256> table{};

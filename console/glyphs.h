@@ -24,21 +24,36 @@ int UpperByteForGlyph(char32_t code_point);
 // Double lines fold into single ones, shades into one checker board.
 enum class LinePiece : std::uint8_t {
   kNone,
-  kHorizontal, kVertical,
-  kTopLeft, kTopRight, kBottomLeft, kBottomRight,
+  kHorizontal,
+  kVertical,
+  kTopLeft,
+  kTopRight,
+  kBottomLeft,
+  kBottomRight,
   kTeeRight,  // ├, a vertical line with a stroke to the right
   kTeeLeft,   // ┤
   kTeeUp,     // ┴
   kTeeDown,   // ┬
   kCross,
-  kShade, kBlock,
-  kArrowLeft, kArrowRight, kArrowUp, kArrowDown,
-  kDiamond, kBullet, kDegree, kPlusMinus, kLessEqual, kGreaterEqual, kPi, kSterling,
+  kShade,
+  kBlock,
+  kArrowLeft,
+  kArrowRight,
+  kArrowUp,
+  kArrowDown,
+  kDiamond,
+  kBullet,
+  kDegree,
+  kPlusMinus,
+  kLessEqual,
+  kGreaterEqual,
+  kPi,
+  kSterling,
 };
 
 struct FallbackGlyph {
-  char ascii;        // always printable ASCII (32-126)
-  LinePiece piece;   // kNone when `ascii` is the whole answer
+  char ascii;       // always printable ASCII (32-126)
+  LinePiece piece;  // kNone when `ascii` is the whole answer
 };
 
 FallbackGlyph FallbackFor(std::uint8_t byte);

@@ -19,9 +19,8 @@ constexpr std::uint8_t kLineFeed = 10;
 
 // The scan codes of ALT with the letters a to z, as the PC keyboard gives
 // them.
-constexpr std::uint8_t kAltLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                             36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                             31, 20, 22, 47, 17, 45, 21, 44};
+constexpr std::uint8_t kAltLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                             49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // Lines one wheel notch scrolls, as in most terminal programs.
 constexpr int kWheelKeys = 3;

@@ -20,8 +20,10 @@
 // write alone, which a signal handler may call.
 #include <fcntl.h>
 #include <langinfo.h>
+#include <ncurses.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termcap.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,9 +35,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-#include <ncurses.h>
-#include <termcap.h>
 
 #include "console/glyphs.h"
 #include "console/video_page.h"
@@ -66,8 +65,8 @@ constexpr int kUnderlineStart = 4;
 constexpr short kTerminalColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                      COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP,  SIGINT, SIGQUIT,
-                                       SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                       SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 // What the signal handlers may touch: only plain data, filled before the
 // first handler is installed.
@@ -178,7 +177,7 @@ void OnResize(int) {
 }
 
 void SetHandler(int signal_number, void (*handler)(int), int flags) {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
@@ -190,7 +189,7 @@ void InstallGuard() {
   for (const int signal_number : kTerminatingSignals) {
     // A signal ignored from the start (nohup) stays ignored: the viewer
     // then sees a closed terminal as the end of its input instead.
-    struct sigaction previous{};
+    struct sigaction previous {};
     sigaction(signal_number, nullptr, &previous);
     if (previous.sa_handler == SIG_IGN) continue;
     SetHandler(signal_number, OnTerminatingSignal, SA_RESETHAND);
@@ -203,7 +202,7 @@ void InstallGuard() {
 
 void RemoveHandlers() {
   for (const int signal_number : kTerminatingSignals) {
-    struct sigaction current{};
+    struct sigaction current {};
     sigaction(signal_number, nullptr, &current);
     if (current.sa_handler == OnTerminatingSignal) SetHandler(signal_number, SIG_DFL, 0);
   }
@@ -268,32 +267,58 @@ CellLook LookOf(std::uint8_t attribute) {
 
 chtype LinePieceOf(LinePiece piece) {
   switch (piece) {
-    case LinePiece::kNone: break;
-    case LinePiece::kHorizontal: return ACS_HLINE;
-    case LinePiece::kVertical: return ACS_VLINE;
-    case LinePiece::kTopLeft: return ACS_ULCORNER;
-    case LinePiece::kTopRight: return ACS_URCORNER;
-    case LinePiece::kBottomLeft: return ACS_LLCORNER;
-    case LinePiece::kBottomRight: return ACS_LRCORNER;
-    case LinePiece::kTeeRight: return ACS_LTEE;
-    case LinePiece::kTeeLeft: return ACS_RTEE;
-    case LinePiece::kTeeUp: return ACS_BTEE;
-    case LinePiece::kTeeDown: return ACS_TTEE;
-    case LinePiece::kCross: return ACS_PLUS;
-    case LinePiece::kShade: return ACS_CKBOARD;
-    case LinePiece::kBlock: return ACS_BLOCK;
-    case LinePiece::kArrowLeft: return ACS_LARROW;
-    case LinePiece::kArrowRight: return ACS_RARROW;
-    case LinePiece::kArrowUp: return ACS_UARROW;
-    case LinePiece::kArrowDown: return ACS_DARROW;
-    case LinePiece::kDiamond: return ACS_DIAMOND;
-    case LinePiece::kBullet: return ACS_BULLET;
-    case LinePiece::kDegree: return ACS_DEGREE;
-    case LinePiece::kPlusMinus: return ACS_PLMINUS;
-    case LinePiece::kLessEqual: return ACS_LEQUAL;
-    case LinePiece::kGreaterEqual: return ACS_GEQUAL;
-    case LinePiece::kPi: return ACS_PI;
-    case LinePiece::kSterling: return ACS_STERLING;
+    case LinePiece::kNone:
+      break;
+    case LinePiece::kHorizontal:
+      return ACS_HLINE;
+    case LinePiece::kVertical:
+      return ACS_VLINE;
+    case LinePiece::kTopLeft:
+      return ACS_ULCORNER;
+    case LinePiece::kTopRight:
+      return ACS_URCORNER;
+    case LinePiece::kBottomLeft:
+      return ACS_LLCORNER;
+    case LinePiece::kBottomRight:
+      return ACS_LRCORNER;
+    case LinePiece::kTeeRight:
+      return ACS_LTEE;
+    case LinePiece::kTeeLeft:
+      return ACS_RTEE;
+    case LinePiece::kTeeUp:
+      return ACS_BTEE;
+    case LinePiece::kTeeDown:
+      return ACS_TTEE;
+    case LinePiece::kCross:
+      return ACS_PLUS;
+    case LinePiece::kShade:
+      return ACS_CKBOARD;
+    case LinePiece::kBlock:
+      return ACS_BLOCK;
+    case LinePiece::kArrowLeft:
+      return ACS_LARROW;
+    case LinePiece::kArrowRight:
+      return ACS_RARROW;
+    case LinePiece::kArrowUp:
+      return ACS_UARROW;
+    case LinePiece::kArrowDown:
+      return ACS_DARROW;
+    case LinePiece::kDiamond:
+      return ACS_DIAMOND;
+    case LinePiece::kBullet:
+      return ACS_BULLET;
+    case LinePiece::kDegree:
+      return ACS_DEGREE;
+    case LinePiece::kPlusMinus:
+      return ACS_PLMINUS;
+    case LinePiece::kLessEqual:
+      return ACS_LEQUAL;
+    case LinePiece::kGreaterEqual:
+      return ACS_GEQUAL;
+    case LinePiece::kPi:
+      return ACS_PI;
+    case LinePiece::kSterling:
+      return ACS_STERLING;
   }
   return 0;
 }
@@ -302,7 +327,8 @@ chtype LinePieceOf(LinePiece piece) {
 void DrawRow(int row) {
   const model::Model& m = model::Get();
   const std::uint8_t* cells = m.page.data() + row * kRowBytes;
-  const int pointer_column = m.pointer_shown && m.pointer_row == row + 1 ? m.pointer_column - 1 : -1;
+  const int pointer_column =
+      m.pointer_shown && m.pointer_row == row + 1 ? m.pointer_column - 1 : -1;
   if (terminal.utf8) {
     cchar_t line[kColumns];
     for (int column = 0; column < kColumns; ++column) {
@@ -356,7 +382,8 @@ bool SendNeeded() {
   const Terminal& t = terminal;
   const model::Model& m = model::Get();
   if (!t.started) return false;
-  if (std::any_of(m.row_changed.begin(), m.row_changed.end(), [](bool changed) { return changed; })) {
+  if (std::any_of(m.row_changed.begin(), m.row_changed.end(),
+                  [](bool changed) { return changed; })) {
     return true;
   }
   const int shape = CursorShape();

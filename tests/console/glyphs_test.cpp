@@ -1,10 +1,10 @@
 // The code-page-437 glyph table and its fallback for terminals without
 // UTF-8.
+#include "console/glyphs.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
-
-#include "console/glyphs.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ TEST(GlyphsTest, NamedGlyphs) {
     std::uint8_t byte;
     char32_t glyph;
   } cases[] = {
-      {0, U' '},   {1, U'☺'},   {16, U'►'},  {17, U'◄'},  {24, U'↑'},  {25, U'↓'},
-      {27, U'←'},  {31, U'▼'},  {'A', U'A'}, {'~', U'~'}, {127, U'⌂'}, {129, U'ü'},
-      {176, U'░'}, {177, U'▒'}, {178, U'▓'}, {179, U'│'}, {186, U'║'}, {191, U'┐'},
-      {196, U'─'}, {201, U'╔'}, {217, U'┘'}, {218, U'┌'}, {219, U'█'}, {223, U'▀'},
+      {0, U' '},   {1, U'☺'},   {16, U'►'},       {17, U'◄'},  {24, U'↑'},  {25, U'↓'},
+      {27, U'←'},  {31, U'▼'},  {'A', U'A'},      {'~', U'~'}, {127, U'⌂'}, {129, U'ü'},
+      {176, U'░'}, {177, U'▒'}, {178, U'▓'},      {179, U'│'}, {186, U'║'}, {191, U'┐'},
+      {196, U'─'}, {201, U'╔'}, {217, U'┘'},      {218, U'┌'}, {219, U'█'}, {223, U'▀'},
       {224, U'α'}, {254, U'■'}, {255, U'\u00A0'},
   };
   for (const auto& c : cases) EXPECT_EQ(GlyphFor(c.byte), c.glyph) << int{c.byte};
@@ -48,16 +48,16 @@ TEST(GlyphsTest, FallbackDrawsBoxesWithLinePieces) {
     char ascii;
     LinePiece piece;
   } cases[] = {
-      {'A', 'A', LinePiece::kNone},          {130, 'e', LinePiece::kNone},
-      {177, '#', LinePiece::kShade},         {179, '|', LinePiece::kVertical},
-      {196, '-', LinePiece::kHorizontal},    {205, '=', LinePiece::kHorizontal},
-      {218, '+', LinePiece::kTopLeft},       {191, '+', LinePiece::kTopRight},
-      {192, '+', LinePiece::kBottomLeft},    {217, '+', LinePiece::kBottomRight},
-      {188, '+', LinePiece::kBottomRight},   {195, '+', LinePiece::kTeeRight},
-      {180, '+', LinePiece::kTeeLeft},       {197, '+', LinePiece::kCross},
-      {219, '#', LinePiece::kBlock},         {16, '>', LinePiece::kArrowRight},
-      {17, '<', LinePiece::kArrowLeft},      {24, '^', LinePiece::kArrowUp},
-      {25, 'v', LinePiece::kArrowDown},      {0, ' ', LinePiece::kNone},
+      {'A', 'A', LinePiece::kNone},        {130, 'e', LinePiece::kNone},
+      {177, '#', LinePiece::kShade},       {179, '|', LinePiece::kVertical},
+      {196, '-', LinePiece::kHorizontal},  {205, '=', LinePiece::kHorizontal},
+      {218, '+', LinePiece::kTopLeft},     {191, '+', LinePiece::kTopRight},
+      {192, '+', LinePiece::kBottomLeft},  {217, '+', LinePiece::kBottomRight},
+      {188, '+', LinePiece::kBottomRight}, {195, '+', LinePiece::kTeeRight},
+      {180, '+', LinePiece::kTeeLeft},     {197, '+', LinePiece::kCross},
+      {219, '#', LinePiece::kBlock},       {16, '>', LinePiece::kArrowRight},
+      {17, '<', LinePiece::kArrowLeft},    {24, '^', LinePiece::kArrowUp},
+      {25, 'v', LinePiece::kArrowDown},    {0, ' ', LinePiece::kNone},
   };
   for (const auto& c : cases) {
     const console::FallbackGlyph fallback = FallbackFor(c.byte);

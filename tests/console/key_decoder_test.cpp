@@ -1,12 +1,12 @@
 // The key decoder: terminal byte sequences in, the viewer's keys and mouse
 // reports out.
+#include "console/key_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <string_view>
-
-#include "console/key_decoder.h"
 
 namespace {
 
@@ -108,10 +108,8 @@ TEST(KeyDecoderTest, SequencesWithoutUseAreConsumedWhole) {
       {"device attributes reply", "\x1b[?1;2c", ""},
       {"SS3 F1", "\x1bOP", ""},
       {"home then a key", "\x1b[Hq", "c113"},
-      {"overlong, then a key", std::string_view("\x1b[" "1111111111111111111111111111111111111111"
-                                                "1111111111;22222222222222222222222222A" "q"),
-       "c113"},
-      {"overlong SGR report", std::string_view("\x1b[<0;" "99999999999999999999999999999999;1M"), ""},
+      {"overlong, then a key", "\033[1111111111111111111111111111111111111111;22Aq", "c113"},
+      {"overlong SGR report", "\033[<0;99999999999999999999999999999;1M", ""},
       {"cut by a control byte, which counts", "\x1b[12\r", "c13"},
       {"cut by another ESC sequence", "\x1b[12\x1b[A", "x72"},
       {"SS3 cut by a control byte", "\x1bO\t", "c9"},
@@ -135,8 +133,8 @@ TEST(KeyDecoderTest, AltInEveryFormAndBothLetterCases) {
       {"meta X as UTF-8 (U+00D8)", "\xc3\x98", "x45"},
       {"meta p as UTF-8 (U+00F0)", "\xc3\xb0", "x25"},
       {"meta P as UTF-8 (U+00D0)", "\xc3\x90", "x25"},
-      {"other letters give their scan code", "\x1b" "a\x1bq", "x30 x16"},
-      {"ALT with a digit is consumed", "\x1b" "1", ""},
+      {"other letters give their scan code", "\033a\033q", "x30 x16"},
+      {"ALT with a digit is consumed", "\0331", ""},
       {"ESC ESC sequence: a lone ESC, then the key", "\x1b\x1b[A", "c27 x72"},
   };
   ExpectDecoded(std::begin(cases), std::end(cases));
@@ -210,16 +208,16 @@ TEST(KeyDecoderTest, ALoneEscIsKnownOnlyAtAPause) {
 
 TEST(KeyDecoderTest, MouseButtonsSurviveInterleavedKeys) {
   KeyDecoder decoder;
-  EXPECT_EQ(FeedAll(decoder, "\x1b[<0;2;2M" "a" "\x1b[<32;3;2M"), "m1,1,1 c97 m2,1,1");
+  EXPECT_EQ(FeedAll(decoder, "\x1b[<0;2;2Ma\x1b[<32;3;2M"), "m1,1,1 c97 m2,1,1");
   EXPECT_EQ(FeedAll(decoder, "\x1b[<0;3;2m\x1b[<35;4;2M"), "m2,1,0 m3,1,0");
 }
 
 TEST(KeyDecoderTest, EveryByteAfterAnyPrefixIsBounded) {
   // Whatever follows the starts of sequences, one byte gives at most
   // kMaxEvents events and the decoder is idle after a pause.
-  const std::string_view prefixes[] = {"",        "\x1b",    "\x1b[",  "\x1bO", "\x1b[<",
-                                       "\x1b[M",  "\x1b[M ", "\x1b[[", "\xc3",  "\xe2\x96",
-                                       "\x1b[5;", "\xf0\x9f"};
+  const std::string_view prefixes[] = {"",       "\x1b",     "\x1b[",   "\x1bO",
+                                       "\x1b[<", "\x1b[M",   "\x1b[M ", "\x1b[[",
+                                       "\xc3",   "\xe2\x96", "\x1b[5;", "\xf0\x9f"};
   for (const std::string_view prefix : prefixes) {
     for (int byte = 0; byte < 256; ++byte) {
       KeyDecoder decoder;

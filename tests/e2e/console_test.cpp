@@ -2,10 +2,9 @@
 // cursor, bell, resizing, and the terminal restored on every way out. It
 // runs console_probe (tests/e2e/probe), a small program on the console,
 // so that these hold whatever the viewer draws.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
@@ -36,8 +35,10 @@ void ExpectRestored(PtyScreen& screen) {
   termios now{};
   ASSERT_TRUE(screen.ModesNow(now));
   EXPECT_TRUE(e2e::SameModes(screen.ModesBefore(), now));
-  EXPECT_TRUE(screen.WaitFor([](const PtyScreen& s) { return !s.AltScreen() && s.CursorVisible(); }))
-      << "alternate screen " << screen.AltScreen() << ", cursor " << screen.CursorVisible();
+  EXPECT_TRUE(screen.WaitFor([](const PtyScreen& s) {
+    return !s.AltScreen() && s.CursorVisible();
+  })) << "alternate screen "
+      << screen.AltScreen() << ", cursor " << screen.CursorVisible();
 }
 
 TEST(ConsoleTest, EveryByteShowsAsItsGlyph) {
@@ -140,9 +141,8 @@ TEST(ConsoleTest, ThePointerIsAnInvertedCell) {
   EXPECT_TRUE(screen.WaitFor([](const PtyScreen& s) { return s.CellAt(9, 3).reverse; }));
   EXPECT_EQ(screen.CellAt(9, 3).character, U'C');  // the page itself is unchanged
   screen.Send(PtyScreen::SgrMouse(35, 10, 3, true));
-  EXPECT_TRUE(screen.WaitFor([](const PtyScreen& s) {
-    return s.CellAt(10, 3).reverse && !s.CellAt(9, 3).reverse;
-  }));
+  EXPECT_TRUE(screen.WaitFor(
+      [](const PtyScreen& s) { return s.CellAt(10, 3).reverse && !s.CellAt(9, 3).reverse; }));
 }
 
 TEST(ConsoleTest, CursorShowsAndHidesAndTheBellRings) {
@@ -169,7 +169,8 @@ TEST(ConsoleTest, ASmallTerminalAsksFor80x25AndIsRepaintedWhenItFits) {
   EXPECT_EQ(screen.CellAt(6, 20).character, U'│');
   EXPECT_EQ(screen.CellAt(25, 80).character, U'Z');
   screen.Resize(30, 100);  // larger: the page stays at the top left
-  EXPECT_TRUE(screen.WaitFor([](const PtyScreen& s) { return s.CellAt(25, 80).character == U'Z'; }));
+  EXPECT_TRUE(
+      screen.WaitFor([](const PtyScreen& s) { return s.CellAt(25, 80).character == U'Z'; }));
   EXPECT_TRUE(screen.Contains("probe ready"));
 }
 
@@ -178,15 +179,12 @@ TEST(ConsoleTest, TheTerminalIsRestoredOnEveryWayOut) {
     const char* name;
     const char* keys;  // or a signal
     int signal_number;
-    int exit_code;     // or the signal that ends it
+    int exit_code;  // or the signal that ends it
     int end_signal;
   } cases[] = {
-      {"ALT-X and Stop", "\x1bx", 0, 0, 0},
-      {"exit without Stop", "e", 0, 0, 0},
-      {"abort", "a", 0, -1, SIGABRT},
-      {"SIGTERM", nullptr, SIGTERM, -1, SIGTERM},
-      {"SIGINT", nullptr, SIGINT, -1, SIGINT},
-      {"SIGHUP", nullptr, SIGHUP, -1, SIGHUP},
+      {"ALT-X and Stop", "\x1bx", 0, 0, 0},    {"exit without Stop", "e", 0, 0, 0},
+      {"abort", "a", 0, -1, SIGABRT},          {"SIGTERM", nullptr, SIGTERM, -1, SIGTERM},
+      {"SIGINT", nullptr, SIGINT, -1, SIGINT}, {"SIGHUP", nullptr, SIGHUP, -1, SIGHUP},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,7 +236,9 @@ TEST(ConsoleTest, NoUsableTerminalDrawsNothing) {
       {"TERM unset", {CONSOLE_PROBE}, {"TERM"}, "unknown"},
       {"TERM=dumb", {CONSOLE_PROBE}, {"TERM=dumb"}, "unknown"},
       {"unknown TERM", {CONSOLE_PROBE}, {"TERM=no-such-terminal"}, "unknown"},
-      {"output not a terminal", {"/bin/sh", "-c", "exec \"$0\" >/dev/null", CONSOLE_PROBE}, {},
+      {"output not a terminal",
+       {"/bin/sh", "-c", "exec \"$0\" >/dev/null", CONSOLE_PROBE},
+       {},
        "must be a terminal"},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,7 @@
 // The viewer's frame on a real terminal: the backdrop and the status row
 // with the document's title, then ALT-X leaves with the terminal as it was.
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
@@ -91,7 +90,8 @@ TEST(FrameTest, BackdropAndStatusRowThenAltXRestoresTheTerminal) {
   termios now{};
   ASSERT_TRUE(screen.ModesNow(now));
   EXPECT_TRUE(e2e::SameModes(screen.ModesBefore(), now));
-  EXPECT_TRUE(screen.WaitFor([](const PtyScreen& s) { return !s.AltScreen() && s.CursorVisible(); }));
+  EXPECT_TRUE(
+      screen.WaitFor([](const PtyScreen& s) { return !s.AltScreen() && s.CursorVisible(); }));
 }
 
 }  // namespace

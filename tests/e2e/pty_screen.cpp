@@ -79,8 +79,8 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
 }
 
 long MsLeft(std::chrono::steady_clock::time_point end) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      end - std::chrono::steady_clock::now());
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
   return std::max<long>(0, static_cast<long>(left.count()));
 }
 
@@ -168,7 +168,8 @@ bool PtyScreen::Start(const std::vector<std::string>& argv, const std::vector<st
   for (const std::string& arg : argv) child_argv.push_back(const_cast<char*>(arg.c_str()));
   child_argv.push_back(nullptr);
   std::vector<char*> child_env;
-  for (const std::string& entry : environment) child_env.push_back(const_cast<char*>(entry.c_str()));
+  for (const std::string& entry : environment)
+    child_env.push_back(const_cast<char*>(entry.c_str()));
   child_env.push_back(nullptr);
 
   pid_ = fork();
@@ -182,7 +183,8 @@ bool PtyScreen::Start(const std::vector<std::string>& argv, const std::vector<st
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int signal_number = 1; signal_number < NSIG; ++signal_number) signal(signal_number, SIG_DFL);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+      signal(signal_number, SIG_DFL);
     execve(child_argv[0], child_argv.data(), child_env.data());
     _exit(127);
   }
@@ -257,7 +259,8 @@ bool PtyScreen::WaitExit(int& status, std::chrono::milliseconds deadline) {
 
 std::string PtyScreen::Row(int row) const {
   std::string text;
-  for (int column = 1; column <= columns_; ++column) AppendUtf8(text, CellAt(row, column).character);
+  for (int column = 1; column <= columns_; ++column)
+    AppendUtf8(text, CellAt(row, column).character);
   return text;
 }
 
