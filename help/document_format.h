@@ -65,10 +65,21 @@ enum class TopicStep {
   kDone,        // the topic has ended; this byte is consumed
 };
 
+// Whether the scanner acts on `byte`. Any other byte is kStore and leaves
+// the scanner as it was, unless an end marker is pending: then every byte
+// ends the topic. A reader may take a run of such bytes without the scanner.
+constexpr bool IsScannerCode(std::uint8_t byte) {
+  return byte == kEndMarker || byte == kLinkMarker || byte == kUnderscoreLinkMarker ||
+         byte == kLineEnd;
+}
+
 class TopicScanner {
  public:
   // The step for `byte`, given the current line's stored length so far.
   TopicStep Next(std::uint8_t byte, std::size_t line_length);
+
+  // An end marker was read last: the next byte decides what it means.
+  bool EndMarkerPending() const { return end_marker_seen_; }
 
   // 1-based column in its line where the open link began; 0 when none.
   std::size_t PendingLinkStart() const { return pending_link_start_; }
