@@ -31,6 +31,12 @@ std::uint64_t Fnv(std::string_view bytes) {
   return hash;
 }
 
+// Which byte of a run of `run` bytes, counted after `before` others, is
+// byte number `limit`; `run` when the run does not reach it.
+std::size_t CrossingOf(std::size_t before, std::size_t run, std::size_t limit) {
+  return before < limit && before + run >= limit ? limit - before - 1 : run;
+}
+
 class Checker {
  public:
   Checker(std::string_view document, const DocumentLayout& layout, const Locator& locator,
@@ -142,27 +148,44 @@ void Checker::CheckText(std::size_t topic) {
   std::size_t end_marker = 0;
   std::size_t link_count = 0;
   std::size_t spanning_reported = 0;  // opening marker already reported, plus one
-  while (reader.Next()) {
+  while (reader.NextRun()) {
     const std::uint8_t byte = reader.Byte();
     const std::size_t position = reader.Position();
     if (byte != help::kEndMarker) pending_end_marker = false;
     switch (reader.Step()) {
-      case help::TopicStep::kStore:
-        if (reader.Line().size() == static_cast<std::size_t>(help::kMaxLineLength) + 1) {
-          Error(position, "a line holds at most 32,767 bytes");
-        }
+      case help::TopicStep::kStore: {
+        // A run holds no highlight or rule marker. Its findings stand at the
+        // byte that crosses a limit, and come in the order of their bytes,
+        // as a reading byte by byte meets them.
+        const std::size_t run = reader.RunLength();
+        const std::size_t too_long =
+            CrossingOf(reader.Line().size() - run, run, help::kMaxLineLength + 1);
+        std::size_t unseen = run;  // the byte a finding about what is shown stands at
+        const char* finding = nullptr;
         if (byte == help::kHighlightMarker) {
           ++highlights;
         } else if (byte == help::kRuleMarker) {
           ruled = true;
-        } else if (ruled && !line_reported) {
-          Warning(position, "text after a rule is not shown: the rule fills the line");
+        } else if (ruled) {
+          unseen = 0;
+          finding = "text after a rule is not shown: the rule fills the line";
+        } else {
+          unseen = CrossingOf(width, run, kTextColumns + 1);
+          width += run;
+          finding = "the line is wider than the 72 columns of the text area";
+        }
+        if (line_reported || unseen == run) finding = nullptr;
+        const auto report_too_long = [&] {
+          if (too_long < run) Error(position + too_long, "a line holds at most 32,767 bytes");
+        };
+        if (finding == nullptr || too_long <= unseen) report_too_long();
+        if (finding != nullptr) {
+          Warning(position + unseen, finding);
           line_reported = true;
-        } else if (!ruled && ++width == kTextColumns + 1 && !line_reported) {
-          Warning(position, "the line is wider than the 72 columns of the text area");
-          line_reported = true;
+          if (too_long > unseen) report_too_long();
         }
         break;
+      }
       case help::TopicStep::kDrop:
         if (byte == help::kEndMarker) {
           if (pending_end_marker) Warning(end_marker, "two codes 17 in a row vanish from the text");

@@ -1,6 +1,7 @@
 // The layout reader and the loader's reading of a topic.
 #include "tools/document_layout.h"
 
+#include <array>
 #include <cstring>
 
 namespace tools {
@@ -12,6 +13,18 @@ using help::kLineEnd;
 std::uint8_t At(std::string_view document, std::size_t position) {
   return static_cast<std::uint8_t>(document[position]);
 }
+
+// The bytes a run of NextRun() may hold: stored as they are, and no
+// highlight or rule marker.
+constexpr std::array<bool, 256> kRunBytes = [] {
+  std::array<bool, 256> run{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto code = static_cast<std::uint8_t>(byte);
+    run[code] = !help::IsScannerCode(code) && code != help::kHighlightMarker &&
+                code != help::kRuleMarker;
+  }
+  return run;
+}();
 
 std::size_t Find(std::string_view document, std::uint8_t byte, std::size_t from) {
   const std::size_t found = document.find(static_cast<char>(byte), from);
@@ -46,7 +59,7 @@ bool ReadTopic(std::string_view document, TopicLayout& topic, std::string& fault
   topic.text_begin = topic.line_end + 2;
 
   TopicReader reader(document, topic.text_begin);
-  while (reader.Next()) {
+  while (reader.NextRun()) {
   }
   topic.line_count = reader.LineNumber();
   if (reader.Ended()) {
@@ -95,8 +108,27 @@ DocumentLayout ReadLayout(std::string_view document) {
   return layout;
 }
 
+bool TopicReader::NextRun() {
+  if (ended_ || next_ >= document_.size() || scanner_.EndMarkerPending() ||
+      !kRunBytes[At(document_, next_)]) {
+    return Next();
+  }
+  // Most of a topic is plain text: find the run's end with a table, not the scanner.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(document_.data());
+  std::size_t end = next_ + 1;
+  while (end < document_.size() && kRunBytes[bytes[end]]) ++end;
+  position_ = next_;
+  run_length_ = end - next_;
+  byte_ = bytes[end - 1];
+  step_ = help::TopicStep::kStore;
+  line_.append(document_, next_, run_length_);
+  next_ = end;
+  return true;
+}
+
 bool TopicReader::Next() {
   if (ended_ || next_ >= document_.size()) return false;
+  run_length_ = 1;
   position_ = next_++;
   byte_ = At(document_, position_);
   step_ = scanner_.Next(byte_, line_.size());

@@ -66,8 +66,14 @@ class TopicReader {
   // Reads the next byte. False, reading nothing, once the topic has ended
   // (the step before was kDone) or the document has no byte left.
   bool Next();
+  // Like Next(), but a run of bytes that the loader stores as they are
+  // comes in one kStore step: Position() is its first byte, RunLength() its
+  // length, Byte() its last byte. Highlight and rule markers, which the
+  // checker looks at, still come one a step.
+  bool NextRun();
 
   std::size_t Position() const { return position_; }  // of the byte just read
+  std::size_t RunLength() const { return run_length_; }
   std::uint8_t Byte() const { return byte_; }
   help::TopicStep Step() const { return step_; }
   bool Ended() const { return ended_; }               // kDone was read
@@ -93,6 +99,7 @@ class TopicReader {
   std::string_view document_;
   std::size_t next_;
   std::size_t position_ = 0;
+  std::size_t run_length_ = 1;
   std::uint8_t byte_ = 0;
   help::TopicStep step_ = help::TopicStep::kStore;
   bool ended_ = false;

@@ -429,7 +429,7 @@ void Compiler::FinishTopic(const TopicEnding& ending) {
 
 void Compiler::CheckReadBack(const TopicEnding& ending, std::size_t end_marker) {
   TopicReader reader(Document(), topic_.text_begin);
-  while (reader.Next()) {
+  while (reader.NextRun()) {
   }
   if (reader.Ended() && reader.Position() < end_marker + 1) {
     ErrorAt(reader.Position() - 1,

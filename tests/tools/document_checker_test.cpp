@@ -66,6 +66,11 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "@title T\n@topic HELP\n" + std::string(69, ' ') + "[HELP]\n",
        "t.zhs:3:70: warning: the link is drawn through column 76, past the text area's column 75\n"
        "t.zhs:3:74: warning: the line is wider than the 72 columns of the text area\n"},
+      {"a line of exactly 72 columns", "@title T\n@topic HELP\n" + std::string(72, 'a') + "\n", ""},
+      {"a line past what a line holds",
+       "@title T\n@topic HELP\n" + std::string(32767, 'a') + "*\n",
+       "t.zhs:3:73: warning: the line is wider than the 72 columns of the text area\n"
+       "t.zhs:3:32768: error: a line holds at most 32,767 bytes\n"},
       {"text after a rule", "@title T\n@topic HELP\nab~cd\n",
        "t.zhs:3:4: warning: text after a rule is not shown: the rule fills the line\n"},
       {"highlight before a link", "@title T\n@topic HELP\n*Note* [HELP]\n",

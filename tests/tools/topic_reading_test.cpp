@@ -18,13 +18,14 @@ struct Reading {
   bool ended = false;
 };
 
-Reading Read(const std::string& text) {
+// Reads byte by byte, or with `runs` plain runs in one step.
+Reading Read(const std::string& text, bool runs = false) {
   // A title line and a heading, then the topic's bytes.
   const std::string document = "T\r\n\x10" "A\x01\r\n" + text;
   tools::TopicReader reader(document, 8);
   Reading reading;
   reading.lines.emplace_back();
-  while (reader.Next()) {
+  while (runs ? reader.NextRun() : reader.Next()) {
     if (reader.Step() == help::TopicStep::kNewLine) reading.lines.emplace_back();
     if (reader.Step() == help::TopicStep::kLinkClosed) {
       std::string name;
@@ -55,13 +56,16 @@ TEST(TopicReading, AgreesWithTheLoader) {
        {"_@1:1", "cd@4:1"}, true},
       {"highlights count in a link's column", "\x13h\x13 \x14L\x14\x11\r", {"\x13h\x13 L"},
        {"L@5:1"}, true},
+      {"a rule stays in the line", "ab~cd\x11\r", {"ab~cd"}, {}, true},
       {"a pair over a line end", "ab\x14" "c\r\nd\x14\x11\r", {"abc", "d"}, {"@3:2"}, true},
   };
   for (const auto& c : cases) {
-    const Reading reading = Read(c.text);
-    EXPECT_EQ(reading.lines, c.lines) << c.what;
-    EXPECT_EQ(reading.links, c.links) << c.what;
-    EXPECT_EQ(reading.ended, c.ended) << c.what;
+    for (const bool runs : {false, true}) {
+      const Reading reading = Read(c.text, runs);
+      EXPECT_EQ(reading.lines, c.lines) << c.what << (runs ? ", in runs" : "");
+      EXPECT_EQ(reading.links, c.links) << c.what << (runs ? ", in runs" : "");
+      EXPECT_EQ(reading.ended, c.ended) << c.what << (runs ? ", in runs" : "");
+    }
   }
 }
 
