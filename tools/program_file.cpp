@@ -44,7 +44,8 @@ std::uint64_t ImageEnd(std::string_view program) {
   end = std::max(end, program_headers + program_header_size * program_header_count);
   for (std::uint64_t index = 0; index < program_header_count; ++index) {
     const std::uint64_t header = program_headers + index * program_header_size;
-    if (header + 0x30 > program.size()) return UINT64_MAX;
+    // Compared so that an offset near 2^64 cannot wrap round into range.
+    if (header > program.size() - 0x30) return UINT64_MAX;
     end = std::max(end, Little(program, header + 0x08, 8) + Little(program, header + 0x20, 8));
   }
   return end;

@@ -46,6 +46,10 @@ TEST(Pack, RefusesWhatDoesNotFitOrIsNoProgram) {
   ASSERT_TRUE(tools::PackProgram(Image(100), "D", packed, error));
   std::string garbled = packed;
   garbled[5000] = 'x';
+  // One program header at an offset so large that offset + size wraps round.
+  std::string wrapped = packed;
+  wrapped.replace(0x20, 8, "\xF0\xFF\xFF\xFF\xFF\xFF\xFF\xFF");
+  wrapped.replace(0x36, 4, "\x38\x00\x01\x00", 4);
   const struct {
     std::string what, program, error;
   } cases[] = {
@@ -54,6 +58,8 @@ TEST(Pack, RefusesWhatDoesNotFitOrIsNoProgram) {
        "not a packed program: it ends before the document's place at byte 65564"},
       {"padding not zeros", garbled,
        "not a packed program: the bytes between its image and the document are not zeros"},
+      {"program headers past the end", wrapped,
+       "not a packed program: its ELF image runs past byte 65563"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(tools::UnpackProgram(c.program, out, error)) << c.what;
