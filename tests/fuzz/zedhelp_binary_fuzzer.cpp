@@ -1,0 +1,57 @@
+// zedhelp on any binary: a document is checked and, when the layout reader
+// takes it whole, decompiled and compiled again to the same bytes; an
+// input that starts as an ELF image is taken as the head of a packed
+// program, zero-padded to the document's place with a document behind it.
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "help/document_format.h"
+#include "tests/fuzz/zedhelp_fuzz.h"
+#include "tools/program_file.h"
+#include "tools/zedhelp_core.h"
+
+namespace {
+
+constexpr auto kImageLimit = static_cast<std::size_t>(help::kImageLimit);
+constexpr std::string_view kPackedDocument = "T\r\n\x10" "A\x01\r\nx\x11\r\n";
+
+void CheckDocument(std::string_view document) {
+  tools::Diagnostics check;
+  tools::CheckBinary(document, check);
+  tools::fuzz::ExpectPlacedIn(check, document);
+  std::ostringstream printed;
+  check.Print(printed, "fuzz.hlp");
+  const bool whole = tools::ReadLayout(document).fault.empty();
+  // A document check passes has no broken part.
+  if (check.ErrorCount() == 0 && !whole) std::abort();
+  if (whole) tools::fuzz::ExpectRoundTrip(document);
+}
+
+// The image's headers decide where the padding starts; whatever they
+// claim, unpacking either refuses or gives back the document behind them.
+void UnpackProgram(std::string_view image_head) {
+  std::string document, error;
+  const bool short_of_the_place = image_head.size() <= kImageLimit;
+  if (short_of_the_place && tools::UnpackProgram(image_head, document, error)) std::abort();
+  std::string program(image_head.substr(0, kImageLimit));
+  program.resize(kImageLimit, '\0');
+  program.append(kPackedDocument);
+  if (tools::UnpackProgram(program, document, error) && document != kPackedDocument) {
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (tools::KindOf(bytes) == tools::InputKind::kProgram) {
+    UnpackProgram(bytes);
+    return 0;
+  }
+  CheckDocument(bytes);
+  return 0;
+}
