@@ -1,0 +1,70 @@
+// A packed program of the test's own: the viewer's image as the built
+// program holds it (zero-padded up to the document's place), followed by a
+// document the test gives as bytes. Written to the test temp dir and
+// removed again.
+//
+// Header-only, for the end-to-end tests that need content of their own.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "help/document_format.h"
+
+namespace e2e {
+
+// A heading line, `text` (lines separated by 13 10) and the end marker with
+// its closing 13 10.
+inline std::string TopicBytes(std::string_view name, std::string_view text) {
+  std::size_t lines = 1;
+  for (const char c : text) lines += c == '\r' ? 1 : 0;
+  std::string bytes(1, static_cast<char>(help::kHeadingMarker));
+  bytes.append(name);
+  bytes.push_back(static_cast<char>(help::CountByteFor(static_cast<long long>(lines), false)));
+  bytes.append("\r\n").append(text);
+  bytes.push_back(static_cast<char>(help::kEndMarker));
+  bytes.append("\r\n");
+  return bytes;
+}
+
+class TestProgram {
+ public:
+  explicit TestProgram(std::string_view document) {
+    static int serial = 0;
+    path_ = ::testing::TempDir() + "zediru_e2e_" + std::to_string(::getpid()) + "_" +
+            std::to_string(serial++) + ".exe";
+    std::string image(static_cast<std::size_t>(help::kImageLimit), '\0');
+    std::FILE* built = std::fopen(ZEDIRU_PROGRAM, "rb");
+    const bool read =
+        built != nullptr && std::fread(image.data(), 1, image.size(), built) == image.size();
+    if (built != nullptr) std::fclose(built);
+    if (!read) {
+      ADD_FAILURE() << "cannot read the image of " << ZEDIRU_PROGRAM;
+      return;
+    }
+    std::FILE* file = std::fopen(path_.c_str(), "wb");
+    const bool written = file != nullptr &&
+                         std::fwrite(image.data(), 1, image.size(), file) == image.size() &&
+                         std::fwrite(document.data(), 1, document.size(), file) == document.size();
+    if (file == nullptr || std::fclose(file) != 0 || !written ||
+        ::chmod(path_.c_str(), 0700) != 0) {
+      ADD_FAILURE() << "cannot write " << path_;
+    }
+  }
+  ~TestProgram() { std::remove(path_.c_str()); }
+  TestProgram(const TestProgram&) = delete;
+  TestProgram& operator=(const TestProgram&) = delete;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace e2e
