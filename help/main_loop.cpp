@@ -10,6 +10,7 @@
 #include "help/main_loop.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "console/console.h"
@@ -30,7 +31,7 @@ constexpr int kEndedStatus = 1;
 constexpr int kExitForeground = 15, kExitBackground = 0;
 
 // HistoryStack holds entries 0 to kHistoryTop; entry 0 stays for good.
-constexpr int kHistoryTop = 20;
+constexpr int kHistoryTop = std::tuple_size_v<decltype(ViewState::HistoryStack)> - 1;
 
 // Lines of the text area below its first: a page is the first line and these.
 constexpr int kFurtherLines = kTextRows - 1;
@@ -46,14 +47,7 @@ constexpr int kNoBackIdleMs = 100;
 // for the release from spinning.
 constexpr int kHeldButtonPauseMs = 10;
 
-constexpr char kTrackText[] = {static_cast<char>(kTrackGlyph), '\0'};
-constexpr char kThumbText[] = {static_cast<char>(kThumbGlyph), '\0'};
-constexpr char kUpArrowText[] = {static_cast<char>(kUpArrowGlyph), '\0'};
-constexpr char kDownArrowText[] = {static_cast<char>(kDownArrowGlyph), '\0'};
-constexpr char kBackText[] = {static_cast<char>(kBackGlyph), '\0'};
-constexpr char kNoBackText[] = {static_cast<char>(kNoBackGlyph), '\0'};
-constexpr char kHelpButtonText[] = "?";
-constexpr char kExitButtonText[] = "X";
+constexpr std::uint8_t kHelpButtonGlyph = '?', kExitButtonGlyph = 'X';
 
 // The main loop's own state: the last key read and what the pass asks of
 // the outer loop.
@@ -90,34 +84,28 @@ int ThumbRow(const ViewState& state) {
       std::nearbyint(static_cast<double>(ratio) * (kTrackBottom - kTrackTop) + kTrackTop));
 }
 
+void DrawGlyph(int row, int column, std::uint8_t glyph) {
+  console::Locate(row, column);
+  PrintRun(glyph, 1);
+}
+
 void DrawScrollBar(const ViewState& state) {
   console::SetColor(kTextForeground, kTextBackground);
   for (int row = kTrackTop; row <= kTrackBottom; ++row) {
-    console::Locate(row, kScrollBarColumn);
-    console::PrintLine(kTrackText);
+    DrawGlyph(row, kScrollBarColumn, kTrackGlyph);
   }
-  console::Locate(ThumbRow(state), kScrollBarColumn);
-  console::PrintLine(kThumbText);
+  DrawGlyph(ThumbRow(state), kScrollBarColumn, kThumbGlyph);
   console::SetColor(kArrowForeground, kArrowBackground);
-  console::Locate(kUpArrowRow, kScrollBarColumn);
-  console::PrintLine(kUpArrowText);
-  console::Locate(kDownArrowRow, kScrollBarColumn);
-  console::PrintLine(kDownArrowText);
+  DrawGlyph(kUpArrowRow, kScrollBarColumn, kUpArrowGlyph);
+  DrawGlyph(kDownArrowRow, kScrollBarColumn, kDownArrowGlyph);
 }
 
 void DrawButtons(const ViewState& state) {
   console::SetColor(kTextForeground, kTextBackground);
-  console::Locate(kButtonRow, kBackButtonColumn);
-  if (state.HistoryDepth > 0) {
-    console::PrintText(kBackText);
-  } else {
-    console::PrintLine(kNoBackText);
-  }
-  console::Locate(kButtonRow, kHelpButtonColumn);
+  DrawGlyph(kButtonRow, kBackButtonColumn, state.HistoryDepth > 0 ? kBackGlyph : kNoBackGlyph);
   // On "HELP" itself the border stays where the button would be.
-  if (!ShowingHelp(state)) console::PrintLine(kHelpButtonText);
-  console::Locate(kButtonRow, kExitButtonColumn);
-  console::PrintLine(kExitButtonText);
+  if (!ShowingHelp(state)) DrawGlyph(kButtonRow, kHelpButtonColumn, kHelpButtonGlyph);
+  DrawGlyph(kButtonRow, kExitButtonColumn, kExitButtonGlyph);
 }
 
 // Every link plain, then the selected one in its selected look.
@@ -136,12 +124,15 @@ void Poll(ViewState& state) {
 }
 
 // Waits for a key or a pressed button; false when no input can come any
-// more. A key and a button may both be seen.
+// more. A key and a button may both be seen. The right button asks for
+// nothing while "HELP" is on show, so there it is waited through rather
+// than taken: held down, it would otherwise run pass after pass at once.
 bool WaitForInput(ViewState& state, LoopState& loop) {
   for (;;) {
     loop.KeyText = console::ReadKey();
     Poll(state);
-    if (!loop.KeyText.Empty() || state.LeftButton != 0 || state.RightButton != 0) return true;
+    const bool right_acts = state.RightButton != 0 && !ShowingHelp(state);
+    if (!loop.KeyText.Empty() || state.LeftButton != 0 || right_acts) return true;
     if (console::WaitInput() == console::Error::kHangup) return false;
   }
 }

@@ -361,6 +361,15 @@ TEST_F(MainLoopTest, HelpKeyButtonAndRightButton) {
   }
 }
 
+// Held on "HELP", where it does nothing, the right button is waited
+// through: the viewer blocks for the next input instead of running on.
+TEST_F(MainLoopTest, ARightButtonHeldOnHelpWaitsForInput) {
+  Open(Topic("HELP", 1, "help"));
+  Mouse(10, 40, kRight);  // held for good
+  EXPECT_EQ(Run("HELP", {CharacterKey('x')}), 1);
+  EXPECT_EQ(state_->HistoryDepth, 0);
+}
+
 TEST_F(MainLoopTest, ClickOnALinkByItsColumns) {
   // "See ALPHA or BETA." with ALPHA in columns 8-12 and BETA in 17-20.
   const std::string topics =
