@@ -4,6 +4,7 @@
 #include "tools/program_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,7 +103,11 @@ bool UnpackProgram(std::string_view program, std::string& document, std::string&
   return true;
 }
 
-bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
+InputFile::~InputFile() {
+  if (size_ > 0) ::munmap(const_cast<char*>(data_), size_);
+}
+
+bool InputFile::Open(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -110,22 +115,25 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
     if (fd >= 0) ::close(fd);
     return false;
   }
-  std::string contents(static_cast<std::size_t>(info.st_size), '\0');
-  std::size_t done = 0;
-  while (done < contents.size()) {
-    const ssize_t n = ::read(fd, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = "cannot read " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  const auto size = static_cast<std::size_t>(info.st_size);
+  // An empty file cannot be mapped, and needs no bytes.
+  void* mapped = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  const int saved_errno = errno;
   ::close(fd);
-  contents.resize(done);
-  bytes = std::move(contents);
+  if (mapped == MAP_FAILED) {
+    error = "cannot read " + path + ": " + std::strerror(saved_errno);
+    return false;
+  }
+  if (size_ > 0) ::munmap(const_cast<char*>(data_), size_);
+  data_ = static_cast<const char*>(mapped);
+  size_ = size;
+  return true;
+}
+
+bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
+  InputFile file;
+  if (!file.Open(path, error)) return false;
+  bytes.assign(file.Bytes());
   return true;
 }
 

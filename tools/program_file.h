@@ -3,6 +3,7 @@
 // the files the tool reads and writes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,24 @@ bool PackProgram(std::string_view image, std::string_view document, std::string&
 // `program` is not a packed program: no ELF image, an image that runs
 // past the limit, padding that is not zeros, or nothing after it.
 bool UnpackProgram(std::string_view program, std::string& document, std::string& error);
+
+// The whole of a file, mapped read-only, so that a large source or
+// document is read without a copy. Its bytes stay valid while it lives.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Maps regular file `path`; false with `error` set when it cannot be read.
+  bool Open(const std::string& path, std::string& error);
+  std::string_view Bytes() const { return {data_, size_}; }
+
+ private:
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // The whole of file `path`; false with `error` set when it cannot be read.
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error);

@@ -48,9 +48,9 @@ class Session {
   int Pack(const Command& command);
   int Unpack(const Command& command);
 
-  bool Read(const std::string& path, std::string& bytes) {
+  bool Read(const std::string& path, InputFile& file) {
     std::string error;
-    if (ReadFile(path, bytes, error)) return true;
+    if (file.Open(path, error)) return true;
     err_ << "zedhelp: " << error << '\n';
     return false;
   }
@@ -71,15 +71,16 @@ class Session {
                         (command.werror && diagnostics.WarningCount() > 0);
     return failed ? kExitFindings : kExitClean;
   }
-  // The document inside `bytes`: itself, or unpacked from a program.
-  bool DocumentOf(const std::string& path, std::string& bytes) {
+  // The document inside `bytes`: itself, or unpacked from a program into
+  // `unpacked`, which `bytes` then views.
+  bool DocumentOf(const std::string& path, std::string_view& bytes, std::string& unpacked) {
     if (KindOf(bytes) != InputKind::kProgram) return true;
-    std::string document, error;
-    if (!UnpackProgram(bytes, document, error)) {
+    std::string error;
+    if (!UnpackProgram(bytes, unpacked, error)) {
       FileError(path, error);
       return false;
     }
-    bytes = std::move(document);
+    bytes = unpacked;
     return true;
   }
 
@@ -114,10 +115,10 @@ int Session::Run(const Command& command) {
 
 int Session::Compile(const Command& command) {
   const std::string& path = command.inputs[0];
-  std::string source;
+  InputFile source;
   if (!Read(path, source)) return kExitUsage;
   Diagnostics diagnostics;
-  const Compiled compiled = CompileSource(source, diagnostics);
+  const Compiled compiled = CompileSource(source.Bytes(), diagnostics);
   const int status = Findings(diagnostics, command, path);
   if (status != kExitClean) return status;
   return Write(command.output, compiled.document, false);
@@ -125,13 +126,15 @@ int Session::Compile(const Command& command) {
 
 int Session::Check(const Command& command) {
   const std::string& path = command.inputs[0];
-  std::string bytes;
-  if (!Read(path, bytes)) return kExitUsage;
+  InputFile file;
+  if (!Read(path, file)) return kExitUsage;
+  std::string_view bytes = file.Bytes();
+  std::string unpacked;
   Diagnostics diagnostics;
   if (KindOf(bytes) == InputKind::kSource) {
     CheckSource(bytes, diagnostics);
   } else {
-    if (!DocumentOf(path, bytes)) return kExitFindings;
+    if (!DocumentOf(path, bytes, unpacked)) return kExitFindings;
     CheckBinary(bytes, diagnostics);
   }
   return Findings(diagnostics, command, path);
@@ -139,9 +142,11 @@ int Session::Check(const Command& command) {
 
 int Session::Decompile(const Command& command) {
   const std::string& path = command.inputs[0];
-  std::string document;
-  if (!Read(path, document)) return kExitUsage;
-  if (!DocumentOf(path, document)) return kExitFindings;
+  InputFile file;
+  if (!Read(path, file)) return kExitUsage;
+  std::string_view document = file.Bytes();
+  std::string unpacked;
+  if (!DocumentOf(path, document, unpacked)) return kExitFindings;
   const DocumentLayout layout = ReadLayout(document);
   if (!layout.fault.empty()) {
     Diagnostics diagnostics;
@@ -153,16 +158,20 @@ int Session::Decompile(const Command& command) {
 }
 
 int Session::Pack(const Command& command) {
-  std::string image, document, program, error;
+  InputFile image, document;
   if (!Read(command.inputs[0], image) || !Read(command.inputs[1], document)) return kExitUsage;
-  if (!PackProgram(image, document, program, error)) return FileError(command.inputs[0], error);
+  std::string program, error;
+  if (!PackProgram(image.Bytes(), document.Bytes(), program, error)) {
+    return FileError(command.inputs[0], error);
+  }
   return Write(command.output, program, true);
 }
 
 int Session::Unpack(const Command& command) {
-  std::string program, document, error;
+  InputFile program;
   if (!Read(command.inputs[0], program)) return kExitUsage;
-  if (!UnpackProgram(program, document, error)) return FileError(command.inputs[0], error);
+  std::string document, error;
+  if (!UnpackProgram(program.Bytes(), document, error)) return FileError(command.inputs[0], error);
   return Write(command.output, document, false);
 }
 
