@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "tools/byte_runs.h"
+
 namespace tools {
 namespace {
 
@@ -16,8 +18,8 @@ std::uint8_t At(std::string_view document, std::size_t position) {
 
 // The bytes a run of NextRun() may hold: stored as they are, and no
 // highlight or rule marker.
-constexpr std::array<bool, 256> kRunBytes = [] {
-  std::array<bool, 256> run{};
+constexpr ByteSet kRunBytes = [] {
+  ByteSet run{};
   for (int byte = 0; byte < 256; ++byte) {
     const auto code = static_cast<std::uint8_t>(byte);
     run[code] = !help::IsScannerCode(code) && code != help::kHighlightMarker &&
@@ -114,12 +116,10 @@ bool TopicReader::NextRun() {
     return Next();
   }
   // Most of a topic is plain text: find the run's end with a table, not the scanner.
-  const auto* bytes = reinterpret_cast<const unsigned char*>(document_.data());
-  std::size_t end = next_ + 1;
-  while (end < document_.size() && kRunBytes[bytes[end]]) ++end;
+  const std::size_t end = EndOfRun(document_, next_ + 1, kRunBytes);
   position_ = next_;
   run_length_ = end - next_;
-  byte_ = bytes[end - 1];
+  byte_ = At(document_, end - 1);
   step_ = help::TopicStep::kStore;
   line_.append(document_, next_, run_length_);
   next_ = end;

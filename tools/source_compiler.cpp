@@ -4,10 +4,12 @@
 #include "tools/source_compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 
 #include "help/document_format.h"
+#include "tools/byte_runs.h"
 #include "tools/code_page.h"
 #include "tools/document_layout.h"
 
@@ -58,7 +60,7 @@ int HexDigit(char c) {
 }
 
 // The code a markup character of a text line stands for; -1 for others.
-int MarkupCode(char c) {
+constexpr int MarkupCode(char c) {
   switch (c) {
     case '[':
     case ']':
@@ -77,11 +79,18 @@ int MarkupCode(char c) {
 
 constexpr std::string_view kEscapedAsThemselves = "\\[]{}*#@";
 
-// Whether `byte` of a source is printable ASCII that is its own byte in `mode`.
-bool IsPlain(unsigned char byte, LexMode mode) {
-  if (byte < 0x20 || byte >= 0x7F || byte == '\\') return false;
-  return mode == LexMode::kPlain || MarkupCode(static_cast<char>(byte)) < 0;
-}
+// For each mode, whether a source byte is printable ASCII that is its own
+// byte: most of a source is, and is copied in runs.
+constexpr std::array<ByteSet, 2> kPlainBytes = [] {
+  std::array<ByteSet, 2> plain{};
+  for (int byte = 0x20; byte < 0x7F; ++byte) {
+    const char c = static_cast<char>(byte);
+    const auto index = static_cast<std::size_t>(byte);
+    plain[static_cast<std::size_t>(LexMode::kPlain)][index] = c != '\\';
+    plain[static_cast<std::size_t>(LexMode::kText)][index] = c != '\\' && MarkupCode(c) < 0;
+  }
+  return plain;
+}();
 
 std::size_t CountCharacters(std::string_view text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
@@ -515,15 +524,17 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
   auto error = [&](std::string message) {
     if (diagnostics != nullptr) diagnostics->Error({line, column}, std::move(message));
   };
+  const ByteSet& plain = kPlainBytes[static_cast<std::size_t>(mode)];
   std::size_t at = 0;
   while (at < content.size()) {
     const char c = content[at];
     const auto lead = static_cast<unsigned char>(c);
-    if (columns == nullptr && IsPlain(lead, mode)) {
-      // Most of a source is plain ASCII that stands for itself: copy the run whole.
-      std::size_t end = at + 1;
-      while (end < content.size() && IsPlain(static_cast<unsigned char>(content[end]), mode)) ++end;
+    if (plain[lead]) {
+      const std::size_t end = EndOfRun(content, at + 1, plain);
       bytes.append(content, at, end - at);
+      if (columns != nullptr) {
+        for (std::size_t index = at; index < end; ++index) columns->push_back(column + index - at);
+      }
       column += end - at;
       at = end;
       continue;
@@ -575,12 +586,15 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
       continue;
     }
     const int byte = ByteOf(code_point);
-    std::string glyph;
-    AppendUtf8(code_point, glyph);
+    const auto quoted = [code_point] {
+      std::string glyph = "'";
+      AppendUtf8(code_point, glyph);
+      return glyph + "'";
+    };
     if (byte < 0) {
-      error("'" + glyph + "' (" + CodePointText(code_point) + ") has no code-page-437 form");
+      error(quoted() + " (" + CodePointText(code_point) + ") has no code-page-437 form");
     } else if (CodeName(byte) != nullptr) {
-      error("'" + glyph + "' is byte " + std::to_string(byte) + ", " + CodeName(byte) +
+      error(quoted() + " is byte " + std::to_string(byte) + ", " + CodeName(byte) +
             ", which the viewer never shows: write \\x" + Hex(static_cast<unsigned>(byte)) +
             " for the raw byte");
     } else {
