@@ -126,8 +126,8 @@ std::optional<int> ParseValue(std::string_view text) {
 
 class Compiler {
  public:
-  Compiler(std::string_view source, Diagnostics& diagnostics)
-      : source_(source), diagnostics_(diagnostics), out_{std::string(), SourceMap(source)} {}
+  Compiler(std::string_view source, Diagnostics& diagnostics, SourceMap::Filling filling)
+      : source_(source), diagnostics_(diagnostics), out_{std::string(), SourceMap(source, filling)} {}
 
   Compiled Run();
 
@@ -493,11 +493,17 @@ std::size_t Compiler::ColumnOf(std::string_view content, LexMode mode, std::size
 
 void SourceMap::Add(std::size_t begin, std::size_t line, std::size_t column,
                     std::string_view content, LexMode mode) {
+  if (filling_ != Filling::kRecording) return;
   const auto offset = content.empty() ? 0 : static_cast<std::size_t>(content.data() - source_.data());
   stretches_.push_back({begin, line, column, offset, content.size(), mode});
 }
 
 Place SourceMap::Locate(std::size_t position) const {
+  if (filling_ == Filling::kOnDemand) {
+    Diagnostics again;  // the first compile reported them already
+    stretches_ = std::move(Compiler(source_, again, Filling::kRecording).Run().map.stretches_);
+    filling_ = Filling::kRecording;
+  }
   auto after = std::upper_bound(stretches_.begin(), stretches_.end(), position,
                                 [](std::size_t p, const Stretch& s) { return p < s.begin; });
   if (after == stretches_.begin()) return {1, 1};
@@ -512,7 +518,7 @@ Place SourceMap::Locate(std::size_t position) const {
 }
 
 Compiled CompileSource(std::string_view source, Diagnostics& diagnostics) {
-  return Compiler(source, diagnostics).Run();
+  return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand).Run();
 }
 
 void LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,

@@ -36,12 +36,19 @@ enum class LexMode { kText, kPlain };
 
 // Where each stretch of the compiled document came from, so that findings
 // about the document name the source's line and column.
+//
+// A stretch a source line costs more than the document's own bytes, and a
+// clean source never needs one. So the map a compiler hands out is worked
+// out when it is first asked for a place, by compiling the source again
+// with a map that records every stretch as it is written.
 class SourceMap : public Locator {
  public:
-  explicit SourceMap(std::string_view source) : source_(source) {}
+  enum class Filling { kOnDemand, kRecording };
+  SourceMap(std::string_view source, Filling filling) : source_(source), filling_(filling) {}
 
   // The bytes from document position `begin` on came from `content` (a
   // piece of the source) on source line `line`, from column `column`.
+  // Kept only by a recording map.
   void Add(std::size_t begin, std::size_t line, std::size_t column, std::string_view content,
            LexMode mode);
 
@@ -58,7 +65,8 @@ class SourceMap : public Locator {
     LexMode mode;
   };
   std::string_view source_;
-  std::vector<Stretch> stretches_;
+  mutable Filling filling_;
+  mutable std::vector<Stretch> stretches_;
 };
 
 struct Compiled {
