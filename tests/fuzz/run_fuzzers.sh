@@ -16,8 +16,6 @@ fuzz_dir=tests/fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEDIRU_TESTS=OFF -DZEDIRU_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzzers -j "$jobs"
-
 if [ $# -gt 0 ]; then
   names=("$@")
 else
@@ -26,6 +24,7 @@ else
     names+=("$(basename "$source" .cpp)")
   done
 fi
+cmake --build "$build" --target "${names[@]}" -j "$jobs"
 
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
