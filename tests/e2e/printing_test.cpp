@@ -1,17 +1,14 @@
 // Printing on a real terminal: ALT-P sends the topic on show to the print
-// spooler, a stand-in "lp" first on PATH, and the screen stays as it was;
+// spooler, a stand-in "lp" alone on PATH, and the screen stays as it was;
 // a failing spooler leaves the viewer running.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "e2e/pty_screen.h"
 #include "e2e/test_program.h"
+#include "tests/help/stand_in_spooler.h"
 
 namespace {
 
@@ -45,26 +42,9 @@ std::string Document() {
 
 class PrintingTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = ::testing::TempDir() + "zediru_e2e_print_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    ASSERT_EQ(::mkdir(dir_.c_str(), 0700), 0) << dir_;
-  }
-  void TearDown() override {
-    std::remove(printed_.c_str());
-    std::remove((dir_ + "/lp").c_str());
-    ::rmdir(dir_.c_str());
-  }
-
-  void WriteSpooler(const std::string& body) {
-    const std::string script = dir_ + "/lp";
-    std::ofstream(script) << "#!/bin/sh\n" << body << "\n";
-    ASSERT_EQ(::chmod(script.c_str(), 0700), 0);
-  }
-
   // Starts the viewer with only the stand-in's directory on PATH.
   void Start() {
-    ASSERT_TRUE(screen_.Start({program_.Path()}, {"PATH=" + dir_}));
+    ASSERT_TRUE(screen_.Start({program_.Path()}, {"PATH=" + spooler_.Directory()}));
     ASSERT_TRUE(screen_.WaitForText("See OTHER")) << screen_.Dump();
   }
 
@@ -79,11 +59,6 @@ class PrintingTest : public ::testing::Test {
     ASSERT_TRUE(screen_.WaitForText("See OTHER")) << screen_.Dump();
   }
 
-  std::string Printed() const {
-    std::ifstream file(printed_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  }
-
   void ExpectExit() {
     screen_.Send(kAltX);
     int status = 0;
@@ -92,25 +67,24 @@ class PrintingTest : public ::testing::Test {
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
 
-  std::string dir_,
-      printed_ = ::testing::TempDir() + "zediru_e2e_printed_" + std::to_string(::getpid());
+  help::fixture::StandInSpooler spooler_;
   e2e::TestProgram program_{Document()};
   PtyScreen screen_;
 };
 
 TEST_F(PrintingTest, AltPSendsTheTopicToTheSpooler) {
-  WriteSpooler("exec /bin/cat > '" + printed_ + "'");
+  spooler_.WriteCapturing();
   Start();
   const std::string before = screen_.Dump();
   screen_.Send(kAltP);
   ScrollDownAndBack();
-  EXPECT_EQ(Printed(), StartPrintout());
+  EXPECT_EQ(spooler_.Printed(), StartPrintout());
   EXPECT_EQ(screen_.Dump(), before);
   ExpectExit();
 }
 
 TEST_F(PrintingTest, AFailingSpoolerLeavesTheViewerRunning) {
-  WriteSpooler("echo 'lp: no printer' >&2; exit 1");
+  spooler_.Write("echo 'lp: no printer' >&2; exit 1");
   Start();
   const std::string before = screen_.Dump();
   screen_.Send(kAltP);

@@ -4,14 +4,11 @@
 #include "help/printing.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +16,7 @@
 #include "help/main_loop.h"
 #include "mouse/memory_mouse.h"
 #include "tests/help/fixture_document.h"
+#include "tests/help/stand_in_spooler.h"
 
 namespace {
 
@@ -28,42 +26,19 @@ const std::string kBoldOn = "\x1b"s + "E";
 const std::string kBoldOff = "\x1b"s + "F";
 const std::string kCrLf = "\r\n";
 
-// A directory with a stand-in spooler, put first on PATH for the test's
-// length; the PATH before is restored after it.
+// The stand-in spooler's directory is all of PATH for the test's length;
+// the PATH before is restored after it.
 class PrintingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     console::memory::Reset();
     mouse::memory::Reset();
-    dir_ = ::testing::TempDir() + "zediru_printing_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    ASSERT_EQ(::mkdir(dir_.c_str(), 0700), 0) << dir_;
-    printed_ = dir_ + "/printed";
     const char* path = std::getenv("PATH");
     saved_path_ = path != nullptr ? path : "";
-    // Only the stand-in's directory: no real spooler can answer.
-    ::setenv("PATH", dir_.c_str(), 1);
+    // No real spooler can answer.
+    ::setenv("PATH", spooler_.Directory().c_str(), 1);
   }
-  void TearDown() override {
-    ::setenv("PATH", saved_path_.c_str(), 1);
-    std::remove(printed_.c_str());
-    std::remove((dir_ + "/lp").c_str());
-    ::rmdir(dir_.c_str());
-  }
-
-  // An "lp" that runs `body` under /bin/sh.
-  void WriteSpooler(const std::string& body) {
-    const std::string script = dir_ + "/lp";
-    std::ofstream(script) << "#!/bin/sh\n" << body << "\n";
-    ASSERT_EQ(::chmod(script.c_str(), 0700), 0);
-  }
-  // An "lp" that keeps what it is sent in printed_.
-  void WriteCapturingSpooler() { WriteSpooler("exec /bin/cat > '" + printed_ + "'"); }
-
-  std::string Printed() const {
-    std::ifstream file(printed_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  }
+  void TearDown() override { ::setenv("PATH", saved_path_.c_str(), 1); }
 
   void SetLines(const std::vector<std::string>& lines) {
     int number = 0;
@@ -81,7 +56,8 @@ class PrintingTest : public ::testing::Test {
   }
 
   std::unique_ptr<help::ViewState> state_ = help::fixture::NewViewState();
-  std::string dir_, printed_, saved_path_;
+  help::fixture::StandInSpooler spooler_;
+  std::string saved_path_;
 };
 
 TEST_F(PrintingTest, SendsEachLineAsThePrinterTakesIt) {
@@ -114,31 +90,31 @@ TEST_F(PrintingTest, SendsEachLineAsThePrinterTakesIt) {
        kBoldOn + "on" + kCrLf + kBoldOn + "still" + kCrLf},
       {"bytes go as stored", {"\xB3\xC4\x01"}, "\xB3\xC4\x01" + kCrLf},
   };
-  WriteCapturingSpooler();
+  spooler_.WriteCapturing();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetLines(c.lines);
     state_->LastError = 0;
     help::PrintTopic(*state_);
-    EXPECT_EQ(Printed(), c.stream);
+    EXPECT_EQ(spooler_.Printed(), c.stream);
     EXPECT_EQ(state_->LastError, 0);
   }
   EXPECT_TRUE(NoChildLeft());
 }
 
 TEST_F(PrintingTest, LeavesTheScreenAsItWas) {
-  WriteCapturingSpooler();
+  spooler_.WriteCapturing();
   console::PrintText("on the screen");
   SetLines({"printed"});
   help::PrintTopic(*state_);
   EXPECT_EQ(console::memory::ScreenText(1, 1, 14), "on the screen ");
   EXPECT_EQ(console::memory::Cursor().column, 14);
-  EXPECT_EQ(Printed(), "printed\r\n");
+  EXPECT_EQ(spooler_.Printed(), "printed\r\n");
 }
 
 // More than a pipe holds, so that the stream goes out in many writes.
 TEST_F(PrintingTest, SendsALongTopicWhole) {
-  WriteCapturingSpooler();
+  spooler_.WriteCapturing();
   std::string marked;
   for (int i = 0; i < 1000; ++i) marked += "\x13\x13";
   std::string expected;
@@ -146,7 +122,7 @@ TEST_F(PrintingTest, SendsALongTopicWhole) {
   expected += kCrLf;
   SetLines(std::vector<std::string>(200, marked));
   help::PrintTopic(*state_);
-  const std::string printed = Printed();
+  const std::string printed = spooler_.Printed();
   ASSERT_EQ(printed.size(), 200 * expected.size());
   EXPECT_EQ(printed.substr(0, expected.size()), expected);
   EXPECT_EQ(state_->LastError, 0);
@@ -175,8 +151,8 @@ TEST_F(PrintingTest, AFailingSpoolerIsADeviceError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::remove((dir_ + "/lp").c_str());
-    if (c.spooler != nullptr) WriteSpooler(c.spooler);
+    spooler_.Remove();
+    if (c.spooler != nullptr) spooler_.Write(c.spooler);
     SetLines(c.lines);
     state_->LastError = 0;
     help::PrintTopic(*state_);
@@ -191,7 +167,7 @@ TEST_F(PrintingTest, AFailingSpoolerIsADeviceError) {
 // ALT-P from the main loop prints the topic on show, link texts plain,
 // and the viewer goes on.
 TEST_F(PrintingTest, AltPPrintsTheTopicOnShow) {
-  WriteCapturingSpooler();
+  spooler_.WriteCapturing();
   const std::string document = "Title\r\n" +
                                help::fixture::TopicBytes("START", 2,
                                                          "See \x14OTHER\x14 now.\r\n\x13"
@@ -202,7 +178,7 @@ TEST_F(PrintingTest, AltPPrintsTheTopicOnShow) {
   console::memory::PushKey(console::ExtendedKey(console::kScanAltP));
   console::memory::PushKey(console::CharacterKey(console::kTab));
   EXPECT_EQ(help::MainLoop(*state_), 1);
-  EXPECT_EQ(Printed(), "See OTHER now.\r\n" + kBoldOn + "end" + kBoldOff + kCrLf);
+  EXPECT_EQ(spooler_.Printed(), "See OTHER now.\r\n" + kBoldOn + "end" + kBoldOff + kCrLf);
   EXPECT_EQ(state_->CurrentTopic, "START");
   EXPECT_EQ(console::memory::ScreenText(3, 4, 14), "See OTHER now.");
 }

@@ -1,0 +1,62 @@
+// Test fixture: a stand-in print spooler. A directory of its own in the
+// test temp dir holds an "lp" shell script, for the test to put on PATH;
+// a capturing one keeps what it is sent in a file beside it.
+//
+// Header-only, shared by the unit and the end-to-end printing tests.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace help::fixture {
+
+class StandInSpooler {
+ public:
+  StandInSpooler() {
+    static int serial = 0;
+    directory_ = ::testing::TempDir() + "zediru_spooler_" + std::to_string(::getpid()) + "_" +
+                 std::to_string(serial++);
+    if (::mkdir(directory_.c_str(), 0700) != 0) ADD_FAILURE() << "cannot make " << directory_;
+  }
+  ~StandInSpooler() {
+    Remove();
+    std::remove(Capture().c_str());
+    ::rmdir(directory_.c_str());
+  }
+  StandInSpooler(const StandInSpooler&) = delete;
+  StandInSpooler& operator=(const StandInSpooler&) = delete;
+
+  // The directory that holds "lp"; nothing else is in it.
+  const std::string& Directory() const { return directory_; }
+
+  // An "lp" that runs `body` under /bin/sh. The directory is all of PATH
+  // in the tests, so the body names its commands by their paths.
+  void Write(const std::string& body) const {
+    std::ofstream(Script()) << "#!/bin/sh\n" << body << "\n";
+    if (::chmod(Script().c_str(), 0700) != 0) ADD_FAILURE() << "cannot write " << Script();
+  }
+  // An "lp" that keeps what it is sent, for Printed.
+  void WriteCapturing() const { Write("exec /bin/cat > '" + Capture() + "'"); }
+  // No "lp" at all.
+  void Remove() const { std::remove(Script().c_str()); }
+
+  // What a capturing "lp" was sent last.
+  std::string Printed() const {
+    std::ifstream file(Capture(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+
+ private:
+  std::string Script() const { return directory_ + "/lp"; }
+  std::string Capture() const { return directory_ + ".printed"; }
+
+  std::string directory_;
+};
+
+}  // namespace help::fixture
