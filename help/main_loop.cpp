@@ -27,9 +27,6 @@ namespace {
 constexpr int kExitStatus = 0;
 constexpr int kEndedStatus = 1;
 
-// The screen the viewer leaves behind.
-constexpr int kExitForeground = 15, kExitBackground = 0;
-
 // HistoryStack holds entries 0 to kHistoryTop; entry 0 stays for good.
 constexpr int kHistoryTop = std::tuple_size_v<decltype(ViewState::HistoryStack)> - 1;
 
@@ -46,8 +43,6 @@ constexpr int kNoBackIdleMs = 100;
 // once and is left for the next pass; a short pause then keeps the wait
 // for the release from spinning.
 constexpr int kHeldButtonPauseMs = 10;
-
-constexpr std::uint8_t kHelpButtonGlyph = '?', kExitButtonGlyph = 'X';
 
 // The main loop's own state: the last key read and what the pass asks of
 // the outer loop.

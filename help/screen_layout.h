@@ -48,6 +48,10 @@ inline constexpr int kButtonRow = 23;
 inline constexpr int kBackButtonColumn = 5, kHelpButtonColumn = 7, kExitButtonColumn = 9;
 inline constexpr std::uint8_t kBackGlyph = 17;     // ◄
 inline constexpr std::uint8_t kNoBackGlyph = 196;  // ─
+inline constexpr std::uint8_t kHelpButtonGlyph = '?', kExitButtonGlyph = 'X';
+
+// The screen the viewer leaves behind when the user exits.
+inline constexpr int kExitForeground = 15, kExitBackground = 0;
 
 // The search messages.
 inline constexpr int kMessageLeft = 20, kMessageTop = 12;

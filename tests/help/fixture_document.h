@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "help/document_format.h"
 #include "help/view_state.h"
@@ -34,6 +35,18 @@ inline std::string TopicBytes(std::string_view name, std::uint8_t count, std::st
   bytes.push_back(static_cast<char>(kEndMarker));
   bytes.append("\r\n");
   return bytes;
+}
+
+// Sets TopicLines 1 to lines.size() and LineCount, as a load would.
+inline void SetTopicLines(ViewState& state, const std::vector<std::string>& lines) {
+  int number = 0;
+  for (const std::string& line : lines) {
+    state.TopicLines.BeginLine(++number);
+    for (const char c : line) {
+      if (!state.TopicLines.AppendTo(number, c)) ADD_FAILURE() << "line " << number << " is full";
+    }
+  }
+  state.LineCount = number;
 }
 
 class FixtureDocument {

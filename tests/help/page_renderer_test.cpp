@@ -33,20 +33,11 @@ class PageRendererTest : public ::testing::Test {
     console::SetColor(7, 1);
   }
 
-  void SetLines(const std::vector<std::string>& lines) {
-    int number = 0;
-    for (const std::string& line : lines) {
-      state_->TopicLines.BeginLine(++number);
-      for (const char c : line) ASSERT_TRUE(state_->TopicLines.AppendTo(number, c));
-    }
-    state_->LineCount = number;
-  }
-
   std::unique_ptr<help::ViewState> state_ = help::fixture::NewViewState();
 };
 
 TEST_F(PageRendererTest, DrawsOnlyTheLinesThereAre) {
-  SetLines({"one", "two", "three", "four", "five", "six", "seven"});
+  help::fixture::SetTopicLines(*state_, {"one", "two", "three", "four", "five", "six", "seven"});
   help::DrawPage(*state_, 1, 19, 1);
   EXPECT_EQ(ScreenText(3, 1, 9), "...one...");
   EXPECT_EQ(ScreenText(9, 4, 6), "seven.");
@@ -61,13 +52,12 @@ TEST_F(PageRendererTest, DrawsOnlyTheLinesThereAre) {
 }
 
 TEST_F(PageRendererTest, HighlightSwitchResetsPerLineWhileTheColourCarriesOn) {
-  SetLines(
-      {"A\x13"
-       "B",
-       "C\x13"
-       "D\x13"
-       "E",
-       "F"});
+  help::fixture::SetTopicLines(*state_, {"A\x13"
+                                         "B",
+                                         "C\x13"
+                                         "D\x13"
+                                         "E",
+                                         "F"});
   help::DrawPage(*state_, 1, 1, 1);
   const struct {
     int row, column;
@@ -104,14 +94,14 @@ TEST_F(PageRendererTest, RulesAndClippingAtColumn76) {
       {"a rule at the edge draws nothing", eighty + "~", eighty.substr(0, 72) + "."},
   };
   for (const auto& c : cases) {
-    SetLines({c.line});
+    help::fixture::SetTopicLines(*state_, {c.line});
     help::DrawPage(*state_, 1, 0, 1);
     EXPECT_EQ(ScreenText(3, 4, 73), c.columns_4_to_76) << c.what;
     EXPECT_EQ(console::memory::Cursor().row, 4) << c.what;
     EXPECT_EQ(console::memory::Cursor().column, 1) << c.what;
   }
 
-  SetLines({"~\x13", "x"});
+  help::fixture::SetTopicLines(*state_, {"~\x13", "x"});
   help::DrawPage(*state_, 1, 1, 1);
   EXPECT_EQ(Attribute(3, 75), kText);
   EXPECT_EQ(Attribute(4, 4), kHighlight);  // the code after the rule still switched

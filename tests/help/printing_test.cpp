@@ -40,15 +40,6 @@ class PrintingTest : public ::testing::Test {
   }
   void TearDown() override { ::setenv("PATH", saved_path_.c_str(), 1); }
 
-  void SetLines(const std::vector<std::string>& lines) {
-    int number = 0;
-    for (const std::string& line : lines) {
-      state_->TopicLines.BeginLine(++number);
-      for (const char c : line) ASSERT_TRUE(state_->TopicLines.AppendTo(number, c));
-    }
-    state_->LineCount = number;
-  }
-
   // Whether the test process has a child left, reaped or not.
   static bool NoChildLeft() {
     int status = 0;
@@ -93,7 +84,7 @@ TEST_F(PrintingTest, SendsEachLineAsThePrinterTakesIt) {
   spooler_.WriteCapturing();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetLines(c.lines);
+    help::fixture::SetTopicLines(*state_, c.lines);
     state_->LastError = 0;
     help::PrintTopic(*state_);
     EXPECT_EQ(spooler_.Printed(), c.stream);
@@ -105,7 +96,7 @@ TEST_F(PrintingTest, SendsEachLineAsThePrinterTakesIt) {
 TEST_F(PrintingTest, LeavesTheScreenAsItWas) {
   spooler_.WriteCapturing();
   console::PrintText("on the screen");
-  SetLines({"printed"});
+  help::fixture::SetTopicLines(*state_, {"printed"});
   help::PrintTopic(*state_);
   EXPECT_EQ(console::memory::ScreenText(1, 1, 14), "on the screen ");
   EXPECT_EQ(console::memory::Cursor().column, 14);
@@ -120,7 +111,7 @@ TEST_F(PrintingTest, SendsALongTopicWhole) {
   std::string expected;
   for (int i = 0; i < 1000; ++i) expected += kBoldOn + kBoldOff;
   expected += kCrLf;
-  SetLines(std::vector<std::string>(200, marked));
+  help::fixture::SetTopicLines(*state_, std::vector<std::string>(200, marked));
   help::PrintTopic(*state_);
   const std::string printed = spooler_.Printed();
   ASSERT_EQ(printed.size(), 200 * expected.size());
@@ -153,7 +144,7 @@ TEST_F(PrintingTest, AFailingSpoolerIsADeviceError) {
     SCOPED_TRACE(c.what);
     spooler_.Remove();
     if (c.spooler != nullptr) spooler_.Write(c.spooler);
-    SetLines(c.lines);
+    help::fixture::SetTopicLines(*state_, c.lines);
     state_->LastError = 0;
     help::PrintTopic(*state_);
     EXPECT_EQ(state_->LastError, c.error);
