@@ -1,8 +1,7 @@
-// The code-page-437 table and a strict UTF-8 decoder.
+// The code-page-437 table, both ways.
 #include "tools/code_page.h"
 
 #include <array>
-#include <vector>
 
 namespace tools {
 namespace {
@@ -42,57 +41,17 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-// The highest code point in the table is ♫ (U+266B).
-constexpr char32_t kLastGlyph = 0x266B;
-
-const std::vector<std::int16_t>& BytesByCodePoint() {
-  static const std::vector<std::int16_t> table = [] {
-    std::vector<std::int16_t> bytes(kLastGlyph + 1, -1);
-    for (int byte = 1; byte < 256; ++byte) {
-      bytes[kGlyphs[static_cast<std::size_t>(byte)]] = static_cast<std::int16_t>(byte);
-    }
-    return bytes;
-  }();
-  return table;
-}
-
 }  // namespace
 
 char32_t GlyphOf(std::uint8_t byte) { return kGlyphs[byte]; }
 
-int ByteOf(char32_t code_point) {
-  if (code_point == 0 || code_point > kLastGlyph) return -1;
-  return BytesByCodePoint()[code_point];
-}
-
-std::size_t DecodeUtf8(std::string_view text, char32_t& code_point) {
-  if (text.empty()) return 0;
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) {
-    code_point = lead;
-    return 1;
+constexpr std::array<std::int16_t, kLastGlyph + 1> kBytesByCodePoint = [] {
+  std::array<std::int16_t, kLastGlyph + 1> bytes{};
+  bytes.fill(-1);
+  for (int byte = 1; byte < 256; ++byte) {
+    bytes[kGlyphs[static_cast<std::size_t>(byte)]] = static_cast<std::int16_t>(byte);
   }
-  std::size_t length = 0;
-  char32_t value = 0;
-  char32_t least = 0;  // the smallest value that needs this many bytes
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1Fu, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0Fu, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07u, least = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t at = 1; at < length; ++at) {
-    const auto next = static_cast<unsigned char>(text[at]);
-    if ((next & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (next & 0x3Fu);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  code_point = value;
-  return length;
-}
+  return bytes;
+}();
 
 }  // namespace tools

@@ -38,6 +38,8 @@ struct TopicLayout {
   std::size_t gap_begin = 0;  // after the closing byte
   std::size_t gap_end = 0;    // the next heading, or the document's end
   int line_count = 0;         // lines the loader makes of the text
+
+  bool operator==(const TopicLayout&) const = default;
 };
 
 struct DocumentLayout {
@@ -49,6 +51,8 @@ struct DocumentLayout {
   // `fault_position`, and `topics` holds the parts read before.
   std::string fault;
   std::size_t fault_position = 0;
+
+  bool operator==(const DocumentLayout&) const = default;
 };
 
 // Splits `document` into its parts. Never fails: a document that is cut

@@ -127,7 +127,7 @@ std::optional<int> ParseValue(std::string_view text) {
 class Compiler {
  public:
   Compiler(std::string_view source, Diagnostics& diagnostics, SourceMap::Filling filling)
-      : source_(source), diagnostics_(diagnostics), out_{std::string(), SourceMap(source, filling)} {}
+      : source_(source), diagnostics_(diagnostics), out_{std::string(), SourceMap(source, filling), {}} {}
 
   Compiled Run();
 
@@ -142,6 +142,7 @@ class Compiler {
     std::uint8_t line_end_byte = kLineFeed;
     std::size_t text_begin = 0;
     std::size_t text_lines = 0;  // source lines written so far
+    bool raw_codes = false;      // the text holds a 13 or 17 of its own
     std::vector<std::size_t> blank_lines;  // held back: blanks at a topic's end are dropped
   };
 
@@ -163,6 +164,8 @@ class Compiler {
   void BeginTextLine(std::size_t number, std::string_view content);
   void FinishTopic(const TopicEnding& ending);
   void CheckReadBack(const TopicEnding& ending, std::size_t end_marker);
+  // Writes the count byte of a topic the loader reads as `line_count` lines.
+  void SetCount(int line_count);
   void CloseGap();
   // Lexes `content` into the document, mapped to the source; returns the
   // bytes' first position.
@@ -178,6 +181,15 @@ class Compiler {
     Report(diagnostics_, out_.map, Severity::kError, position, std::move(message));
   }
   std::string& Document() { return out_.document; }
+  DocumentLayout& Written() { return out_.written; }
+  // The bytes between the title line or a topic and what follows end at `end`.
+  void EndGap(std::size_t end) {
+    if (Written().topics.empty()) {
+      Written().gap_end = end;
+    } else {
+      Written().topics.back().gap_end = end;
+    }
+  }
 
   std::string_view source_;
   Diagnostics& diagnostics_;
@@ -206,6 +218,7 @@ Compiled Compiler::Run() {
   }
   if (state_ == State::kInTopic) FinishTopic({});
   CloseGap();
+  EndGap(Document().size());
   return std::move(out_);
 }
 
@@ -319,6 +332,8 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
     Error(number, ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut),
           "a code 13 here would end the title");
   }
+  Written().title_end = Document().size();
+  Written().gap_begin = Written().title_end + 2;
   Document() += static_cast<char>(kLineEnd);
   Document() += static_cast<char>(end);
 }
@@ -360,6 +375,11 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   Document() += static_cast<char>(end);
   topic_.text_begin = Document().size();
   state_ = State::kInTopic;
+  EndGap(topic_.heading);
+  TopicLayout& written = Written().topics.emplace_back();
+  written.heading = topic_.heading;
+  written.line_end = topic_.count_position + 1;
+  written.text_begin = topic_.text_begin;
 }
 
 void Compiler::End(const Directive& directive, std::size_t number) {
@@ -420,7 +440,10 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
     Document() += static_cast<char>(kLineEnd);
     Document() += static_cast<char>(kLineFeed);
   }
-  Emit(content, LexMode::kText, number, 1);
+  const std::size_t begin = Emit(content, LexMode::kText, number, 1);
+  const std::string_view bytes = std::string_view(Document()).substr(begin);
+  topic_.raw_codes = topic_.raw_codes || bytes.find(static_cast<char>(kLineEnd)) != bytes.npos ||
+                     bytes.find(static_cast<char>(kEndMarker)) != bytes.npos;
 }
 
 void Compiler::FinishTopic(const TopicEnding& ending) {
@@ -432,11 +455,23 @@ void Compiler::FinishTopic(const TopicEnding& ending) {
   }
   state_ = ending.marker && ending.closing >= 0 ? State::kAfterTopic : State::kClosedFile;
   gap_written_ = false;
+  TopicLayout& written = Written().topics.back();
+  written.end = !ending.marker ? TopicEnd::kMissing
+                : ending.closing < 0 ? TopicEnd::kMarkerAtFileEnd
+                                     : TopicEnd::kClosed;
+  written.text_end = ending.marker ? end_marker : Document().size();
+  written.gap_begin = Document().size();
   CheckReadBack(ending, end_marker);
   ++topic_count_;
 }
 
 void Compiler::CheckReadBack(const TopicEnding& ending, std::size_t end_marker) {
+  // Without a 13 or 17 of the text's own, the loader meets only the line
+  // ends and the end marker written here: it reads the topic as written.
+  if (!topic_.raw_codes) {
+    SetCount(static_cast<int>(std::max<std::size_t>(topic_.text_lines, 1)));
+    return;
+  }
   TopicReader reader(Document(), topic_.text_begin);
   while (reader.NextRun()) {
   }
@@ -455,17 +490,20 @@ void Compiler::CheckReadBack(const TopicEnding& ending, std::size_t end_marker) 
                           : "a code 17 at the end of the text ends the topic");
     return;
   }
-  if (topic_.explicit_count) {
-    if (topic_.line_end_byte == kLineEnd && Document()[topic_.count_position] != kLineEnd) {
-      Error(topic_.heading_line, 1, "a heading whose 13 is followed by 13 needs count=13");
-    }
-    return;
+  SetCount(reader.LineNumber());
+}
+
+void Compiler::SetCount(int line_count) {
+  TopicLayout& written = Written().topics.back();
+  written.line_count = line_count;
+  if (!topic_.explicit_count) {
+    Document()[topic_.count_position] =
+        static_cast<char>(help::CountByteFor(line_count, topic_count_ == 0));
   }
-  const std::uint8_t count = help::CountByteFor(reader.LineNumber(), topic_count_ == 0);
-  if (topic_.line_end_byte == kLineEnd && count != kLineEnd) {
+  written.count = static_cast<std::uint8_t>(Document()[topic_.count_position]);
+  if (topic_.line_end_byte == kLineEnd && written.count != kLineEnd) {
     Error(topic_.heading_line, 1, "a heading whose 13 is followed by 13 needs count=13");
   }
-  Document()[topic_.count_position] = static_cast<char>(count);
 }
 
 void Compiler::CloseGap() {
@@ -515,6 +553,14 @@ Place SourceMap::Locate(std::size_t position) const {
   const std::size_t index = position - stretch.begin;
   if (index < columns.size()) return {stretch.line, columns[index]};
   return {stretch.line, stretch.column + CountCharacters(content)};
+}
+
+DocumentLayout Compiled::Layout() const {
+  DocumentLayout layout = written;
+  for (TopicLayout& topic : layout.topics) {
+    topic.name = std::string_view(document).substr(topic.heading + 1, topic.line_end - topic.heading - 2);
+  }
+  return layout;
 }
 
 Compiled CompileSource(std::string_view source, Diagnostics& diagnostics) {

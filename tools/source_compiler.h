@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tools/diagnostics.h"
+#include "tools/document_layout.h"
 
 namespace tools {
 
@@ -72,6 +73,13 @@ class SourceMap : public Locator {
 struct Compiled {
   std::string document;
   SourceMap map;
+  // How the compiler laid `document` out as it wrote it: once no error was
+  // found, what ReadLayout(document) gives, without reading it again. Its
+  // names are left empty, since a move may take `document` elsewhere.
+  DocumentLayout written;
+
+  // `written`, its names pointing into `document`.
+  DocumentLayout Layout() const;
 };
 
 // Compiles `source`. Findings go to `diagnostics`; the document is whole

@@ -180,7 +180,7 @@ int Session::Unpack(const Command& command) {
 void CheckSource(std::string_view source, Diagnostics& diagnostics) {
   const Compiled compiled = CompileSource(source, diagnostics);
   if (diagnostics.ErrorCount() > 0) return;
-  CheckDocument(compiled.document, ReadLayout(compiled.document), compiled.map, diagnostics);
+  CheckDocument(compiled.document, compiled.Layout(), compiled.map, diagnostics);
 }
 
 void CheckBinary(std::string_view document, Diagnostics& diagnostics) {

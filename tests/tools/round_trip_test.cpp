@@ -14,23 +14,22 @@
 
 namespace {
 
+std::string Compile(const std::string& source) {
+  tools::Diagnostics diagnostics;
+  const tools::Compiled compiled = tools::CompileSource(source, diagnostics);
+  EXPECT_EQ(diagnostics.ErrorCount(), 0u) << source;
+  // The checker takes the compiler's layout for the layout reader's.
+  EXPECT_TRUE(compiled.Layout() == tools::ReadLayout(compiled.document)) << source;
+  return compiled.document;
+}
+
 // Decompiles `document` and compiles the source again.
 std::string RoundTrip(const std::string& document, std::string* source_out = nullptr) {
   const tools::DocumentLayout layout = tools::ReadLayout(document);
   EXPECT_EQ(layout.fault, "");
   const std::string source = tools::DecompileDocument(document, layout);
   if (source_out != nullptr) *source_out = source;
-  tools::Diagnostics diagnostics;
-  const std::string again = tools::CompileSource(source, diagnostics).document;
-  EXPECT_EQ(diagnostics.ErrorCount(), 0u) << source;
-  return again;
-}
-
-std::string Compile(const std::string& source) {
-  tools::Diagnostics diagnostics;
-  std::string document = tools::CompileSource(source, diagnostics).document;
-  EXPECT_EQ(diagnostics.ErrorCount(), 0u) << source;
-  return document;
+  return Compile(source);
 }
 
 TEST(RoundTrip, Manual) {
