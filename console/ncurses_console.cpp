@@ -502,6 +502,25 @@ void ReadTerminal(int timeout_ms) {
   if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadBytes();
 }
 
+// Raw input, except that the interrupt character still raises SIGINT,
+// which the guard turns into an exit with the terminal restored: users
+// expect Ctrl-C to leave a full-screen program. Quit and suspend stay off,
+// so that Ctrl-\ neither dumps core nor Ctrl-Z stops a program whose
+// screen its user could then not get back.
+bool LetInterruptThrough() {
+  termios modes{};
+  if (tcgetattr(STDOUT_FILENO, &modes) != 0) return false;
+  modes.c_lflag |= ISIG;
+  modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+#ifdef VDSUSP
+  modes.c_cc[VDSUSP] = _POSIX_VDISABLE;
+#endif
+  if (tcsetattr(STDOUT_FILENO, TCSANOW, &modes) != 0) return false;
+  // ncurses puts its own copy of the modes back after a suspend or resize.
+  return def_prog_mode() != ERR;
+}
+
 }  // namespace
 
 namespace model {
@@ -553,7 +572,7 @@ Error Start() {
   endwin();
   doupdate();
 
-  if (raw() == ERR || pipe2(t.wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+  if (raw() == ERR || !LetInterruptThrough() || pipe2(t.wake, O_NONBLOCK | O_CLOEXEC) != 0) {
     RestoreTerminal();
     return Error::kTerminalSetup;
   }

@@ -185,6 +185,9 @@ TEST(ConsoleTest, TheTerminalIsRestoredOnEveryWayOut) {
       {"ALT-X and Stop", "\x1bx", 0, 0, 0},    {"exit without Stop", "e", 0, 0, 0},
       {"abort", "a", 0, -1, SIGABRT},          {"SIGTERM", nullptr, SIGTERM, -1, SIGTERM},
       {"SIGINT", nullptr, SIGINT, -1, SIGINT}, {"SIGHUP", nullptr, SIGHUP, -1, SIGHUP},
+      {"Ctrl-C", "\x03", 0, -1, SIGINT},
+      // Quit and suspend do nothing: the program is still there for ALT-X.
+      {"Ctrl-\\ and Ctrl-Z, then ALT-X", "\x1c\x1a\x1bx", 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
