@@ -3,9 +3,9 @@
 #include "tools/document_checker.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -25,11 +25,68 @@ constexpr std::size_t kTextAreaRight = 75;
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 
+std::uint64_t FnvStep(std::uint64_t hash, std::uint8_t byte) { return (hash ^ byte) * kFnvPrime; }
+
 std::uint64_t Fnv(std::string_view bytes) {
   std::uint64_t hash = kFnvOffset;
-  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * kFnvPrime;
+  for (const char c : bytes) hash = FnvStep(hash, static_cast<std::uint8_t>(c));
   return hash;
 }
+
+// The first topic of each name. The checker looks up every link's name,
+// and every name that could follow each code 16, so the table is one flat
+// array of hashes with the names packed beside it, not a node per name.
+class NameTable {
+ public:
+  explicit NameTable(std::size_t names) {
+    std::size_t size = 16;
+    while (size < 2 * names) size *= 2;  // at most half full: probes stay short
+    slots_.resize(size);
+  }
+
+  // Enters topic `topic` under `name` unless a topic has that name
+  // already; the topic the table holds for it.
+  std::size_t Add(std::string_view name, std::size_t topic) {
+    const std::uint64_t hash = Fnv(name);
+    Slot& slot = slots_[Probe(hash, name)];
+    if (slot.topic != kEmpty) return slot.topic;
+    slot = {hash, topic, names_.size(), name.size()};
+    names_.append(name);
+    return topic;
+  }
+
+  // The topic of name `name`, whose hash is `hash`; -1 when there is none.
+  long Find(std::uint64_t hash, std::string_view name) const {
+    const Slot& slot = slots_[Probe(hash, name)];
+    return slot.topic == kEmpty ? -1 : static_cast<long>(slot.topic);
+  }
+  long Find(std::string_view name) const { return Find(Fnv(name), name); }
+
+ private:
+  static constexpr std::size_t kEmpty = SIZE_MAX;
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t topic = kEmpty;
+    std::size_t name_offset = 0;  // into names_
+    std::size_t name_size = 0;
+  };
+
+  // The slot that holds `name`, or the empty one where it would go.
+  std::size_t Probe(std::uint64_t hash, std::string_view name) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t index = (hash ^ (hash >> 29)) & mask;; index = (index + 1) & mask) {
+      const Slot& slot = slots_[index];
+      if (slot.topic == kEmpty ||
+          (slot.hash == hash &&
+           std::string_view(names_).substr(slot.name_offset, slot.name_size) == name)) {
+        return index;
+      }
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::string names_;
+};
 
 // Which byte of a run of `run` bytes, counted after `before` others, is
 // byte number `limit`; `run` when the run does not reach it.
@@ -55,10 +112,7 @@ class Checker {
 
   // The topic the search finds for `name` when all goes well: the first
   // heading of that name; -1 when there is none.
-  long FindName(std::string_view name) const {
-    const auto found = first_of_name_.find(name);
-    return found == first_of_name_.end() ? -1 : static_cast<long>(found->second);
-  }
+  long FindName(std::string_view name) const { return first_of_name_.Find(name); }
   std::size_t LineOf(std::size_t position) const { return locator_.Locate(position).line; }
   void Error(std::size_t position, std::string message) {
     Report(diagnostics_, locator_, Severity::kError, position, std::move(message));
@@ -71,7 +125,8 @@ class Checker {
   const DocumentLayout& layout_;
   const Locator& locator_;
   Diagnostics& diagnostics_;
-  std::unordered_map<std::string_view, std::size_t> first_of_name_;
+  NameTable first_of_name_{layout_.topics.size()};
+  std::size_t longest_name_ = 0;
   std::vector<std::pair<std::size_t, std::size_t>> links_;  // topic to topic
 };
 
@@ -106,10 +161,11 @@ void Checker::CheckTitle() {
 void Checker::CheckHeadings() {
   for (std::size_t index = 0; index < layout_.topics.size(); ++index) {
     const TopicLayout& topic = layout_.topics[index];
-    const auto [earlier, fresh] = first_of_name_.emplace(topic.name, index);
-    if (!fresh) {
+    longest_name_ = std::max(longest_name_, topic.name.size());
+    const std::size_t earlier = first_of_name_.Add(topic.name, index);
+    if (earlier != index) {
       Error(topic.heading, "topic " + Quote(topic.name) + " is already defined at line " +
-                               std::to_string(LineOf(layout_.topics[earlier->second].heading)) +
+                               std::to_string(LineOf(layout_.topics[earlier].heading)) +
                                ": the search always finds that one");
     }
     if (topic.name.size() > static_cast<std::size_t>(help::kMaxSearchName)) {
@@ -258,14 +314,13 @@ void Checker::CheckLink(const TopicReader& reader, std::size_t topic, std::size_
 // The search takes the first code 16 followed by the wanted name, from
 // document position 1 on. For every code 16, each name that follows it
 // is looked up by its running hash; a match before that name's own heading
-// is where the search for it stops.
+// is where the search for it stops. Most codes 16 in text are arrows
+// before a blank, which begins no name: one lookup in a byte set ends them.
 void Checker::CheckSearch() {
   if (layout_.topics.empty()) return;
-  std::unordered_map<std::uint64_t, std::size_t> by_hash;
-  std::size_t longest = 0;
-  for (const auto& [name, index] : first_of_name_) {
-    by_hash.emplace(Fnv(name), index);
-    longest = std::max(longest, name.size());
+  std::array<bool, 256> first_bytes{};
+  for (const TopicLayout& topic : layout_.topics) {
+    if (!topic.name.empty()) first_bytes[static_cast<std::uint8_t>(topic.name[0])] = true;
   }
   std::vector<bool> reported(layout_.topics.size(), false);
   std::size_t next_heading = 0;  // index of the first heading at or after the code 16
@@ -278,20 +333,19 @@ void Checker::CheckSearch() {
     const bool at_heading =
         next_heading < layout_.topics.size() && layout_.topics[next_heading].heading == at;
     std::uint64_t hash = kFnvOffset;
-    for (std::size_t length = 0; length <= longest && at + 1 + length <= document_.size(); ++length) {
+    for (std::size_t length = 0; length <= longest_name_ && at + 1 + length <= document_.size();
+         ++length) {
       if (length > 0) {
         const auto byte = static_cast<std::uint8_t>(document_[at + length]);
         if (byte == help::kLineEnd) break;  // no name holds a 13
-        hash = (hash ^ byte) * kFnvPrime;
+        if (length == 1 && !first_bytes[byte]) break;
+        hash = FnvStep(hash, byte);
       }
-      const auto found = by_hash.find(hash);
-      if (found == by_hash.end()) continue;
-      const std::size_t target = found->second;
+      const long found = first_of_name_.Find(hash, document_.substr(at + 1, length));
+      if (found < 0) continue;
+      const auto target = static_cast<std::size_t>(found);
       const TopicLayout& wanted = layout_.topics[target];
-      if (wanted.heading <= at || reported[target] ||
-          wanted.name != document_.substr(at + 1, length)) {
-        continue;
-      }
+      if (wanted.heading <= at || reported[target]) continue;
       reported[target] = true;
       const std::string heading_line = std::to_string(LineOf(wanted.heading));
       if (at_heading) {

@@ -4,8 +4,8 @@
 // with its findings placed back on the source's lines.
 //
 // One pass over each topic's text through the loader's reading, one pass
-// over the document's codes 16 for the search, hash maps for names: the
-// cost stays linear in the document's size.
+// over the document's codes 16 for the search, a flat hash table for
+// names: the cost stays linear in the document's size.
 #pragma once
 
 #include <string_view>
