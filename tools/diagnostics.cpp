@@ -41,13 +41,14 @@ void Diagnostics::Print(std::ostream& out, std::string_view file) const {
   }
 }
 
-DocumentLocator::DocumentLocator(std::string_view document) {
-  for (std::size_t at = 0; at < document.size(); ++at) {
-    if (static_cast<unsigned char>(document[at]) == 10) line_feeds_.push_back(at);
-  }
-}
-
 Place DocumentLocator::Locate(std::size_t position) const {
+  if (!found_) {
+    for (std::size_t at = document_.find('\n'); at != std::string_view::npos;
+         at = document_.find('\n', at + 1)) {
+      line_feeds_.push_back(at);
+    }
+    found_ = true;
+  }
   const auto after = std::lower_bound(line_feeds_.begin(), line_feeds_.end(), position);
   const auto line = static_cast<std::size_t>(after - line_feeds_.begin());
   const std::size_t line_start = line == 0 ? 0 : line_feeds_[line - 1] + 1;

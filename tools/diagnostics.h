@@ -66,12 +66,16 @@ class Locator {
 // bytes, and the document position in the note.
 class DocumentLocator : public Locator {
  public:
-  explicit DocumentLocator(std::string_view document);
+  explicit DocumentLocator(std::string_view document) : document_(document) {}
   Place Locate(std::size_t position) const override;
   std::string Note(std::size_t position) const override;
 
  private:
-  std::vector<std::size_t> line_feeds_;  // positions of every code 10
+  std::string_view document_;
+  // Positions of every code 10, found on the first Locate: a clean
+  // document needs none.
+  mutable std::vector<std::size_t> line_feeds_;
+  mutable bool found_ = false;
 };
 
 // A finding at a document position, placed by `locator`.
