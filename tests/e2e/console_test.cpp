@@ -182,9 +182,12 @@ TEST(ConsoleTest, TheTerminalIsRestoredOnEveryWayOut) {
     int exit_code;  // or the signal that ends it
     int end_signal;
   } cases[] = {
-      {"ALT-X and Stop", "\x1bx", 0, 0, 0},    {"exit without Stop", "e", 0, 0, 0},
-      {"abort", "a", 0, -1, SIGABRT},          {"SIGTERM", nullptr, SIGTERM, -1, SIGTERM},
-      {"SIGINT", nullptr, SIGINT, -1, SIGINT}, {"SIGHUP", nullptr, SIGHUP, -1, SIGHUP},
+      {"ALT-X and Stop", "\x1bx", 0, 0, 0},
+      {"exit without Stop", "e", 0, 0, 0},
+      {"abort", "a", 0, -1, SIGABRT},
+      {"SIGTERM", nullptr, SIGTERM, -1, SIGTERM},
+      {"SIGINT", nullptr, SIGINT, -1, SIGINT},
+      {"SIGHUP", nullptr, SIGHUP, -1, SIGHUP},
       {"Ctrl-C", "\x03", 0, -1, SIGINT},
       // Quit and suspend do nothing: the program is still there for ALT-X.
       {"Ctrl-\\ and Ctrl-Z, then ALT-X", "\x1c\x1a\x1bx", 0, 0, 0},
