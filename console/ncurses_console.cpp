@@ -323,16 +323,38 @@ chtype LinePieceOf(LinePiece piece) {
   return 0;
 }
 
+// The attribute bytes of one row's cells as they are to be shown. A blank
+// shows no foreground, so it takes that of the cell before it when
+// both share a background: a cleared stretch after text in another
+// foreground then costs no colour change. The pointer's cell keeps its own,
+// as inverting it shows the foreground.
+void ShownAttributes(const std::uint8_t* cells, int pointer_column,
+                     std::uint8_t (&attributes)[kColumns]) {
+  constexpr std::uint8_t kBackgroundBits = 0x70, kForegroundBits = 0x0f;
+  for (int column = 0; column < kColumns; ++column) {
+    std::uint8_t attribute = cells[column * 2 + 1];
+    const std::uint8_t previous = column > 0 ? attributes[column - 1] : attribute;
+    if (cells[column * 2] == ' ' && column != pointer_column &&
+        (previous & kBackgroundBits) == (attribute & kBackgroundBits)) {
+      attribute =
+          static_cast<std::uint8_t>((attribute & ~kForegroundBits) | (previous & kForegroundBits));
+    }
+    attributes[column] = attribute;
+  }
+}
+
 // Row `row` (0-based) of the page, with the pointer's cell inverted.
 void DrawRow(int row) {
   const model::Model& m = model::Get();
   const std::uint8_t* cells = m.page.data() + row * kRowBytes;
   const int pointer_column =
       m.pointer_shown && m.pointer_row == row + 1 ? m.pointer_column - 1 : -1;
+  std::uint8_t attributes[kColumns];
+  ShownAttributes(cells, pointer_column, attributes);
   if (terminal.utf8) {
     cchar_t line[kColumns];
     for (int column = 0; column < kColumns; ++column) {
-      CellLook look = LookOf(cells[column * 2 + 1]);
+      CellLook look = LookOf(attributes[column]);
       if (column == pointer_column) look.attributes ^= A_REVERSE;
       const wchar_t glyph[2] = {static_cast<wchar_t>(GlyphFor(cells[column * 2])), L'\0'};
       setcchar(&line[column], glyph, look.attributes, look.pair, nullptr);
@@ -343,7 +365,7 @@ void DrawRow(int row) {
   }
   chtype line[kColumns];
   for (int column = 0; column < kColumns; ++column) {
-    CellLook look = LookOf(cells[column * 2 + 1]);
+    CellLook look = LookOf(attributes[column]);
     if (column == pointer_column) look.attributes ^= A_REVERSE;
     const FallbackGlyph fallback = FallbackFor(cells[column * 2]);
     const chtype glyph = fallback.piece != LinePiece::kNone
@@ -387,7 +409,9 @@ bool SendNeeded() {
     return true;
   }
   const int shape = CursorShape();
-  return m.row != t.sent_row || m.column != t.sent_column || CursorVisible() != t.sent_visible ||
+  const int visible = CursorVisible();
+  return visible != t.sent_visible ||
+         (visible == 1 && (m.row != t.sent_row || m.column != t.sent_column)) ||
          (shape >= 0 && shape != t.sent_shape);
 }
 
@@ -403,6 +427,13 @@ void SendCursor() {
   if (visible != t.sent_visible) {
     curs_set(visible);
     t.sent_visible = visible;
+  }
+  // A hidden cursor stays where the last write left it: moving it would
+  // cost bytes in every frame and show nothing.
+  leaveok(stdscr, visible == 0 ? TRUE : FALSE);
+  if (visible == 0) {
+    t.sent_row = t.sent_column = -1;
+    return;
   }
   move(m.row - 1, m.column - 1);
   t.sent_row = m.row;
@@ -536,10 +567,10 @@ void PageChanged() {
   FlushIfDue();
 }
 
+// A poll is no wait: what was drawn goes out when the viewer waits, so that
+// one pass of the main loop costs one frame.
 void PumpInput() {
-  if (!terminal.started) return;
-  ReadTerminal(0);
-  SendIfNeeded();
+  if (terminal.started) ReadTerminal(0);
 }
 
 }  // namespace model
