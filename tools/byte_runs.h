@@ -21,8 +21,8 @@ inline std::size_t EndOfRun(std::string_view text, std::size_t at, const ByteSet
   constexpr std::size_t kStep = 8;
   while (at + kStep <= text.size()) {
     const unsigned char* step = bytes + at;
-    if (!(run[step[0]] & run[step[1]] & run[step[2]] & run[step[3]] & run[step[4]] &
-          run[step[5]] & run[step[6]] & run[step[7]])) {
+    if (!(run[step[0]] & run[step[1]] & run[step[2]] & run[step[3]] & run[step[4]] & run[step[5]] &
+          run[step[6]] & run[step[7]])) {
       break;
     }
     at += kStep;

@@ -22,8 +22,8 @@ constexpr ByteSet kRunBytes = [] {
   ByteSet run{};
   for (int byte = 0; byte < 256; ++byte) {
     const auto code = static_cast<std::uint8_t>(byte);
-    run[code] = !help::IsScannerCode(code) && code != help::kHighlightMarker &&
-                code != help::kRuleMarker;
+    run[code] =
+        !help::IsScannerCode(code) && code != help::kHighlightMarker && code != help::kRuleMarker;
   }
   return run;
 }();

@@ -117,7 +117,8 @@ bool InputFile::Open(const std::string& path, std::string& error) {
   }
   const auto size = static_cast<std::size_t>(info.st_size);
   // An empty file cannot be mapped, and needs no bytes.
-  void* mapped = size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  void* mapped =
+      size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
   const int saved_errno = errno;
   ::close(fd);
   if (mapped == MAP_FAILED) {

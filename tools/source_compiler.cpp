@@ -127,7 +127,9 @@ std::optional<int> ParseValue(std::string_view text) {
 class Compiler {
  public:
   Compiler(std::string_view source, Diagnostics& diagnostics, SourceMap::Filling filling)
-      : source_(source), diagnostics_(diagnostics), out_{std::string(), SourceMap(source, filling), {}} {}
+      : source_(source),
+        diagnostics_(diagnostics),
+        out_{std::string(), SourceMap(source, filling), {}} {}
 
   Compiled Run();
 
@@ -456,7 +458,7 @@ void Compiler::FinishTopic(const TopicEnding& ending) {
   state_ = ending.marker && ending.closing >= 0 ? State::kAfterTopic : State::kClosedFile;
   gap_written_ = false;
   TopicLayout& written = Written().topics.back();
-  written.end = !ending.marker ? TopicEnd::kMissing
+  written.end = !ending.marker       ? TopicEnd::kMissing
                 : ending.closing < 0 ? TopicEnd::kMarkerAtFileEnd
                                      : TopicEnd::kClosed;
   written.text_end = ending.marker ? end_marker : Document().size();
@@ -558,7 +560,8 @@ Place SourceMap::Locate(std::size_t position) const {
 DocumentLayout Compiled::Layout() const {
   DocumentLayout layout = written;
   for (TopicLayout& topic : layout.topics) {
-    topic.name = std::string_view(document).substr(topic.heading + 1, topic.line_end - topic.heading - 2);
+    topic.name =
+        std::string_view(document).substr(topic.heading + 1, topic.line_end - topic.heading - 2);
   }
   return layout;
 }
