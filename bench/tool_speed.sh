@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# How fast zedhelp compiles and checks a very large help source, beside
+# `wc -l` reading the same file: the ratios hold across machines, and the
+# two sizes show whether the cost stays linear.
+#
+#   bench/tool_speed.sh ZEDHELP [MEGABYTES...]     (default: 10 100)
+#   cmake --build BUILD --target tool_speed        (with -DZEDIRU_BENCHMARKS=ON)
+#
+# For each size it writes a generated source (topics of a few dozen lines
+# with links, underscore links, highlights, rules, escapes and glyphs, clean
+# under `check --werror`) into a temporary directory, warms the page cache,
+# and prints the best of five runs of each command in seconds. A command
+# that fails stops the run: a slow wrong answer is no benchmark.
+set -euo pipefail
+
+if [[ $# -lt 1 || ! -x $1 ]]; then
+  echo "usage: $0 ZEDHELP [MEGABYTES...]" >&2
+  exit 2
+fi
+zedhelp=$1
+shift
+if [[ $# -eq 0 ]]; then set -- 10 100; fi
+sizes=("$@")
+runs=5
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# About 2,000 bytes a topic.
+generate() {
+  awk -v topics="$1" '
+  BEGIN {
+    srand(7)
+    print "# A generated help source for timing the tool."
+    print "@title Generated help: " topics " topics"
+    print ""
+    print "@topic CONTENTS"
+    print "╔══════════════════════════════════════════════════════════════════════╗"
+    print "║                     *Generated help*, for timing                    ║"
+    print "╚══════════════════════════════════════════════════════════════════════╝"
+    print "Start with [SECTION 1], or read the [HELP]. Words: {word} and {terms}."
+    print ""
+    print "@topic HELP"
+    print "TAB selects a link, ENTER follows it. Back to the [CONTENTS]."
+    print ""
+    print "@topic ___"
+    print "A glossary entry of three underscores. Back to the [CONTENTS]."
+    print ""
+    print "@topic ____"
+    print "A glossary entry of four underscores. Back to the [CONTENTS]."
+    print ""
+    for (n = 1; n <= topics; ++n) {
+      print "@topic SECTION " n
+      print "┌──────────────────────────────────────────────────────────────────────┐"
+      print "│ *Section " n "* of the generated help"
+      print "└──────────────────────────────────────────────────────────────────────┘"
+      for (line = 0; line < 30; ++line) {
+        r = int(rand() * 8)
+        if (r == 0) print "~"
+        else if (r == 1) print " ► See [SECTION " int(rand() * topics) + 1 "] for more, or the {word} entry."
+        else if (r == 2) print "Plain text with a *highlight* and the glyphs é, ü, ñ, α, ± and °."
+        else if (r == 3) print "A literal \\[bracket\\], a \\*star\\* and a backslash \\\\ in one line."
+        else if (r == 4) print ""
+        else print "The quick brown fox jumps over the lazy dog, line " line " of " n "."
+      }
+      if (n < topics) print "Next: [SECTION " n + 1 "].  Back to the [CONTENTS]."
+      else print "Back to the [CONTENTS]."
+      print ""
+    }
+  }'
+}
+
+# The best wall time of `runs` runs of the command, in seconds.
+best_of() {
+  local best="" start end elapsed
+  for ((run = 0; run < runs; ++run)); do
+    start=$EPOCHREALTIME
+    "$@" >/dev/null
+    end=$EPOCHREALTIME
+    elapsed=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }')
+    if [[ -z $best ]] || awk -v a="$elapsed" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+      best=$elapsed
+    fi
+  done
+  echo "$best"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+
+printf '%8s %9s %9s %8s %9s %8s %9s %8s\n' \
+  size "wc -l" compile "/wc" check "/wc" "check doc" "/wc"
+for megabytes in "${sizes[@]}"; do
+  source=$work/big.zhs
+  document=$work/big.hlp
+  generate $((megabytes * 1000000 / 2000)) >"$source"
+  wc -l "$source" >/dev/null
+  "$zedhelp" compile "$source" -o "$document"
+  "$zedhelp" check --werror "$source"
+  wc=$(best_of wc -l "$source")
+  compile=$(best_of "$zedhelp" compile "$source" -o "$document")
+  check=$(best_of "$zedhelp" check "$source")
+  check_document=$(best_of "$zedhelp" check "$document")
+  printf '%6s MB %9s %9s %8s %9s %8s %9s %8s\n' "$megabytes" "$wc" \
+    "$compile" "$(ratio "$compile" "$wc")" "$check" "$(ratio "$check" "$wc")" \
+    "$check_document" "$(ratio "$check_document" "$wc")"
+done
