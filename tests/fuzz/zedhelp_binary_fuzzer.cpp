@@ -18,7 +18,7 @@ namespace {
 constexpr auto kImageLimit = static_cast<std::size_t>(help::kImageLimit);
 constexpr std::string_view kPackedDocument = "T\r\n\x10" "A\x01\r\nx\x11\r\n";
 
-void CheckDocument(std::string_view document) {
+void CheckAndRoundTrip(std::string_view document) {
   tools::Diagnostics check;
   tools::CheckBinary(document, check);
   tools::fuzz::ExpectPlacedIn(check, document);
@@ -52,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UnpackProgram(bytes);
     return 0;
   }
-  CheckDocument(bytes);
+  CheckAndRoundTrip(bytes);
   return 0;
 }
