@@ -198,13 +198,14 @@ void PrintCoded(std::string_view text) {
 }
 
 float VisibleLength(std::string_view text) {
-  int codes = 0;
+  // Each code takes its four characters, or what is left of them at the
+  // text's end, so the length is always what PrintCoded fills.
+  std::size_t code_characters = 0;
   for (std::size_t code = text.find('~'); code != std::string_view::npos;
        code = text.find('~', code + kCodeLength)) {
-    ++codes;
+    code_characters += std::min(kCodeLength, text.size() - code);
   }
-  return static_cast<float>(text.size()) -
-         static_cast<float>(kCodeLength) * static_cast<float>(codes);
+  return static_cast<float>(text.size() - code_characters);
 }
 
 }  // namespace help

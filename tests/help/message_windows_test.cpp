@@ -227,7 +227,8 @@ TEST(VisibleLength, DiscountsFourForEachCode) {
       {"", 0},
       {"~C01~C02ab", 2},
       {"~C~5x", 1},
-      {"ab~C", 0},
+      {"ab~C", 2},  // a code cut off at the end takes only what it has
+      {"~", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(help::VisibleLength(c.text), c.expected) << c.text;
 }
