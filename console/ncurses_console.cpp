@@ -109,9 +109,11 @@ struct Terminal {
 Guard guard;
 Terminal terminal;
 
+// The coarse clock is enough for a 33 ms frame and a 100 ms ESC wait, and
+// costs a fraction of the precise one: it is read on every page change.
 long NowMs() {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return now.tv_sec * 1000 + now.tv_nsec / 1000000;
 }
 

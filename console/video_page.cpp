@@ -55,13 +55,20 @@ std::uint8_t CurrentAttribute() {
   return static_cast<std::uint8_t>(blink | ((m.background & 7) << 4) | (m.foreground & 15));
 }
 
-void PutCell(std::uint8_t character) {
+// Writes one cell; true when it now differs from what it held. Only a row
+// that really changed is sent again: the viewer redraws its scroll bar and
+// links on every key, mostly with the cells they already hold.
+bool PutCell(std::uint8_t character) {
   model::Model& m = model::Get();
-  if (m.past_end) return;
+  if (m.past_end) return false;
   const auto offset = static_cast<std::size_t>((m.row - 1) * kRowBytes + (m.column - 1) * 2);
-  m.page[offset] = character;
-  m.page[offset + 1] = CurrentAttribute();
-  m.row_changed[static_cast<std::size_t>(m.row - 1)] = true;
+  const std::uint8_t attribute = CurrentAttribute();
+  const bool changed = m.page[offset] != character || m.page[offset + 1] != attribute;
+  if (changed) {
+    m.page[offset] = character;
+    m.page[offset + 1] = attribute;
+    m.row_changed[static_cast<std::size_t>(m.row - 1)] = true;
+  }
   if (m.column < kColumns) {
     ++m.column;
   } else if (m.row < kRows) {
@@ -70,6 +77,7 @@ void PutCell(std::uint8_t character) {
   } else {
     m.past_end = true;  // the page never scrolls
   }
+  return changed;
 }
 
 }  // namespace
@@ -91,8 +99,9 @@ void SetColor(int foreground, int background) {
 }
 
 void PrintText(std::string_view text) {
-  for (const char c : text) PutCell(static_cast<std::uint8_t>(c));
-  if (!text.empty()) model::PageChanged();
+  bool changed = false;
+  for (const char c : text) changed |= PutCell(static_cast<std::uint8_t>(c));
+  if (changed) model::PageChanged();
 }
 
 void PrintLine(std::string_view text) {
@@ -167,7 +176,9 @@ std::uint8_t VideoPeek(int offset) {
 void VideoPoke(int offset, std::uint8_t value) {
   if (offset < 0 || offset >= kVideoPageBytes) return;
   model::Model& m = model::Get();
-  m.page[static_cast<std::size_t>(offset)] = value;
+  std::uint8_t& byte = m.page[static_cast<std::size_t>(offset)];
+  if (byte == value) return;
+  byte = value;
   m.row_changed[static_cast<std::size_t>(offset / kRowBytes)] = true;
   model::PageChanged();
 }
