@@ -12,17 +12,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endif()
   file(SIZE ${image} size)
   math(EXPR margin "${LIMIT} - ${size}")
+  # A sanitizer build's image is main alone, its code being a shared
+  # library beside it; only the release image is held to the room.
   if(size GREATER LIMIT AND NOT SANITIZE)
     file(REMOVE ${image})
     message(FATAL_ERROR
       "viewer image is ${size} bytes, ${LIMIT} at most: it would overlap the "
       "help document. Find what grew with: nm --size-sort -C ${VIEWER}")
-  endif()
-  if(SANITIZE)
-    # A sanitizer build cannot fit the room; it gets no document and is only
-    # for the unit tests, so the packed program is the image alone.
-    file(RENAME ${image} ${OUT})
-    return()
   endif()
   message(STATUS "viewer image: ${size} bytes, ${margin} bytes to spare")
   execute_process(COMMAND ${ZEDHELP} pack ${image} ${DOCUMENT} -o ${OUT} RESULT_VARIABLE rc)

@@ -5,6 +5,7 @@
 #include "e2e/pty_screen.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -20,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 extern char** environ;
 
@@ -76,6 +79,18 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     if (change.find('=') != std::string::npos) env.push_back(change);
   }
   return env;
+}
+
+// The sanitizers' options as the test has them, with their reports sent
+// to `log` instead of the terminal, where nobody would read them.
+std::vector<std::string> SanitizerLogOptions(const std::string& log) {
+  std::vector<std::string> options;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* given = std::getenv(name);
+    std::string value = given != nullptr && *given != '\0' ? std::string(given) + ":" : "";
+    options.push_back(std::string(name) + "=" + value + "log_path=" + log);
+  }
+  return options;
 }
 
 long MsLeft(std::chrono::steady_clock::time_point end) {
@@ -151,6 +166,13 @@ PtyScreen::~PtyScreen() {
     if (fd >= 0) close(fd);
   }
   vterm_free(vterm_);
+  if (pid_ <= 0) return;
+  const std::string report_path = sanitizer_log_ + "." + std::to_string(pid_);
+  std::ifstream report(report_path);
+  if (!report) return;
+  ADD_FAILURE() << "the program's sanitizer report:\n"
+                << std::string(std::istreambuf_iterator<char>(report), {});
+  std::remove(report_path.c_str());
 }
 
 bool PtyScreen::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
@@ -163,7 +185,10 @@ bool PtyScreen::Start(const std::vector<std::string>& argv, const std::vector<st
   if (tcgetattr(slave_, &modes_before_) != 0) return false;
 
   // Everything the child needs is built before the fork.
-  const std::vector<std::string> environment = ChildEnvironment(env);
+  sanitizer_log_ = ::testing::TempDir() + "zediru_e2e_sanitizer";
+  std::vector<std::string> changes = SanitizerLogOptions(sanitizer_log_);
+  changes.insert(changes.end(), env.begin(), env.end());
+  const std::vector<std::string> environment = ChildEnvironment(changes);
   std::vector<char*> child_argv;
   for (const std::string& arg : argv) child_argv.push_back(const_cast<char*>(arg.c_str()));
   child_argv.push_back(nullptr);

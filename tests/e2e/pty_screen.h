@@ -47,7 +47,8 @@ class PtyScreen {
   // Starts argv[0] (a path) in the terminal, in `cwd` when given, with
   // the test's environment plus TERM=xterm-256color and LANG=C.UTF-8, then
   // `env`: "NAME=value" sets, a bare "NAME" removes. False when it could
-  // not be started.
+  // not be started. In a sanitizer build the program's reports go to a
+  // file, and one found when the screen goes away fails the test.
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
              const std::string& cwd = {});
 
@@ -106,6 +107,7 @@ class PtyScreen {
   bool alt_screen_ = false;
   bool cursor_visible_ = true;
   int bells_ = 0;
+  std::string sanitizer_log_;  // the runtime adds ".<pid>"
 };
 
 // Whether two sets of terminal modes are the same in every flag and
