@@ -105,10 +105,16 @@ bool ReadTopic(ViewState& state) {
                    : static_cast<std::size_t>(state.TopicLines.Length(state.LineCount));
     switch (scanner.Next(byte, line_length)) {
       case TopicStep::kStore:
-        if (lines_full) {
-          ++dropped_line_length;
-        } else if (!state.TopicLines.AppendTo(state.LineCount, static_cast<char>(byte))) {
+        if (!lines_full) {
+          if (!state.TopicLines.AppendTo(state.LineCount, static_cast<char>(byte))) {
+            RecordError(state, kOutOfStringSpace);
+          }
+        } else if (dropped_line_length == kMaxLineLength) {
+          // As a stored line would: past the file's end code 0 comes for
+          // ever, and only a full line ends a topic that never closes.
           RecordError(state, kOutOfStringSpace);
+        } else {
+          ++dropped_line_length;
         }
         break;
       case TopicStep::kDrop:
