@@ -9,6 +9,11 @@
 // and every wait on the spooler has a deadline, after which it is killed
 // and reaped. SIGPIPE is ignored only while the stream is written, so a
 // spooler that quits early is a failed write, not the end of the viewer.
+//
+// A signal that ends the viewer (SIGTERM, SIGHUP, SIGINT, SIGQUIT) would
+// leave the spooler running on its own, so they are held while it runs:
+// one that comes gives the spooler up at once, and ends the viewer as soon
+// as the spooler is reaped.
 #include "help/printing.h"
 
 #include <fcntl.h>
@@ -38,7 +43,11 @@ constexpr char kLineEndBytes[] = {'\r', '\n'};
 // How long the spooler may leave its input unread, or keep running once
 // its input is closed, before it is given up on.
 constexpr int kSpoolerPatienceMs = 3000;
-constexpr long kExitPollNs = 10'000'000;
+constexpr int kPollStepMs = 10;
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+constexpr short kSpawnFlags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK;
 
 long NowMs() {
   timespec now{};
@@ -46,11 +55,36 @@ long NowMs() {
   return now.tv_sec * 1000 + now.tv_nsec / 1'000'000;
 }
 
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : kEndingSignals) sigaddset(&set, signal_number);
+  return set;
+}
+
+// Whether a signal that ends the viewer is held, waiting for the print.
+bool EndRequested() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  for (const int signal_number : kEndingSignals) {
+    if (sigismember(&pending, signal_number) == 1) return true;
+  }
+  return false;
+}
+
 // The printer device for one print: the spooler's process and the write
-// end of its input, with the stream gathered in a fixed buffer.
+// end of its input, with the stream gathered in a fixed buffer. The
+// ending signals are held from its making to its end.
 class Printer {
  public:
-  explicit Printer(ViewState& state) : state_(state) {}
+  explicit Printer(ViewState& state) : state_(state) {
+    const sigset_t ending = EndingSignals();
+    sigprocmask(SIG_BLOCK, &ending, &saved_mask_);
+  }
+  // Takes a signal that came meanwhile, now that the spooler is gone.
+  ~Printer() { sigprocmask(SIG_SETMASK, &saved_mask_, nullptr); }
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
 
   // Starts the spooler; a failure is kDeviceUnavailable, and every later
   // Send is then dropped.
@@ -103,13 +137,15 @@ class Printer {
       posix_spawn_file_actions_destroy(&actions);
       return false;
     }
-    // Its own group, so that a spooler given up on goes with its children.
+    // Its own group, so that a spooler given up on goes with its children;
+    // the signals the print holds are not held for it.
     const bool ready =
         posix_spawn_file_actions_adddup2(&actions, read_end, STDIN_FILENO) == 0 &&
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO) == 0 &&
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP) == 0 &&
-        posix_spawnattr_setpgroup(&attributes, 0) == 0;
+        posix_spawnattr_setflags(&attributes, kSpawnFlags) == 0 &&
+        posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
+        posix_spawnattr_setsigmask(&attributes, &saved_mask_) == 0;
     // posix_spawnp does not write to its arguments; it takes them unconst
     // only for the sake of old callers.
     char* argv[] = {const_cast<char*>(kPrinterCommand), nullptr};
@@ -133,11 +169,21 @@ class Printer {
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
-      pollfd room{fd_, POLLOUT, 0};
-      if (n < 0 && errno == EAGAIN && poll(&room, 1, kSpoolerPatienceMs) > 0) continue;
+      if (n < 0 && errno == EAGAIN && WaitForRoom()) continue;
       Fail();
     }
     used_ = 0;
+  }
+
+  // Waits for room in the spooler's input, in steps, so that an ending
+  // signal is seen; false when none came in time, or the viewer must end.
+  bool WaitForRoom() const {
+    const long deadline = NowMs() + kSpoolerPatienceMs;
+    pollfd room{fd_, POLLOUT, 0};
+    while (!EndRequested() && NowMs() < deadline) {
+      if (poll(&room, 1, kPollStepMs) > 0) return true;
+    }
+    return false;
   }
 
   void Fail() {
@@ -145,8 +191,9 @@ class Printer {
     RecordError(state_, kDeviceIoError);
   }
 
-  // Waits for the spooler to end, killing it once it has had its time;
-  // true when it ended by itself with status 0. It is always reaped.
+  // Waits for the spooler to end, killing it once it has had its time or
+  // the viewer must end; true when it ended by itself with status 0. It is
+  // always reaped.
   bool Reap() {
     const long deadline = NowMs() + (failed_ ? 0 : kSpoolerPatienceMs);
     int status = 0;
@@ -154,8 +201,8 @@ class Printer {
       const pid_t done = waitpid(pid_, &status, WNOHANG);
       if (done == pid_) return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !failed_;
       if (done < 0 && errno != EINTR) return false;
-      if (NowMs() >= deadline) break;
-      timespec step{0, kExitPollNs};
+      if (NowMs() >= deadline || EndRequested()) break;
+      timespec step{0, kPollStepMs * 1'000'000L};
       nanosleep(&step, nullptr);
     }
     kill(-pid_, SIGKILL);
@@ -165,6 +212,7 @@ class Printer {
   }
 
   ViewState& state_;
+  sigset_t saved_mask_;
   pid_t pid_ = -1;
   int fd_ = -1;
   bool failed_ = false;
