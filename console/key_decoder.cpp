@@ -208,7 +208,8 @@ int KeyDecoder::FinishCsi(InputEvent* events) {
     if (final_byte != 'M' && final_byte != 'm') return 0;
     int numbers[3] = {};
     int count = 0;
-    if (!ParseNumbers(parameters.substr(1), numbers, count) || count != 3) return 0;
+    const std::string_view after_mark(parameters.data() + 1, parameters.size() - 1);
+    if (!ParseNumbers(after_mark, numbers, count) || count != 3) return 0;
     return Mouse(numbers[0], numbers[1] - 1, numbers[2] - 1, final_byte == 'm', events);
   }
   if (parameters.empty() || parameters == "1") {

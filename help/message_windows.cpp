@@ -46,7 +46,7 @@ int CodeNumber(std::string_view digits) {
 // Carries out one code: up to four characters from a "~".
 void RunCode(std::string_view code) {
   const char letter = code.size() > 1 ? UpperAscii(code[1]) : '\0';
-  const std::string_view argument = code.size() > 2 ? code.substr(2) : std::string_view();
+  const std::string_view argument = Slice(code, 2);
   switch (letter) {
     case 'C': {
       const int foreground = CodeNumber(argument);
@@ -95,7 +95,7 @@ void DrawTitle(float left, float right, int top, int foreground, std::string_vie
   console::Locate(top, first);
   console::SetColor(kTitleForeground, foreground);
   PrintRun(' ', 1);
-  console::PrintText(title.substr(0, std::min(title.size(), room - 1)));
+  console::PrintText(Slice(title, 0, room - 1));
   if (room >= title.size() + 2) PrintRun(' ', 1);
   console::PrintLine({});
 }
@@ -188,11 +188,11 @@ void PrintCoded(std::string_view text) {
   while (i < text.size()) {
     const std::size_t code = text.find('~', i);
     if (code == std::string_view::npos) {
-      console::PrintText(text.substr(i));
+      console::PrintText(Slice(text, i));
       return;
     }
-    console::PrintText(text.substr(i, code - i));
-    RunCode(text.substr(code, kCodeLength));
+    console::PrintText(Slice(text, i, code - i));
+    RunCode(Slice(text, code, kCodeLength));
     i = code + kCodeLength;
   }
 }

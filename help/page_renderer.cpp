@@ -33,7 +33,7 @@ void DrawLine(std::string_view line) {
   while (at < line.size()) {
     const std::size_t code = std::min(line.find_first_of({kLineCodes, 2}, at), line.size());
     const auto room = static_cast<std::size_t>(std::max(kTextEnd - console::CursorColumn(), 0));
-    console::PrintText(line.substr(at, std::min(code - at, room)));
+    console::PrintText(Slice(line, at, std::min(code - at, room)));
     if (code == line.size()) break;
     if (static_cast<std::uint8_t>(line[code]) == kHighlightMarker) {
       highlight = !highlight;

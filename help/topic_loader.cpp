@@ -73,7 +73,7 @@ void RecordLink(ViewState& state, const TopicScanner& scanner) {
   entry.line = state.LineCount;
   entry.name.Clear();
   if (!scanner.ClosedLinkIsUnderscore()) {
-    if (column <= line.size()) entry.name.Assign(line.substr(column - 1));
+    entry.name.Assign(Slice(line, column - 1));
     return;
   }
   for (std::size_t i = column; i < line.size(); ++i) {

@@ -15,6 +15,16 @@
 
 namespace help {
 
+// The part of `text` from `at` for at most `length` bytes; empty when `at`
+// lies past its end. It stands in for substr, whose out-of-range throw is
+// the only thing that would tie the viewer to the C++ runtime library.
+constexpr std::string_view Slice(std::string_view text, std::size_t at,
+                                 std::size_t length = std::string_view::npos) {
+  if (at >= text.size()) return {};
+  const std::size_t rest = text.size() - at;
+  return {text.data() + at, length < rest ? length : rest};
+}
+
 // A text of at most Capacity bytes. Append fails, changing nothing, when
 // the result would not fit.
 template <std::size_t Capacity>
