@@ -58,21 +58,23 @@ FileError ProgramFile::Open(const char* path) {
     return FileError::kOpenFailed;
   }
   fd_ = fd;
+  open_ = true;
   length_ = info.st_size;
   return FileError::kOk;
 }
 
 void ProgramFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (open_) ::close(fd_);
+  open_ = false;
+  fd_ = 0;
   length_ = 0;
-  block_start_ = -1;
+  block_start_ = 0;
   block_size_ = 0;
 }
 
 FileError ProgramFile::ReadBlock(std::int64_t position, std::span<std::uint8_t> buffer,
                                  std::size_t& got) {
-  if (fd_ < 0) return FileError::kNotOpen;
+  if (!open_) return FileError::kNotOpen;
   if (position < 1 || position > length_) {
     got = 0;
     return FileError::kOk;
@@ -93,7 +95,7 @@ FileError ProgramFile::ReadBlock(std::int64_t position, std::span<std::uint8_t> 
 }
 
 FileError ProgramFile::ReadByte(std::int64_t position, std::uint8_t& byte) {
-  if (fd_ < 0) return FileError::kNotOpen;
+  if (!open_) return FileError::kNotOpen;
   if (position >= block_start_ && block_start_ >= 1 &&
       position < block_start_ + static_cast<std::int64_t>(block_size_)) {
     byte = block_[position - block_start_];

@@ -119,7 +119,7 @@ class ProgramFile {
   // file is open.
   [[nodiscard]] FileError Open(const char* path);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return open_; }
 
   // The file's length in bytes; 0 when none is open.
   std::int64_t Length() const { return length_; }
@@ -136,11 +136,14 @@ class ProgramFile {
 
  private:
   static constexpr std::size_t kBlockBytes = 65536;
-  int fd_ = -1;
+  // Every member starts at zero, so a ProgramFile in static storage costs
+  // no page until it is used.
+  bool open_ = false;
+  int fd_ = 0;
   std::int64_t length_ = 0;
-  std::int64_t block_start_ = -1;  // 1-based position of block_[0]
+  std::int64_t block_start_ = 0;  // 1-based position of block_[0]; 0: none
   std::size_t block_size_ = 0;
-  std::uint8_t block_[kBlockBytes];
+  std::uint8_t block_[kBlockBytes] = {};
 };
 
 }  // namespace help

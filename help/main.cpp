@@ -4,7 +4,7 @@
 #include "help/startup.h"
 
 namespace {
-help::ViewState view_state;
+constinit help::ViewState view_state;
 }
 
 int main(int argc, char** argv) { return help::RunViewer(view_state, argc, argv); }

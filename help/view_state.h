@@ -3,7 +3,9 @@
 // (CurrentTopic, TopLine, LinkTable...), so each is found by grep.
 //
 // Every table has a fixed capacity; the viewer allocates nothing once it
-// runs. Texts are code-page-437 bytes.
+// runs. Every member starts at zero, so the viewer's one ViewState is
+// constant-initialised in zeroed static storage and a page of its tables
+// is touched only when a topic fills it. Texts are code-page-437 bytes.
 #pragma once
 
 #include <array>
@@ -61,7 +63,7 @@ class FixedText {
   bool operator==(std::string_view text) const { return View() == text; }
 
  private:
-  std::array<char, Capacity> bytes_;  // left uninitialised: only size_ counts
+  std::array<char, Capacity> bytes_{};
   std::size_t size_ = 0;
 };
 
@@ -87,7 +89,7 @@ class TopicText {
  private:
   static constexpr std::size_t kArenaBytes =
       static_cast<std::size_t>(kMaxTopicLines) * kMaxLineLength;
-  std::array<char, kArenaBytes> bytes_;
+  std::array<char, kArenaBytes> bytes_{};
   std::array<std::uint32_t, kMaxTopicLines + 1> start_{};
   std::array<std::uint16_t, kMaxTopicLines + 1> length_{};
 };
@@ -117,8 +119,8 @@ struct ViewState {
   // Navigation.
   Name CurrentTopic;
   std::array<Name, 21> HistoryStack;
-  int HistoryDepth = -1;
-  int TopLine = 1;
+  int HistoryDepth = 0;  // the main loop starts it at -1
+  int TopLine = 0;
   int SelectedLink = 0;
   int LinkCount = 0;
 
