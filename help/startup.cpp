@@ -8,7 +8,9 @@
 // the ordinary way.
 #include "help/startup.h"
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "console/console.h"
 #include "help/main_loop.h"
@@ -25,6 +27,8 @@ namespace {
 constexpr const char* kOwnProgramPath = "/proc/self/exe";
 
 using Text = FixedText<kMaxLineLength>;
+
+constexpr std::size_t kSkipBlockBytes = 16384;
 
 // Takes one byte of the joined arguments into the tail; false once the
 // tail has ended (at code 13 or 0, or when it is full).
@@ -52,15 +56,38 @@ bool ReadNext(ViewState& state, std::int64_t& position, std::uint8_t& byte) {
   return true;
 }
 
+// Moves `position` past the next code 13, or to the file's end, a block
+// at a time: a hostile document may hold gigabytes before it.
+void SkipLine(ViewState& state, std::int64_t& position) {
+  std::array<std::uint8_t, kSkipBlockBytes> block;
+  for (;;) {
+    std::size_t got = 0;
+    const FileError error = state.DocumentFile.ReadBlock(position, block, got);
+    if (error != FileError::kOk) {
+      RecordError(state, ErrorNumberFor(error));
+      return;
+    }
+    if (got == 0) return;
+    const void* line_end = std::memchr(block.data(), kLineEnd, got);
+    if (line_end != nullptr) {
+      position += static_cast<const std::uint8_t*>(line_end) - block.data() + 1;
+      return;
+    }
+    position += static_cast<std::int64_t>(got);
+  }
+}
+
 // Appends bytes from `position` on to `text` up to a code 13 (read, not
-// appended) or the file's end. A byte that no longer fits is dropped, but
-// the line is still read to its end, so that the next one starts in its
-// place.
+// appended) or the file's end. Once a byte no longer fits, the rest of the
+// line is passed over unkept, so that the next one starts in its place.
 void ReadLine(ViewState& state, std::int64_t& position, Text& text) {
   std::uint8_t byte = 0;
   while (ReadNext(state, position, byte) && byte != kLineEnd) {
-    const char c = static_cast<char>(byte);
-    AppendOrRecord(state, text, {&c, 1});
+    if (!text.Append(static_cast<char>(byte))) {
+      RecordError(state, kOutOfStringSpace);
+      SkipLine(state, position);
+      return;
+    }
   }
 }
 

@@ -34,8 +34,10 @@ inline void ExpectTerminalRestored(PtyScreen& screen) {
   termios now{};
   ASSERT_TRUE(screen.ModesNow(now));
   EXPECT_TRUE(SameModes(screen.ModesBefore(), now)) << "terminal modes changed";
-  EXPECT_TRUE(screen.WaitFor([](const PtyScreen& s) { return !s.AltScreen() && s.CursorVisible(); }))
-      << "alternate screen " << screen.AltScreen() << ", cursor " << screen.CursorVisible();
+  EXPECT_TRUE(screen.WaitFor([](const PtyScreen& s) {
+    return !s.AltScreen() && s.CursorVisible();
+  })) << "alternate screen "
+      << screen.AltScreen() << ", cursor " << screen.CursorVisible();
 }
 
 // Waits for the program to end by `signal_number`, then checks the terminal.
@@ -109,9 +111,8 @@ class ProcessWatch {
 inline void GrowWithHole(const std::string& path, std::int64_t hole, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY);
   const off_t end = fd >= 0 ? ::lseek(fd, 0, SEEK_END) : -1;
-  const bool grown =
-      end >= 0 && ::pwrite(fd, bytes.data(), bytes.size(), end + hole) ==
-                      static_cast<ssize_t>(bytes.size());
+  const bool grown = end >= 0 && ::pwrite(fd, bytes.data(), bytes.size(), end + hole) ==
+                                     static_cast<ssize_t>(bytes.size());
   if (fd < 0 || ::close(fd) != 0 || !grown) ADD_FAILURE() << "cannot grow " << path;
 }
 
