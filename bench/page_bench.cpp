@@ -3,12 +3,12 @@
 // cells, ScrollWindow beside a memmove of the text area, LoadTopic of a
 // 500-line, 50-link topic beside reading its bytes once.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "console/console.h"
 #include "console/memory_console.h"
@@ -20,7 +20,9 @@ namespace {
 // A topic of 500 lines of 72 characters with highlights, and a link on
 // every tenth line: 50 in all.
 std::string BigTopicDocument() {
-  std::string document = "Bench\r\n\x10" "BIG\xF4\r\n";
+  std::string document =
+      "Bench\r\n\x10"
+      "BIG\xF4\r\n";
   for (int line = 1; line <= 500; ++line) {
     std::string text = "Line " + std::to_string(line) + " with \x13highlighted\x13 text";
     if (line % 10 == 0) text += " and a \x14link\x14";
@@ -110,8 +112,8 @@ void BM_MoveTextAreaCells(benchmark::State& run) {
   static std::uint8_t page[console::kVideoPageBytes];
   for (auto _ : run) {
     for (int row = 4; row <= 22; ++row) {
-      std::memmove(page + (row - 2) * console::kRowBytes + 6, page + (row - 1) * console::kRowBytes + 6,
-                   144);
+      std::memmove(page + (row - 2) * console::kRowBytes + 6,
+                   page + (row - 1) * console::kRowBytes + 6, 144);
     }
     benchmark::DoNotOptimize(page);
   }

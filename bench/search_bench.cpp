@@ -64,8 +64,7 @@ void BM_MemmemInMemory(benchmark::State& run) {
   ::close(fd);
   const std::string pattern = std::string("\x10") + bench::kLastTopic;
   for (auto _ : run) {
-    benchmark::DoNotOptimize(
-        ::memmem(bytes.data(), bytes.size(), pattern.data(), pattern.size()));
+    benchmark::DoNotOptimize(::memmem(bytes.data(), bytes.size(), pattern.data(), pattern.size()));
   }
   run.SetBytesProcessed(run.iterations() * length);
 }

@@ -26,10 +26,10 @@ inline constexpr int kKeep = -1;
 
 enum class Error {
   kOk = 0,
-  kNotATerminal,     // standard input or output is not a terminal
-  kNoTerminalType,   // TERM unset, unknown, or too limited ("dumb")
-  kTerminalSetup,    // the terminal refused full-screen mode
-  kHangup,           // the terminal went away, or scripted input ran out
+  kNotATerminal,    // standard input or output is not a terminal
+  kNoTerminalType,  // TERM unset, unknown, or too limited ("dumb")
+  kTerminalSetup,   // the terminal refused full-screen mode
+  kHangup,          // the terminal went away, or scripted input ran out
 };
 
 // A short English text for an error code; never null.
@@ -47,8 +47,8 @@ void Stop();
 // Moves the cursor and sets its visibility and shape (scan lines 0-31).
 // Any argument may be kKeep. A shape whose start lies below its stop hides
 // the cursor; 7 to 8 shows an underline.
-void Locate(int row = kKeep, int column = kKeep, int visible = kKeep,
-            int start = kKeep, int stop = kKeep);
+void Locate(int row = kKeep, int column = kKeep, int visible = kKeep, int start = kKeep,
+            int stop = kKeep);
 
 // Sets the foreground (0-31; 16-31 blink) and background (0-7) for the text
 // that follows. Either may be kKeep.
@@ -83,9 +83,7 @@ struct Key {
   bool IsExtended(std::uint8_t scan) const {
     return length == 2 && code[0] == 0 && code[1] == scan;
   }
-  std::string_view Text() const {
-    return {reinterpret_cast<const char*>(code), length};
-  }
+  std::string_view Text() const { return {reinterpret_cast<const char*>(code), length}; }
 };
 
 inline constexpr Key CharacterKey(std::uint8_t c) { return Key{1, {c, 0}}; }

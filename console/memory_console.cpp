@@ -1,8 +1,9 @@
 // The in-memory console: the shared model with scripted input and a record
 // of bells and pauses, for tests. Nothing is ever sent anywhere.
+#include "console/memory_console.h"
+
 #include <vector>
 
-#include "console/memory_console.h"
 #include "console/video_page.h"
 
 namespace console {

@@ -97,9 +97,9 @@ class TopicScanner {
 
 enum class FileError {
   kOk = 0,
-  kNotOpen,      // no file is open
-  kOpenFailed,   // the file cannot be opened for reading
-  kReadFailed,   // the system refused a read
+  kNotOpen,     // no file is open
+  kOpenFailed,  // the file cannot be opened for reading
+  kReadFailed,  // the system refused a read
 };
 
 const char* FileErrorText(FileError error);

@@ -95,9 +95,9 @@ class TopicText {
 };
 
 struct LinkEntry {
-  Name name;      // the target topic, also the text shown
-  int column = 0; // 1-based, within the stored line
-  int line = 0;   // topic line of the closing marker
+  Name name;       // the target topic, also the text shown
+  int column = 0;  // 1-based, within the stored line
+  int line = 0;    // topic line of the closing marker
 };
 
 // Error numbers the error trap stores in LastError.

@@ -9,9 +9,9 @@
 namespace mouse::memory {
 
 enum class Vector {
-  kDriver,      // a driver is installed
-  kNull,        // the vector is 0000:0000
-  kIret,        // the vector points at an IRET (CFh) byte
+  kDriver,  // a driver is installed
+  kNull,    // the vector is 0000:0000
+  kIret,    // the vector points at an IRET (CFh) byte
 };
 
 // No driver state queued, vector kDriver, BIOS mode 3 with 80 columns,

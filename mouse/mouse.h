@@ -18,8 +18,7 @@ namespace mouse {
 // Tests for a driver; when one is installed, issues interrupt 33h with
 // function, bx, cx, dx as AX, BX, CX, DX and writes the returned registers
 // back. With no driver all four are left as they were.
-void CallMouseDriver(std::int16_t& function, std::int16_t& bx, std::int16_t& cx,
-                     std::int16_t& dx);
+void CallMouseDriver(std::int16_t& function, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx);
 
 // Function 1, show the cursor. Show requests do not pile up.
 void ShowMouse();
@@ -32,8 +31,7 @@ void ResetMouse();
 // position for the screen mode: in the viewer's text mode the 1-based row
 // and column of the cell under the cursor. left and right are -1 for
 // pressed, 0 for not. All four are overwritten on every call.
-void PollMouse(std::int16_t& row, std::int16_t& column, std::int16_t& left,
-               std::int16_t& right);
+void PollMouse(std::int16_t& row, std::int16_t& column, std::int16_t& left, std::int16_t& right);
 
 // Interrupt 10h function 0Fh: columns = character columns, mode = the
 // viewer's screen mode number (0 for the 80-column colour text mode).

@@ -1,10 +1,10 @@
 // Findings and their places.
 #include "tools/diagnostics.h"
 
-#include "tools/code_page.h"
-
 #include <algorithm>
 #include <cstdio>
+
+#include "tools/code_page.h"
 
 namespace tools {
 
@@ -32,8 +32,7 @@ void Diagnostics::Print(std::ostream& out, std::string_view file) const {
   });
   for (const Diagnostic* item : sorted) {
     out << file << ':' << item->place.line << ':' << item->place.column << ": "
-        << (item->severity == Severity::kError ? "error: " : "warning: ") << item->message
-        << '\n';
+        << (item->severity == Severity::kError ? "error: " : "warning: ") << item->message << '\n';
   }
   const std::size_t total = error_count_ + warning_count_;
   if (total > items_.size()) {

@@ -179,8 +179,8 @@ void Checker::CheckHeadings() {
       Error(topic.line_end - 1,
             "the first heading's count byte is 13: the start-up ends the topic's name there");
     } else if (topic.count != help::CountByteFor(topic.line_count, first)) {
-      Warning(topic.line_end - 1, "count byte " + std::to_string(topic.count) + ", but the topic has " +
-                                      std::to_string(topic.line_count) +
+      Warning(topic.line_end - 1, "count byte " + std::to_string(topic.count) +
+                                      ", but the topic has " + std::to_string(topic.line_count) +
                                       " lines: its progress bar will be off");
     }
     if (topic.end == TopicEnd::kMissing) {
@@ -195,12 +195,12 @@ void Checker::CheckHeadings() {
 
 void Checker::CheckText(std::size_t topic) {
   TopicReader reader(document_, layout_.topics[topic].text_begin);
-  std::size_t width = 0;           // screen cells of the line so far
-  std::size_t highlights = 0;      // highlight markers on the line so far
+  std::size_t width = 0;       // screen cells of the line so far
+  std::size_t highlights = 0;  // highlight markers on the line so far
   std::size_t highlights_at_open = 0;
-  bool ruled = false;              // a rule fills the rest of the line
-  bool line_reported = false;      // one width finding a line is enough
-  bool pending_end_marker = false; // a 17 was read; a second one vanishes with it
+  bool ruled = false;               // a rule fills the rest of the line
+  bool line_reported = false;       // one width finding a line is enough
+  bool pending_end_marker = false;  // a 17 was read; a second one vanishes with it
   std::size_t end_marker = 0;
   std::size_t link_count = 0;
   std::size_t spanning_reported = 0;  // opening marker already reported, plus one
@@ -254,12 +254,15 @@ void Checker::CheckText(std::size_t topic) {
       case help::TopicStep::kNewLine:
         if (position + 1 < document_.size() &&
             static_cast<std::uint8_t>(document_[position + 1]) != help::kLineFeed) {
-          Warning(position + 1, "this line end is followed by byte " +
-                                    std::to_string(static_cast<std::uint8_t>(document_[position + 1])) +
-                                    ", not 10: the loader skips it unread");
+          Warning(position + 1,
+                  "this line end is followed by byte " +
+                      std::to_string(static_cast<std::uint8_t>(document_[position + 1])) +
+                      ", not 10: the loader skips it unread");
         }
-        if (reader.PendingLinkStart() != 0 && spanning_reported != reader.PendingLinkPosition() + 1) {
-          Error(reader.PendingLinkPosition(), "the link pair spans lines: each pair stays on one line");
+        if (reader.PendingLinkStart() != 0 &&
+            spanning_reported != reader.PendingLinkPosition() + 1) {
+          Error(reader.PendingLinkPosition(),
+                "the link pair spans lines: each pair stays on one line");
           spanning_reported = reader.PendingLinkPosition() + 1;
         }
         if (reader.LineNumber() == help::kMaxTopicLines + 1) {
@@ -349,11 +352,10 @@ void Checker::CheckSearch() {
       reported[target] = true;
       const std::string heading_line = std::to_string(LineOf(wanted.heading));
       if (at_heading) {
-        Error(wanted.heading, "the search for topic " + Quote(wanted.name) +
-                                  " stops at the heading of topic " +
-                                  Quote(layout_.topics[next_heading].name) + " (line " +
-                                  std::to_string(LineOf(at)) +
-                                  "), which comes earlier and begins with that name");
+        Error(wanted.heading,
+              "the search for topic " + Quote(wanted.name) + " stops at the heading of topic " +
+                  Quote(layout_.topics[next_heading].name) + " (line " +
+                  std::to_string(LineOf(at)) + "), which comes earlier and begins with that name");
       } else {
         Error(at, "code 16 followed by " + Quote(wanted.name) +
                       " stands here, before that topic's heading (line " + heading_line +
@@ -398,8 +400,8 @@ void Checker::CheckReach() {
 
 }  // namespace
 
-void CheckDocument(std::string_view document, const DocumentLayout& layout,
-                   const Locator& locator, Diagnostics& diagnostics) {
+void CheckDocument(std::string_view document, const DocumentLayout& layout, const Locator& locator,
+                   Diagnostics& diagnostics) {
   Checker(document, layout, locator, diagnostics).Run();
 }
 

@@ -16,7 +16,7 @@
 namespace tools {
 
 // Checks `document`, laid out as `layout`, placing findings with `locator`.
-void CheckDocument(std::string_view document, const DocumentLayout& layout,
-                   const Locator& locator, Diagnostics& diagnostics);
+void CheckDocument(std::string_view document, const DocumentLayout& layout, const Locator& locator,
+                   Diagnostics& diagnostics);
 
 }  // namespace tools

@@ -137,8 +137,8 @@ bool TopicReader::Next() {
       line_ += static_cast<char>(byte_);
       break;
     case help::TopicStep::kDrop:
-      if (scanner_.PendingLinkStart() != 0 && (byte_ == help::kLinkMarker ||
-                                               byte_ == help::kUnderscoreLinkMarker)) {
+      if (scanner_.PendingLinkStart() != 0 &&
+          (byte_ == help::kLinkMarker || byte_ == help::kUnderscoreLinkMarker)) {
         pending_link_position_ = position_;
       }
       break;

@@ -22,18 +22,18 @@
 namespace tools {
 
 enum class TopicEnd {
-  kClosed,          // end marker and closing byte
-  kMarkerAtFileEnd, // the end marker is the document's last byte
-  kMissing,         // the document ends first: the loader would read code 0 on
+  kClosed,           // end marker and closing byte
+  kMarkerAtFileEnd,  // the end marker is the document's last byte
+  kMissing,          // the document ends first: the loader would read code 0 on
 };
 
 struct TopicLayout {
-  std::size_t heading = 0;    // position of the code 16
-  std::string_view name;      // into the document
-  std::uint8_t count = 0;     // the count byte
-  std::size_t line_end = 0;   // position of the heading line's 13
-  std::size_t text_begin = 0; // the loader's first byte
-  std::size_t text_end = 0;   // position of the end marker, or the document's end
+  std::size_t heading = 0;     // position of the code 16
+  std::string_view name;       // into the document
+  std::uint8_t count = 0;      // the count byte
+  std::size_t line_end = 0;    // position of the heading line's 13
+  std::size_t text_begin = 0;  // the loader's first byte
+  std::size_t text_end = 0;    // position of the end marker, or the document's end
   TopicEnd end = TopicEnd::kClosed;
   std::size_t gap_begin = 0;  // after the closing byte
   std::size_t gap_end = 0;    // the next heading, or the document's end
@@ -80,7 +80,7 @@ class TopicReader {
   std::size_t RunLength() const { return run_length_; }
   std::uint8_t Byte() const { return byte_; }
   help::TopicStep Step() const { return step_; }
-  bool Ended() const { return ended_; }               // kDone was read
+  bool Ended() const { return ended_; }  // kDone was read
   // When the document ran out: whether its last byte was a pending end
   // marker, which the loader closes with the code 0 it reads past the end.
   bool MarkerAtFileEnd() const;

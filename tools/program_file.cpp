@@ -18,7 +18,9 @@
 namespace tools {
 namespace {
 
-constexpr std::string_view kElfMagic = "\x7F" "ELF";
+constexpr std::string_view kElfMagic =
+    "\x7F"
+    "ELF";
 constexpr auto kImageLimit = static_cast<std::size_t>(help::kImageLimit);
 
 std::uint64_t Little(std::string_view bytes, std::size_t at, std::size_t size) {

@@ -143,8 +143,8 @@ class Compiler {
     bool explicit_count = false;
     std::uint8_t line_end_byte = kLineFeed;
     std::size_t text_begin = 0;
-    std::size_t text_lines = 0;  // source lines written so far
-    bool raw_codes = false;      // the text holds a 13 or 17 of its own
+    std::size_t text_lines = 0;            // source lines written so far
+    bool raw_codes = false;                // the text holds a 13 or 17 of its own
     std::vector<std::size_t> blank_lines;  // held back: blanks at a topic's end are dropped
   };
 
@@ -206,7 +206,7 @@ class Compiler {
 Compiled Compiler::Run() {
   std::size_t offset = 0;
   if (source_.substr(0, 3) == "\xEF\xBB\xBF") offset = 3;  // a byte-order mark
-  Document().reserve(source_.size());  // a document is about its source's size
+  Document().reserve(source_.size());                      // a document is about its source's size
   std::size_t number = 0;
   while (offset < source_.size()) {
     const std::size_t line_feed = std::min(source_.find('\n', offset), source_.size());
@@ -323,7 +323,8 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
     Error(number, 1, "the title line needs the byte after its 13: end=none is not allowed");
     return;
   }
-  const std::size_t begin = Emit(directive.content, LexMode::kPlain, number, directive.content_column);
+  const std::size_t begin =
+      Emit(directive.content, LexMode::kPlain, number, directive.content_column);
   const std::string_view title = std::string_view(Document()).substr(begin);
   if (title.empty()) {
     Error(number, directive.content_column, "the title needs at least one character");
@@ -355,7 +356,8 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   const int count = OptionValue(options_, "count", 0);
   const int end = OptionValue(options_, "end", kLineFeed);
   if (count < 0 || end < 0) {
-    Error(number, 1, "a heading needs its count byte and the byte after its 13: none is not allowed");
+    Error(number, 1,
+          "a heading needs its count byte and the byte after its 13: none is not allowed");
     return;
   }
   topic_ = OpenTopic{};
@@ -365,10 +367,12 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   topic_.line_end_byte = static_cast<std::uint8_t>(end);
   out_.map.Add(topic_.heading, number, 1, {}, LexMode::kPlain);
   Document() += static_cast<char>(kHeadingMarker);
-  const std::size_t name = Emit(directive.content, LexMode::kPlain, number, directive.content_column);
+  const std::size_t name =
+      Emit(directive.content, LexMode::kPlain, number, directive.content_column);
   const std::size_t cut = Document().find(static_cast<char>(kLineEnd), name);
   if (cut != std::string::npos) {
-    Error(number, ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut - name),
+    Error(number,
+          ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut - name),
           "a name cannot hold code 13: it ends the heading line");
   }
   topic_.count_position = Document().size();
@@ -412,10 +416,12 @@ void Compiler::Bytes(const Directive& directive, std::size_t number) {
   if (state_ == State::kInTopic) FinishTopic({});
   if (!TakeOptions(directive, number, {})) return;
   gap_written_ = true;
-  const std::size_t begin = Emit(directive.content, LexMode::kPlain, number, directive.content_column);
+  const std::size_t begin =
+      Emit(directive.content, LexMode::kPlain, number, directive.content_column);
   const std::size_t heading = Document().find(static_cast<char>(kHeadingMarker), begin);
   if (heading != std::string::npos) {
-    Error(number, ColumnOf(directive.content, LexMode::kPlain, directive.content_column, heading - begin),
+    Error(number,
+          ColumnOf(directive.content, LexMode::kPlain, directive.content_column, heading - begin),
           "a code 16 between topics would begin a heading");
   }
 }
@@ -424,8 +430,9 @@ void Compiler::TextLine(std::string_view line, std::size_t number) {
   if (state_ != State::kInTopic) {
     if (line.empty()) return;
     Error(number, 1,
-          state_ == State::kBeforeTitle ? "the source begins with its @title line"
-                                         : "text outside a topic (a text line belongs after @topic)");
+          state_ == State::kBeforeTitle
+              ? "the source begins with its @title line"
+              : "text outside a topic (a text line belongs after @topic)");
     return;
   }
   if (line.empty()) {
@@ -534,7 +541,8 @@ std::size_t Compiler::ColumnOf(std::string_view content, LexMode mode, std::size
 void SourceMap::Add(std::size_t begin, std::size_t line, std::size_t column,
                     std::string_view content, LexMode mode) {
   if (filling_ != Filling::kRecording) return;
-  const auto offset = content.empty() ? 0 : static_cast<std::size_t>(content.data() - source_.data());
+  const auto offset =
+      content.empty() ? 0 : static_cast<std::size_t>(content.data() - source_.data());
   stretches_.push_back({begin, line, column, offset, content.size(), mode});
 }
 
@@ -621,8 +629,8 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
     if (lead < 0x80) {
       if (lead < 0x20 || lead == 0x7F) {
         error(lead == '\t' ? "a tab has no code-page-437 form: use spaces"
-                           : "control character " + CodePointText(lead) + ": write \\x" + Hex(lead) +
-                                 " for the raw byte");
+                           : "control character " + CodePointText(lead) + ": write \\x" +
+                                 Hex(lead) + " for the raw byte");
       } else if (mode == LexMode::kText && MarkupCode(c) >= 0) {
         emit(MarkupCode(c));
       } else {

@@ -67,8 +67,8 @@ class Session {
   // Prints the findings; the status they give.
   int Findings(const Diagnostics& diagnostics, const Command& command, const std::string& path) {
     diagnostics.Print(err_, path);
-    const bool failed = diagnostics.ErrorCount() > 0 ||
-                        (command.werror && diagnostics.WarningCount() > 0);
+    const bool failed =
+        diagnostics.ErrorCount() > 0 || (command.werror && diagnostics.WarningCount() > 0);
     return failed ? kExitFindings : kExitClean;
   }
   // The document inside `bytes`: itself, or unpacked from a program into
@@ -104,7 +104,8 @@ int Session::Run(const Command& command) {
     if (command.inputs.size() != entry.inputs || command.output.empty() != !entry.output) {
       err_ << "zedhelp: " << entry.name << " takes " << entry.inputs
            << (entry.inputs == 1 ? " file" : " files") << (entry.output ? " and -o FILE" : "")
-           << "\n" << kUsage;
+           << "\n"
+           << kUsage;
       return kExitUsage;
     }
     return (this->*entry.run)(command);

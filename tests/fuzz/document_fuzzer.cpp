@@ -46,11 +46,16 @@ constexpr std::uint16_t kUnitsPerCell = 8;
 // ALT-X ends the run at once, so it is only the one value 0x7F; ALT-P
 // would start the system's print spooler and is left out.
 constexpr console::Key kScriptKeys[] = {
-    console::CharacterKey(console::kTab),       console::ExtendedKey(console::kScanShiftTab),
-    console::CharacterKey(console::kEnter),     console::CharacterKey(console::kBackspace),
-    console::CharacterKey('?'),                 console::ExtendedKey(console::kScanUp),
-    console::ExtendedKey(console::kScanDown),   console::ExtendedKey(console::kScanPageUp),
-    console::ExtendedKey(console::kScanPageDown), console::CharacterKey('z'),
+    console::CharacterKey(console::kTab),
+    console::ExtendedKey(console::kScanShiftTab),
+    console::CharacterKey(console::kEnter),
+    console::CharacterKey(console::kBackspace),
+    console::CharacterKey('?'),
+    console::ExtendedKey(console::kScanUp),
+    console::ExtendedKey(console::kScanDown),
+    console::ExtendedKey(console::kScanPageUp),
+    console::ExtendedKey(console::kScanPageDown),
+    console::CharacterKey('z'),
 };
 constexpr std::uint8_t kAltXByte = 0x7F;
 
@@ -152,7 +157,8 @@ void QueueScript(std::string_view script) {
     }
     // Rows 3-23: the text area, the scroll bar's arrows and the buttons.
     const auto row = static_cast<std::uint16_t>(3 + (event & 0x1F) % 21);
-    const std::uint8_t column_byte = at + 1 < script.size() ? static_cast<std::uint8_t>(script[++at]) : 0;
+    const std::uint8_t column_byte =
+        at + 1 < script.size() ? static_cast<std::uint8_t>(script[++at]) : 0;
     const auto column = static_cast<std::uint16_t>(1 + column_byte % console::kColumns);
     const std::uint16_t button = (event & 0x40) != 0 ? 2 : 1;
     PushMouseState(row, column, button);

@@ -29,9 +29,8 @@ bool IsKnownKey(const Key& key) {
   }
   if (key.length != 2 || key.code[0] != 0) return false;
   const std::uint8_t scan = key.code[1];
-  return scan == console::kScanUp || scan == console::kScanDown ||
-         scan == console::kScanPageUp || scan == console::kScanPageDown ||
-         scan == console::kScanShiftTab || IsLetterScan(scan);
+  return scan == console::kScanUp || scan == console::kScanDown || scan == console::kScanPageUp ||
+         scan == console::kScanPageDown || scan == console::kScanShiftTab || IsLetterScan(scan);
 }
 
 bool IsCellReport(const console::MouseReport& report) {
@@ -42,8 +41,8 @@ void CheckEvents(const InputEvent* events, int count, int most) {
   if (count < 0 || count > most) std::abort();
   for (int i = 0; i < count; ++i) {
     const InputEvent& event = events[i];
-    const bool known = event.kind == InputEvent::Kind::kKey ? IsKnownKey(event.key)
-                                                             : IsCellReport(event.mouse);
+    const bool known =
+        event.kind == InputEvent::Kind::kKey ? IsKnownKey(event.key) : IsCellReport(event.mouse);
     if (!known) std::abort();
   }
 }

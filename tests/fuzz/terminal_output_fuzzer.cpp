@@ -16,8 +16,8 @@
 #include <vterm.h>
 
 #include <chrono>
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -73,9 +73,8 @@ std::string TakeSent() {
   Check(::write(STDOUT_FILENO, kSentMark.data(), kSentMark.size()) ==
         static_cast<ssize_t>(kSentMark.size()));
   std::unique_lock<std::mutex> hold(wire.lock);
-  const bool marked = wire.arrived.wait_for(hold, kOutputDeadline, [&] {
-    return std::string_view(wire.received).ends_with(kSentMark);
-  });
+  const bool marked = wire.arrived.wait_for(
+      hold, kOutputDeadline, [&] { return std::string_view(wire.received).ends_with(kSentMark); });
   Check(marked);
   std::string sent = wire.received.substr(0, wire.received.size() - kSentMark.size());
   wire.received.clear();

@@ -16,7 +16,9 @@
 namespace {
 
 constexpr auto kImageLimit = static_cast<std::size_t>(help::kImageLimit);
-constexpr std::string_view kPackedDocument = "T\r\n\x10" "A\x01\r\nx\x11\r\n";
+constexpr std::string_view kPackedDocument =
+    "T\r\n\x10"
+    "A\x01\r\nx\x11\r\n";
 
 void CheckAndRoundTrip(std::string_view document) {
   tools::Diagnostics check;

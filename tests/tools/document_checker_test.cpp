@@ -34,7 +34,8 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "t.zhs:3:5: error: link to 'NOWHERE': no topic has that name\n"},
       {"underscore link to no topic", "@title T\n@topic HELP\nA {word} here.\n",
        "t.zhs:3:3: error: the underscore link leads to 3 underscores: no topic has that name\n"},
-      {"underscore link reaches its topic", "@title T\n@topic HELP\nA {word}.\n@topic ___\nx\n", ""},
+      {"underscore link reaches its topic", "@title T\n@topic HELP\nA {word}.\n@topic ___\nx\n",
+       ""},
       {"empty underscore link", "@title T\n@topic HELP\nA {} b.\n",
        "t.zhs:3:3: error: an underscore link needs at least one character between its markers\n"},
       {"duplicated name", "@title T\n@topic HELP\nx\n@topic HELP\ny\n",
@@ -57,18 +58,15 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "t.zhs:3:5: error: the link is never closed\n"},
       {"name over 100 bytes", "@title T\n@topic HELP\nx\n@topic " + std::string(101, 'N') + "\n",
        "t.zhs:4:1: error: the name is 101 bytes: the search is sure to find names of up to 100\n"
-       "t.zhs:4:1: warning: no link leads to topic '" + std::string(40, 'N') +
-           "...', and it is neither the first topic nor HELP\n"},
-      {"line wider than the text area",
-       "@title T\n@topic HELP\n*" + std::string(72, 'a') + "*b\n",
+       "t.zhs:4:1: warning: no link leads to topic '" +
+           std::string(40, 'N') + "...', and it is neither the first topic nor HELP\n"},
+      {"line wider than the text area", "@title T\n@topic HELP\n*" + std::string(72, 'a') + "*b\n",
        "t.zhs:3:75: warning: the line is wider than the 72 columns of the text area\n"},
-      {"link drawn past column 75",
-       "@title T\n@topic HELP\n" + std::string(69, ' ') + "[HELP]\n",
+      {"link drawn past column 75", "@title T\n@topic HELP\n" + std::string(69, ' ') + "[HELP]\n",
        "t.zhs:3:70: warning: the link is drawn through column 76, past the text area's column 75\n"
        "t.zhs:3:74: warning: the line is wider than the 72 columns of the text area\n"},
       {"a line of exactly 72 columns", "@title T\n@topic HELP\n" + std::string(72, 'a') + "\n", ""},
-      {"a line past what a line holds",
-       "@title T\n@topic HELP\n" + std::string(32767, 'a') + "*\n",
+      {"a line past what a line holds", "@title T\n@topic HELP\n" + std::string(32767, 'a') + "*\n",
        "t.zhs:3:73: warning: the line is wider than the 72 columns of the text area\n"
        "t.zhs:3:32768: error: a line holds at most 32,767 bytes\n"},
       {"text after a rule", "@title T\n@topic HELP\nab~cd\n",
@@ -90,7 +88,8 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       {"explicit count byte 0", "@title T\n@topic(count=0) HELP\nx\n",
        "t.zhs:2:21: error: count byte 0: the loader's progress bar divides by it\n"},
       {"explicit count byte off", "@title T\n@topic(count=9) HELP\nx\n",
-       "t.zhs:2:21: warning: count byte 9, but the topic has 1 lines: its progress bar will be off\n"},
+       "t.zhs:2:21: warning: count byte 9, but the topic has 1 lines: its progress bar will be "
+       "off\n"},
       {"gap before the first heading", "@title T\n@bytes \\x0D\\x0A\n@topic HELP\nx\n",
        "t.zhs:2:8: error: the first heading must follow the title line directly: the start-up "
        "takes the byte here for its heading marker\n"},

@@ -15,7 +15,9 @@ constexpr auto kLimit = static_cast<std::size_t>(help::kImageLimit);
 // The smallest 64-bit ELF image: a header that says it has no other parts.
 std::string Image(std::size_t size) {
   std::string image(size, '\0');
-  image.replace(0, 6, "\x7F" "ELF\x02\x01");
+  image.replace(0, 6,
+                "\x7F"
+                "ELF\x02\x01");
   return image;
 }
 
@@ -39,7 +41,8 @@ TEST(Pack, AnImageOfExactlyTheLimitFits) {
 TEST(Pack, RefusesWhatDoesNotFitOrIsNoProgram) {
   std::string out, error;
   EXPECT_FALSE(tools::PackProgram(Image(kLimit + 1), "D", out, error));
-  EXPECT_EQ(error, "the viewer image is 65564 bytes, 65563 at most: it would overlap the help document");
+  EXPECT_EQ(error,
+            "the viewer image is 65564 bytes, 65563 at most: it would overlap the help document");
   EXPECT_FALSE(tools::PackProgram(Image(10), Image(kLimit + 5), out, error));
 
   std::string packed;
@@ -53,7 +56,10 @@ TEST(Pack, RefusesWhatDoesNotFitOrIsNoProgram) {
   const struct {
     std::string what, program, error;
   } cases[] = {
-      {"a document", "T\r\n\x10" "A\x01\r\n", "not a packed program: it has no ELF image"},
+      {"a document",
+       "T\r\n\x10"
+       "A\x01\r\n",
+       "not a packed program: it has no ELF image"},
       {"too short", Image(kLimit),
        "not a packed program: it ends before the document's place at byte 65564"},
       {"padding not zeros", garbled,
@@ -69,7 +75,9 @@ TEST(Pack, RefusesWhatDoesNotFitOrIsNoProgram) {
 
 TEST(InputKind, TellsSourcesDocumentsAndProgramsApart) {
   EXPECT_EQ(tools::KindOf("@title T\n@topic A\n"), tools::InputKind::kSource);
-  EXPECT_EQ(tools::KindOf("T\r\n\x10" "A\x01\r\n"), tools::InputKind::kDocument);
+  EXPECT_EQ(tools::KindOf("T\r\n\x10"
+                          "A\x01\r\n"),
+            tools::InputKind::kDocument);
   EXPECT_EQ(tools::KindOf(Image(100)), tools::InputKind::kProgram);
 }
 

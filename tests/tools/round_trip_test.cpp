@@ -41,7 +41,8 @@ TEST(RoundTrip, Manual) {
 }
 
 TEST(RoundTrip, TrickySources) {
-  const std::string first_of_13 = "@title T\n@topic A\n" + std::string("l\n").append("l\nl\nl\nl\nl\nl\nl\nl\nl\nl\nl\nl\n");
+  const std::string first_of_13 =
+      "@title T\n@topic A\n" + std::string("l\n").append("l\nl\nl\nl\nl\nl\nl\nl\nl\nl\nl\nl\n");
   const std::string sources[] = {
       "@title T\n@topic A\nA {word} and [A], {x}.\n@topic ___\nu\n",
       "@title T\n@topic A\n*bold* [A] *x*[A]\n",
@@ -63,16 +64,28 @@ TEST(RoundTrip, TrickySources) {
 TEST(RoundTrip, HandMadeDocuments) {
   const std::string documents[] = {
       // blank lines between topics, as a hand-made document has them
-      std::string("T\r\n\x10" "A\x01\r\nx\x11\r\n\r\n\r\n\x10" "B\x05\r\ny\x11\r\n"),
+      std::string("T\r\n\x10"
+                  "A\x01\r\nx\x11\r\n\r\n\r\n\x10"
+                  "B\x05\r\ny\x11\r\n"),
       // a count byte of 13 in a later heading, a closing byte other than 13
-      std::string("T\r\n\x10" "A\x01\r\nx\x11Z\x10" "B\r\r\ny\x11\r\n"),
+      std::string("T\r\n\x10"
+                  "A\x01\r\nx\x11Z\x10"
+                  "B\r\r\ny\x11\r\n"),
       // no end marker at all; an end marker as the last byte
-      std::string("T\r\n\x10" "A\x01\r\nxyz"),
-      std::string("T\r\n\x10" "A\x01\r\nxyz\x11"),
+      std::string("T\r\n\x10"
+                  "A\x01\r\nxyz"),
+      std::string("T\r\n\x10"
+                  "A\x01\r\nxyz\x11"),
       // a line end whose second byte is a code 17, skipped unread
-      std::string("T\r\n\x10" "A\x01\r\nab\r\x11" "cd\x11\r\n"),
+      std::string("T\r\n\x10"
+                  "A\x01\r\nab\r\x11"
+                  "cd\x11\r\n"),
       // a count byte of 0, a heading marker as count byte
-      std::string("T\r\n\x10" "A") + '\0' + "\r\nx\x11\r\n\x10" "B\x10\r\ny\x11\r\n",
+      std::string("T\r\n\x10"
+                  "A") +
+          '\0' +
+          "\r\nx\x11\r\n\x10"
+          "B\x10\r\ny\x11\r\n",
   };
   for (const std::string& document : documents) {
     std::string source;
@@ -84,14 +97,15 @@ TEST(RoundTrip, HandMadeDocuments) {
 // layout reader takes whole must come back byte for byte.
 TEST(RoundTrip, RandomDocuments) {
   std::mt19937 random(12345);
-  const char alphabet[] = {'\x10', '\x11', '\r', '\n', '\x12', '\x13', '\x14', '~', 'A', 'B',
-                           '\\',   '[',    '#',  '@',  ' ',    '\0',   '\x82', '\xFF'};
+  const char alphabet[] = {'\x10', '\x11', '\r', '\n', '\x12', '\x13', '\x14', '~',    'A',
+                           'B',    '\\',   '[',  '#',  '@',    ' ',    '\0',   '\x82', '\xFF'};
   int whole = 0;
   for (int round = 0; round < 3000; ++round) {
     std::string document = "T\r\n\x10";
     const auto length = std::uniform_int_distribution<int>(1, 40)(random);
     for (int at = 0; at < length; ++at) {
-      document += alphabet[std::uniform_int_distribution<std::size_t>(0, sizeof alphabet - 1)(random)];
+      document +=
+          alphabet[std::uniform_int_distribution<std::size_t>(0, sizeof alphabet - 1)(random)];
     }
     if (!tools::ReadLayout(document).fault.empty()) continue;
     ++whole;

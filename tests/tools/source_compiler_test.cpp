@@ -37,8 +37,8 @@ TEST(CompileSource, WritesEachConstructAsItsBytes) {
       {"markup", "@title T\n@topic A\n[L] {u} *h* ~\n",
        Bytes({"T", kNl, kHead, "A", Count(1), kNl, "\x14L\x14 \x12u\x12 \x13h\x13 ~", kEnd, "\n"})},
       {"escapes and glyphs", "@title T\n@topic A\n\\[\\]\\{\\}\\*\\\\\\#\\@\\& é│☺►\\x00\n",
-       Bytes({"T", kNl, kHead, "A", Count(1), kNl, "[]{}*\\#@ \x82\xB3\x01\x10", std::string(1, '\0'),
-              kEnd, "\n"})},
+       Bytes({"T", kNl, kHead, "A", Count(1), kNl, "[]{}*\\#@ \x82\xB3\x01\x10",
+              std::string(1, '\0'), kEnd, "\n"})},
       {"markup is plain in names and titles", "@title *T~\n@topic [A]*\nx\n",
        Bytes({"*T~", kNl, kHead, "[A]*", Count(1), kNl, "x", kEnd, "\n"})},
       {"comments and blank lines at a topic's end vanish",
@@ -46,15 +46,21 @@ TEST(CompileSource, WritesEachConstructAsItsBytes) {
        Bytes({"T", kNl, kHead, "A", Count(3), kNl, "x", kNl, kNl, "y", kEnd, "\n", kHead, "B",
               Count(1), kNl, kEnd, "\n"})},
       {"a first topic of 13 lines counts 14, a later one 13",
-       "@title T\n@topic A\n" + std::string(26, '\n').replace(0, 26, "a\na\na\na\na\na\na\na\na\na\na\na\na\n") +
+       "@title T\n@topic A\n" +
+           std::string(26, '\n').replace(0, 26, "a\na\na\na\na\na\na\na\na\na\na\na\na\n") +
            "@topic B\n" + "b\nb\nb\nb\nb\nb\nb\nb\nb\nb\nb\nb\nb\n",
        Bytes({"T", kNl, kHead, "A", Count(14), kNl,
-              "a\r\na\r\na\r\na\r\na\r\na\r\na\r\na\r\na\r\na\r\na\r\na\r\na", kEnd, "\n", kHead, "B",
-              Count(13), kNl, "b\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb", kEnd, "\n"})},
+              "a\r\na\r\na\r\na\r\na\r\na\r\na\r\na\r\na\r\na\r\na\r\na\r\na", kEnd, "\n", kHead,
+              "B", Count(13), kNl, "b\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb\r\nb",
+              kEnd, "\n"})},
       {"options state odd bytes exactly",
-       "@title(end=65) T\n@bytes \\x0A\n@topic(count=7,end=66) A\nx\\x0D\\x43y\n@end(close=68)\n@bytes\n"
+       "@title(end=65) T\n@bytes \\x0A\n@topic(count=7,end=66) "
+       "A\nx\\x0D\\x43y\n@end(close=68)\n@bytes\n"
        "@topic B\n@end(close=none)\n",
-       Bytes({"T\rA\n", kHead, "A", Count(7), "\rBx\rCy\x11" "D", kHead, "B", Count(1), kNl, "\x11"})},
+       Bytes({"T\rA\n", kHead, "A", Count(7),
+              "\rBx\rCy\x11"
+              "D",
+              kHead, "B", Count(1), kNl, "\x11"})},
       {"a topic without an end marker", "@title T\n@topic A\nx\n@end(marker=none)\n",
        Bytes({"T", kNl, kHead, "A", Count(1), kNl, "x"})},
       {"a source line ending in CR LF", "@title T\r\n@topic A\r\nx\r\n",
@@ -78,31 +84,37 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
   const struct {
     std::string what, source, findings;
   } cases[] = {
-      {"no title", "@topic A\nx\n",
-       "t.zhs:1:1: error: the source begins with its @title line\n"},
-      {"second title", "@title T\n@title U\n", "t.zhs:2:1: error: the title is given once, before the first topic\n"},
+      {"no title", "@topic A\nx\n", "t.zhs:1:1: error: the source begins with its @title line\n"},
+      {"second title", "@title T\n@title U\n",
+       "t.zhs:2:1: error: the title is given once, before the first topic\n"},
       {"empty title", "@title\n", "t.zhs:1:7: error: the title needs at least one character\n"},
       {"text before a topic", "@title T\nhello\n",
        "t.zhs:2:1: error: text outside a topic (a text line belongs after @topic)\n"},
       {"unknown directive", "@title T\n@topci A\n",
-       "t.zhs:2:1: error: unknown directive @topci (write \\@ for a text line that begins with @)\n"},
+       "t.zhs:2:1: error: unknown directive @topci (write \\@ for a text line that begins with "
+       "@)\n"},
       {"no code-page-437 form", "@title T\n@topic A\nab – c\n",
        "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form\n"},
       {"a glyph the viewer never shows", "@title T\n@topic A\nab◄\n",
-       "t.zhs:3:3: error: '◄' is byte 17, the end marker, which the viewer never shows: write \\x11 "
+       "t.zhs:3:3: error: '◄' is byte 17, the end marker, which the viewer never shows: write "
+       "\\x11 "
        "for the raw byte\n"},
       {"invalid UTF-8", "@title T\n@topic A\nab\xFF\n",
        "t.zhs:3:3: error: the source is not valid UTF-8 here\n"},
-      {"tab", "@title T\n@topic A\n\tx\n", "t.zhs:3:1: error: a tab has no code-page-437 form: use spaces\n"},
+      {"tab", "@title T\n@topic A\n\tx\n",
+       "t.zhs:3:1: error: a tab has no code-page-437 form: use spaces\n"},
       {"unknown escape", "@title T\n@topic A\nx\\q\n", "t.zhs:3:2: error: unknown escape \\q\n"},
-      {"short hex escape", "@title T\n@topic A\nx\\x4\n", "t.zhs:3:2: error: \\x takes two hex digits\n"},
+      {"short hex escape", "@title T\n@topic A\nx\\x4\n",
+       "t.zhs:3:2: error: \\x takes two hex digits\n"},
       {"tilde escape", "@title T\n@topic A\n\\~\n",
        "t.zhs:3:1: error: a tilde is always the rule marker: the document cannot show one\n"},
       {"13 in a name", "@title T\n@topic A\\x0DB\n",
        "t.zhs:2:9: error: a name cannot hold code 13: it ends the heading line\n"},
-      {"13 in the title", "@title T\\x0DU\n", "t.zhs:1:9: error: a code 13 here would end the title\n"},
+      {"13 in the title", "@title T\\x0DU\n",
+       "t.zhs:1:9: error: a code 13 here would end the title\n"},
       {"a lone end marker in text", "@title T\n@topic A\nab\\x11cd\n",
-       "t.zhs:3:3: error: this code 17 ends the topic early (\\x11\\x11 is a pair that vanishes)\n"},
+       "t.zhs:3:3: error: this code 17 ends the topic early (\\x11\\x11 is a pair that "
+       "vanishes)\n"},
       {"a line end swallows the end marker", "@title T\n@topic A\nab\\x0D\n",
        "t.zhs:3:3: error: the end marker is swallowed: a line end just before skips it, or a code "
        "17 pairs with it\n"},
@@ -110,13 +122,15 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
        "t.zhs:4:10: error: a code 16 between topics would begin a heading\n"},
       {"bad option", "@title T\n@topic(count=300) A\n",
        "t.zhs:2:8: error: option count=300 is not key=value with a value 0-255 or none\n"},
-      {"unknown option", "@title T\n@topic(close=1) A\n", "t.zhs:2:1: error: @topic has no option close\n"},
+      {"unknown option", "@title T\n@topic(close=1) A\n",
+       "t.zhs:2:1: error: @topic has no option close\n"},
       {"closing byte 17", "@title T\n@topic A\n@end(close=17)\n",
        "t.zhs:3:1: error: the closing byte cannot be 17: 17 17 vanishes and the topic goes on\n"},
       {"misread heading", "@title T\n@topic(count=5,end=13) A\n",
        "t.zhs:2:1: error: a heading whose 13 is followed by 13 needs count=13\n"},
       {"text after a closed file", "@title T\n@topic A\n@end(close=none)\n@topic B\n",
-       "t.zhs:4:1: error: nothing can follow a topic whose end marker is missing or ends the file\n"},
+       "t.zhs:4:1: error: nothing can follow a topic whose end marker is missing or ends the "
+       "file\n"},
   };
   for (const auto& c : cases) {
     std::string findings;

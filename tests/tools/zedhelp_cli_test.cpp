@@ -19,7 +19,8 @@ class ZedhelpCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::path(::testing::TempDir()) /
-           ("zedhelp_cli_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("zedhelp_cli_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -46,7 +47,8 @@ class ZedhelpCommand : public ::testing::Test {
   // The files the directory holds besides the captured standard error.
   std::size_t FileCount() const {
     std::size_t count = 0;
-    for (const auto& entry : fs::directory_iterator(dir_)) count += entry.path().filename() != "stderr.txt";
+    for (const auto& entry : fs::directory_iterator(dir_))
+      count += entry.path().filename() != "stderr.txt";
     return count;
   }
 
@@ -81,11 +83,14 @@ TEST_F(ZedhelpCommand, WarningsFailOnlyWithWerror) {
 TEST_F(ZedhelpCommand, PacksChecksAndUnpacksAProgram) {
   WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
   std::string image(4096, '\0');
-  image.replace(0, 6, "\x7F" "ELF\x02\x01");
+  image.replace(0, 6,
+                "\x7F"
+                "ELF\x02\x01");
   WriteFile("viewer", image);
   ASSERT_EQ(Run("compile a.zhs -o a.hlp"), 0);
   ASSERT_EQ(Run("pack viewer a.hlp -o program"), 0);
-  EXPECT_TRUE((fs::status(Path("program")).permissions() & fs::perms::owner_exec) != fs::perms::none);
+  EXPECT_TRUE((fs::status(Path("program")).permissions() & fs::perms::owner_exec) !=
+              fs::perms::none);
   EXPECT_EQ(Run("check program"), 0);
   ASSERT_EQ(Run("unpack program -o b.hlp"), 0);
   EXPECT_EQ(ReadFile("b.hlp"), ReadFile("a.hlp"));
@@ -99,8 +104,13 @@ TEST_F(ZedhelpCommand, PacksChecksAndUnpacksAProgram) {
 }
 
 TEST_F(ZedhelpCommand, UsageAndFileFailuresExitTwo) {
-  const char* const cases[] = {"", "frobnicate x", "compile", "compile a.zhs", "check",
-                               "check --bogus x", "compile missing.zhs -o out.hlp"};
+  const char* const cases[] = {"",
+                               "frobnicate x",
+                               "compile",
+                               "compile a.zhs",
+                               "check",
+                               "check --bogus x",
+                               "compile missing.zhs -o out.hlp"};
   for (const char* args : cases) EXPECT_EQ(Run(args), 2) << args;
   EXPECT_EQ(Run("--help"), 0);
   EXPECT_EQ(Run("compile --help"), 0);
