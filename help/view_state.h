@@ -47,10 +47,12 @@ class FixedText {
   // Copies `text`, cut to the capacity.
   void Assign(std::string_view text) {
     size_ = text.size() < Capacity ? text.size() : Capacity;
-    std::memcpy(bytes_.data(), text.data(), size_);
+    // An empty view may have no data at all, which memcpy must not see.
+    if (size_ > 0) std::memcpy(bytes_.data(), text.data(), size_);
   }
   [[nodiscard]] bool Append(std::string_view text) {
     if (text.size() > Capacity - size_) return false;
+    if (text.empty()) return true;
     std::memcpy(bytes_.data() + size_, text.data(), text.size());
     size_ += text.size();
     return true;
