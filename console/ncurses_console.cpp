@@ -145,8 +145,11 @@ void BuildRestoreString() {
   AppendRestore(tigetstr("Se"));
   AppendRestore(tigetstr("sgr0"));
   AppendRestore(tigetstr("op"));
-  AppendRestore(tigetstr("cnorm"));
+  // The cursor is shown after leaving the alternate screen: a terminal may
+  // restore its visibility with the cursor saved there, and ncurses saves
+  // one (with the cursor hidden) whenever it scrolls a region.
   AppendRestore(tigetstr("rmcup"));
+  AppendRestore(tigetstr("cnorm"));
 }
 
 // Safe in a signal handler: a flag, write() and tcsetattr() only.

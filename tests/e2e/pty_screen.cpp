@@ -218,16 +218,20 @@ bool PtyScreen::Start(const std::vector<std::string>& argv, const std::vector<st
   return pid_fd_ >= 0;
 }
 
-void PtyScreen::Send(std::string_view bytes) {
+bool PtyScreen::Send(std::string_view bytes, std::chrono::milliseconds deadline) {
+  auto end = std::chrono::steady_clock::now() + deadline;
   while (!bytes.empty()) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());
     if (n < 0 && errno == EAGAIN) {
+      if (MsLeft(end) == 0) return false;
       Pump(10);  // the program is not reading yet: take its output meanwhile
       continue;
     }
-    if (n <= 0) return;
+    if (n <= 0) return true;  // the terminal has gone: nothing more to type
     bytes.remove_prefix(static_cast<std::size_t>(n));
+    end = std::chrono::steady_clock::now() + deadline;
   }
+  return true;
 }
 
 std::string PtyScreen::SgrMouse(int button, int row, int column, bool press) {

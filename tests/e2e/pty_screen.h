@@ -52,8 +52,9 @@ class PtyScreen {
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
              const std::string& cwd = {});
 
-  // Types bytes at the program.
-  void Send(std::string_view bytes);
+  // Types bytes at the program; false when it took none of them for the
+  // length of a deadline (it has stopped reading its input).
+  bool Send(std::string_view bytes, std::chrono::milliseconds deadline = kDeadline);
   // An xterm SGR mouse report for a 1-based cell: button 0 left, 1
   // middle, 2 right, 64/65 the wheel.
   static std::string SgrMouse(int button, int row, int column, bool press);
