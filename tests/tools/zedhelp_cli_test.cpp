@@ -103,6 +103,20 @@ TEST_F(ZedhelpCommand, PacksChecksAndUnpacksAProgram) {
   EXPECT_FALSE(fs::exists(Path("c.hlp")) || fs::exists(Path("p2")));
 }
 
+// A file size limit cuts the write short: the tool says so and leaves no
+// part of its output behind, not even the temporary file.
+TEST_F(ZedhelpCommand, AWriteCutShortLeavesNoFile) {
+  std::string source = "@title T\n@topic HELP\n";
+  for (int line = 0; line < 2000; ++line) source += "A line of text, long enough to add up.\n";
+  WriteFile("big.zhs", source);
+  const std::string command = "cd '" + dir_.string() +
+                              "' && ulimit -f 4 && '" ZEDHELP_PATH
+                              "' compile big.zhs -o big.hlp 2>/dev/null";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  EXPECT_EQ(FileCount(), 1u);  // only the source
+}
+
 TEST_F(ZedhelpCommand, UsageAndFileFailuresExitTwo) {
   const char* const cases[] = {"",
                                "frobnicate x",
