@@ -159,36 +159,29 @@ void HangUpAt(PtyScreen& screen, const Moment& moment) {
 
 std::string HangupDocument() { return "Hangup\r\n" + TopicBytes("START", "The start topic."); }
 
-TEST(FaultInputTest, AClosedTerminalEndsTheViewerBySighup) {
+// SIGHUP ends it; with SIGHUP ignored (nohup) the end of its input must,
+// the viewer noticing rather than spinning on a terminal that gives
+// nothing.
+TEST(FaultInputTest, AClosedTerminalEndsTheViewerWhereverItWaits) {
   const e2e::TestProgram program(HangupDocument());
-  for (const Moment& moment : kMoments) {
-    SCOPED_TRACE(moment.what);
-    std::vector<std::string> argv = {program.Path()};
-    argv.insert(argv.end(), moment.arguments.begin(), moment.arguments.end());
-    PtyScreen screen;
-    ASSERT_TRUE(screen.Start(argv));
-    HangUpAt(screen, moment);
-    int status = 0;
-    ASSERT_TRUE(screen.WaitExit(status)) << "still running after the hang-up";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
-  }
-}
-
-// With SIGHUP ignored (nohup), the end of input is what ends it: the
-// viewer must notice, not spin on a terminal that gives nothing.
-TEST(FaultInputTest, AClosedTerminalEndsTheViewerWithSighupIgnored) {
-  const e2e::TestProgram program(HangupDocument());
-  for (const Moment& moment : kMoments) {
-    SCOPED_TRACE(moment.what);
-    std::vector<std::string> argv = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\"",
-                                     program.Path()};
-    argv.insert(argv.end(), moment.arguments.begin(), moment.arguments.end());
-    PtyScreen screen;
-    ASSERT_TRUE(screen.Start(argv));
-    HangUpAt(screen, moment);
-    int status = 0;
-    ASSERT_TRUE(screen.WaitExit(status)) << "still running after the hang-up";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  for (const bool sighup_ignored : {false, true}) {
+    for (const Moment& moment : kMoments) {
+      SCOPED_TRACE(testing::Message() << moment.what << (sighup_ignored ? ", SIGHUP ignored" : ""));
+      std::vector<std::string> argv;
+      if (sighup_ignored) argv = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""};
+      argv.push_back(program.Path());
+      argv.insert(argv.end(), moment.arguments.begin(), moment.arguments.end());
+      PtyScreen screen;
+      ASSERT_TRUE(screen.Start(argv));
+      HangUpAt(screen, moment);
+      int status = 0;
+      ASSERT_TRUE(screen.WaitExit(status)) << "still running after the hang-up";
+      if (sighup_ignored) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+      } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+      }
+    }
   }
 }
 
