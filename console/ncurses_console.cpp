@@ -501,13 +501,12 @@ void HandleResize() {
 
 void ReadBytes() {
   Terminal& t = terminal;
-  const model::Model& m = model::Get();
-  // Leave what the queue has no room for in the terminal, so that no key
-  // is lost: each byte may give kMaxEvents keys.
-  const std::size_t room = (model::kKeyQueueCapacity - m.key_count) / KeyDecoder::kMaxEvents;
-  if (room == 0) return;
+  // Read on even when the key queue is full: a mouse release may stand
+  // behind the keys, and a viewer waiting for it would otherwise wait for
+  // ever. Keys past the queue's room are dropped, as a full keyboard
+  // buffer drops them.
   std::uint8_t bytes[256];
-  const ssize_t n = read(STDIN_FILENO, bytes, std::min(room, sizeof bytes));
+  const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n <= 0) {
     t.hangup = true;  // end of file, or EIO: the terminal has gone

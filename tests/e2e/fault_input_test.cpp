@@ -64,9 +64,8 @@ class Garbage {
       row = 1 + Pick(25);
       column = 1 + Pick(80);
     } while (row == kExitRow && column == kExitColumn);
-    // A left press always comes with its release: while the left button is
-    // held the viewer takes no key, and its release must not end up behind
-    // more keys than the viewer queues.
+    // A left press always comes with its release, so that the viewer is not
+    // left waiting for a release.
     switch (Pick(4)) {
       case 0:
         return PtyScreen::SgrMouse(0, row, column, true) +
@@ -155,6 +154,28 @@ void HangUpAt(PtyScreen& screen, const Moment& moment) {
         << screen.Dump();
   }
   screen.Hangup();
+}
+
+// While the left button is held the viewer takes no key, so a flood of
+// keys overfills its queue; the release behind them must still be seen.
+// The keys past the queue's room are dropped, so ALT-X is sent until it
+// lands behind the ones kept.
+TEST(FaultInputTest, AReleaseBehindAFloodOfKeysIsSeen) {
+  const e2e::TestProgram program("Flood\r\n" + TopicBytes("START", "The start topic."));
+  PtyScreen screen;
+  ASSERT_TRUE(screen.Start({program.Path()}));
+  ASSERT_TRUE(screen.WaitForText("The start topic."));
+  ASSERT_TRUE(screen.Send(PtyScreen::SgrMouse(0, 10, 40, true)));
+  ASSERT_TRUE(screen.Send(std::string(1000, 'a')));
+  ASSERT_TRUE(screen.Send(PtyScreen::SgrMouse(0, 10, 40, false)));
+  int status = 0;
+  bool ended = false;
+  for (int attempt = 0; attempt < 50 && !ended; ++attempt) {
+    ASSERT_TRUE(screen.Send("\x1bx"));
+    ended = screen.WaitExit(status, std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(ended) << "still waiting for the release";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 std::string HangupDocument() { return "Hangup\r\n" + TopicBytes("START", "The start topic."); }
