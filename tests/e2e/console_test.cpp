@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/glyphs.h"
+#include "e2e/fault_checks.h"
 #include "e2e/pty_screen.h"
 
 namespace {
@@ -27,18 +28,6 @@ bool IsIndexed(const Colour& colour, int index) {
 void StartProbe(PtyScreen& screen, const std::vector<std::string>& env = {}) {
   ASSERT_TRUE(screen.Start({CONSOLE_PROBE}, env));
   ASSERT_TRUE(screen.WaitForText("probe ready")) << screen.Dump();
-}
-
-// The terminal as it was before the program, with the alternate screen
-// left and the cursor shown.
-void ExpectRestored(PtyScreen& screen) {
-  termios now{};
-  ASSERT_TRUE(screen.ModesNow(now));
-  EXPECT_TRUE(e2e::SameModes(screen.ModesBefore(), now));
-  EXPECT_TRUE(screen.WaitFor([](const PtyScreen& s) {
-    return !s.AltScreen() && s.CursorVisible();
-  })) << "alternate screen "
-      << screen.AltScreen() << ", cursor " << screen.CursorVisible();
 }
 
 TEST(ConsoleTest, EveryByteShowsAsItsGlyph) {
@@ -206,7 +195,7 @@ TEST(ConsoleTest, TheTerminalIsRestoredOnEveryWayOut) {
     } else {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.end_signal) << status;
     }
-    ExpectRestored(screen);
+    e2e::fault::ExpectTerminalRestored(screen);
   }
 }
 

@@ -4,7 +4,7 @@
 // ended). Also a program file grown by a hole, for documents of gigabytes
 // that cost no disk.
 //
-// Header-only, for the tests/e2e/fault_*_test.cpp files.
+// Header-only, for the end-to-end tests.
 #pragma once
 
 #include <fcntl.h>
