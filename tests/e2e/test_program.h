@@ -16,29 +16,23 @@
 #include <string_view>
 
 #include "help/document_format.h"
+#include "tests/help/fixture_document.h"
 
 namespace e2e {
 
-// A heading line, `text` (lines separated by 13 10) and the end marker with
-// its closing 13 10.
+// A topic's bytes with the count byte its lines give.
 inline std::string TopicBytes(std::string_view name, std::string_view text) {
   std::size_t lines = 1;
   for (const char c : text) lines += c == '\r' ? 1 : 0;
-  std::string bytes(1, static_cast<char>(help::kHeadingMarker));
-  bytes.append(name);
-  bytes.push_back(static_cast<char>(help::CountByteFor(static_cast<long long>(lines), false)));
-  bytes.append("\r\n").append(text);
-  bytes.push_back(static_cast<char>(help::kEndMarker));
-  bytes.append("\r\n");
-  return bytes;
+  return help::fixture::TopicBytes(
+      name, static_cast<std::uint8_t>(help::CountByteFor(static_cast<long long>(lines), false)),
+      text);
 }
 
 class TestProgram {
  public:
-  explicit TestProgram(std::string_view document) {
-    static int serial = 0;
-    path_ = ::testing::TempDir() + "zediru_e2e_" + std::to_string(::getpid()) + "_" +
-            std::to_string(serial++) + ".exe";
+  explicit TestProgram(std::string_view document)
+      : path_(help::fixture::TempProgramPath("zediru_e2e")) {
     std::string image(static_cast<std::size_t>(help::kImageLimit), '\0');
     std::FILE* built = std::fopen(ZEDIRU_PROGRAM, "rb");
     const bool read =
@@ -48,11 +42,7 @@ class TestProgram {
       ADD_FAILURE() << "cannot read the image of " << ZEDIRU_PROGRAM;
       return;
     }
-    std::FILE* file = std::fopen(path_.c_str(), "wb");
-    const bool written = file != nullptr &&
-                         std::fwrite(image.data(), 1, image.size(), file) == image.size() &&
-                         std::fwrite(document.data(), 1, document.size(), file) == document.size();
-    if (file == nullptr || std::fclose(file) != 0 || !written ||
+    if (!help::fixture::WriteProgramFile(path_, image, document) ||
         ::chmod(path_.c_str(), 0700) != 0) {
       ADD_FAILURE() << "cannot write " << path_;
     }

@@ -49,23 +49,32 @@ inline void SetTopicLines(ViewState& state, const std::vector<std::string>& line
   state.LineCount = number;
 }
 
+// A path in the test temp dir that no other fixture of this process uses.
+inline std::string TempProgramPath(std::string_view stem) {
+  static int serial = 0;
+  return ::testing::TempDir() + std::string(stem) + "_" + std::to_string(::getpid()) + "_" +
+         std::to_string(serial++) + ".exe";
+}
+
+// Writes a program file: `image` zero-padded to kImageLimit bytes, then
+// `document` at DocumentBase. False when it cannot be written whole.
+inline bool WriteProgramFile(const std::string& path, std::string_view image,
+                             std::string_view document) {
+  std::string head(image.substr(0, static_cast<std::size_t>(kImageLimit)));
+  head.resize(static_cast<std::size_t>(kImageLimit), '\0');
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
+                       std::fwrite(document.data(), 1, document.size(), file) == document.size();
+  return std::fclose(file) == 0 && written;
+}
+
 class FixtureDocument {
  public:
   // Writes the program file and opens it as state.DocumentFile.
-  FixtureDocument(ViewState& state, std::string_view document) {
-    static int serial = 0;
-    path_ = ::testing::TempDir() + "zediru_fixture_" + std::to_string(::getpid()) + "_" +
-            std::to_string(serial++) + ".exe";
-    std::FILE* file = std::fopen(path_.c_str(), "wb");
-    if (file == nullptr) {
-      ADD_FAILURE() << "cannot write " << path_;
-      return;
-    }
-    const std::string image_room(static_cast<std::size_t>(kImageLimit), '\0');
-    const bool written =
-        std::fwrite(image_room.data(), 1, image_room.size(), file) == image_room.size() &&
-        std::fwrite(document.data(), 1, document.size(), file) == document.size();
-    if (std::fclose(file) != 0 || !written) ADD_FAILURE() << "cannot write " << path_;
+  FixtureDocument(ViewState& state, std::string_view document)
+      : path_(TempProgramPath("zediru_fixture")) {
+    if (!WriteProgramFile(path_, {}, document)) ADD_FAILURE() << "cannot write " << path_;
     if (state.DocumentFile.Open(path_.c_str()) != FileError::kOk) {
       ADD_FAILURE() << "cannot open " << path_;
     }
