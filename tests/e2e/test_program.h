@@ -24,9 +24,8 @@ namespace e2e {
 inline std::string TopicBytes(std::string_view name, std::string_view text) {
   std::size_t lines = 1;
   for (const char c : text) lines += c == '\r' ? 1 : 0;
-  return help::fixture::TopicBytes(
-      name, static_cast<std::uint8_t>(help::CountByteFor(static_cast<long long>(lines), false)),
-      text);
+  return help::fixture::TopicBytes(name, help::CountByteFor(static_cast<long long>(lines), false),
+                                   text);
 }
 
 class TestProgram {
