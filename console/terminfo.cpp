@@ -1,0 +1,31 @@
+// The terminfo look-ups, through tinfo alone.
+#include "console/terminfo.h"
+
+#include <term.h>
+#include <unistd.h>
+
+namespace console::terminfo {
+
+bool Load(const char* type) {
+  int status = 0;
+  return setupterm(type, STDOUT_FILENO, &status) == 0 && status == 1;
+}
+
+const char* String(const char* name) {
+  const char* value = tigetstr(name);
+  return value == nullptr || value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
+int Number(const char* name) {
+  const int value = tigetnum(name);
+  return value < 0 ? -1 : value;
+}
+
+bool Flag(const char* name) { return tigetflag(name) > 0; }
+
+const char* Format(const char* capability, int first, int second) {
+  if (capability == nullptr) return nullptr;
+  return tiparm(capability, first, second);
+}
+
+}  // namespace console::terminfo
