@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "console/terminal.h"
 #include "console/video_page.h"
@@ -50,20 +51,30 @@ void ReadBytes() {
     return;
   }
   InputEvent events[KeyDecoder::kMaxEvents];
-  for (ssize_t i = 0; i < n; ++i) QueueEvents(events, t.decoder.Feed(bytes[i], events));
+  for (ssize_t i = 0; i < n; ++i) {
+    if (bytes[i] == t.suspend_character) {
+      raise(SIGTSTP);
+      continue;
+    }
+    QueueEvents(events, t.decoder.Feed(bytes[i], events));
+  }
   t.last_byte_ms = NowMs();
 }
 
 // Raw input, except that the interrupt character still raises SIGINT,
 // which the guard turns into an exit with the terminal restored: users
-// expect Ctrl-C to leave a full-screen program. Quit and suspend stay off,
-// so that Ctrl-\ neither dumps core nor Ctrl-Z stops a program whose
-// screen its user could then not get back.
+// expect Ctrl-C to leave a full-screen program. Quit stays off, so that
+// Ctrl-\ does not dump core. The suspend character comes in as a byte and
+// the reader raises SIGTSTP for the viewer alone: from the terminal the
+// signal would go to the whole process group, where a spooler being
+// started (not yet in a group of its own) would stop, and the viewer with
+// it, waiting for that start.
 bool LetInterruptThrough() {
   termios modes{};
   if (tcgetattr(STDOUT_FILENO, &modes) != 0) return false;
   modes.c_lflag |= ISIG;
   modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+  Get().suspend_character = modes.c_cc[VSUSP] == _POSIX_VDISABLE ? -1 : modes.c_cc[VSUSP];
   modes.c_cc[VSUSP] = _POSIX_VDISABLE;
 #ifdef VDSUSP
   modes.c_cc[VDSUSP] = _POSIX_VDISABLE;

@@ -256,6 +256,9 @@ void Beep() { beep(); }
 void ScreenLost() {
   // The terminal may have reflowed what it showed: paint all of it anew.
   clearok(curscr, TRUE);
+  // After a suspend the terminal shows its cursor whatever ncurses thinks.
+  curs_set(1);
+  screen.sent_visible = screen.sent_shape = -1;
   screen.too_small = false;
   model::Get().row_changed.fill(true);
   erase();

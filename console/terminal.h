@@ -10,6 +10,8 @@
 // struct, as the page model keeps the page.
 #pragma once
 
+#include <cstddef>
+
 #include "console/key_decoder.h"
 
 namespace console::terminal {
@@ -24,6 +26,7 @@ struct State {
   long oldest_change_ms = 0;
 
   KeyDecoder decoder;
+  int suspend_character = -1;  // the terminal's, or -1
   long last_byte_ms = 0;
   bool hangup = false;
   int wake[2] = {-1, -1};  // written by the SIGWINCH handler
@@ -37,15 +40,30 @@ long NowMs();
 
 // --- the guard (terminal_guard.cpp) ---
 
-// Saves the terminal's modes; false when it has none.
+// xterm button-event tracking, any-motion tracking (so the pointer can
+// follow the mouse) and SGR coordinates, which have no 223-column limit.
+inline constexpr char kMouseOn[] = "\033[?1002h\033[?1003h\033[?1006h";
+inline constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l";
+
+// Saves the terminal's modes and file status flags; false when it has no
+// modes.
 [[nodiscard]] bool SaveModes();
+// Writes all of `bytes` to the terminal, waiting in poll whenever it takes
+// no more for now; false when the terminal has gone. Safe in a signal
+// handler.
+bool WriteAll(const char* bytes, std::size_t length);
 // Builds the restore string from terminfo; call after setupterm.
 void BuildRestoreString();
-// Arms the restore: at exit and on the terminating signals.
+// Arms the restore (at exit and on the terminating signals) and makes the
+// terminal blocking for the viewer's run.
 void InstallGuard();
 // Puts the saved modes and the restore string back, once; safe in a
 // signal handler.
 void RestoreTerminal();
+// Lets Ctrl-Z and SIGTSTP suspend the viewer: the terminal is restored
+// first, and on SIGCONT the screen is entered again in the modes in force
+// now, and painted whole. Call once the modes are set.
+void ArmSuspend();
 // Takes the console's handlers away again.
 void RemoveHandlers();
 void SetHandler(int signal_number, void (*handler)(int), int flags);

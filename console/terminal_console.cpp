@@ -41,10 +41,6 @@ namespace {
 // Long work is shown at about 30 frames a second.
 constexpr long kFlushIntervalMs = 33;
 
-// xterm button-event tracking, any-motion tracking (so the pointer can
-// follow the mouse) and SGR coordinates, which have no 223-column limit.
-constexpr char kMouseOn[] = "\033[?1002h\033[?1003h\033[?1006h";
-
 }  // namespace
 
 namespace model {
@@ -98,6 +94,7 @@ Error Start() {
   SetUpScreen();
   if (t.mouse) SendControl(kMouseOn);
   SetHandler(SIGWINCH, OnResize, SA_RESTART);
+  ArmSuspend();
 
   model::Reset();
   t.started = true;

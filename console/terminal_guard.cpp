@@ -1,7 +1,15 @@
 // The terminal guard: the terminal modes saved at Start and a restore
 // string built from terminfo at Start are put back by Stop, at exit, and
 // by the handlers of SIGTERM, SIGHUP, SIGINT and the fatal signals, with
-// tcsetattr and write alone, which a signal handler may call.
+// tcsetattr, fcntl, poll and write alone, which a signal handler may call.
+//
+// A parent may leave the terminal non-blocking (O_NONBLOCK is shared by
+// every process on the same open terminal). The viewer clears it for its
+// run and puts it back at the end; a write that still meets EAGAIN, as when
+// the parent sets the flag again meanwhile, waits in poll for the terminal
+// to take more instead of spinning.
+#include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,10 +25,6 @@
 namespace console::terminal {
 namespace {
 
-// xterm button-event tracking, any-motion tracking (so the pointer can
-// follow the mouse) and SGR coordinates, which have no 223-column limit.
-constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l";
-
 constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                        SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
@@ -29,14 +33,26 @@ constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV
 struct Guard {
   volatile std::sig_atomic_t active = 0;
   termios saved{};
+  // The file status flags of standard input and output as found.
+  int saved_flags[2] = {-1, -1};
+  // The modes the viewer runs in, put back after a suspend.
+  termios viewer{};
   char restore[512] = {};
   std::size_t restore_length = 0;
+  // What enters the screen again after a suspend.
+  char enter[128] = {};
+  std::size_t enter_length = 0;
+  volatile std::sig_atomic_t suspended = 0;
+  bool can_stop = false;
   bool exit_hook = false;
 };
 
 Guard guard;
 
-void AppendRestore(const char* text) {
+// Appends a terminfo string to `buffer` (of `capacity` bytes, `length`
+// used), as far as it fits.
+template <std::size_t capacity>
+void Append(char (&buffer)[capacity], std::size_t& length, const char* text) {
   if (text == nullptr) return;
   for (const char* p = text; *p != '\0'; ++p) {
     // terminfo padding ("$<5>") is for the terminal driver, not the wire.
@@ -47,9 +63,62 @@ void AppendRestore(const char* text) {
         continue;
       }
     }
-    if (guard.restore_length == sizeof guard.restore) return;
-    guard.restore[guard.restore_length++] = *p;
+    if (length == capacity) return;
+    buffer[length++] = *p;
   }
+}
+
+void AppendRestore(const char* text) { Append(guard.restore, guard.restore_length, text); }
+
+// The restore without disarming the guard; safe in a signal handler.
+void LeaveTerminal() {
+  WriteAll(guard.restore, guard.restore_length);
+  tcsetattr(STDOUT_FILENO, TCSANOW, &guard.saved);
+  for (int fd = STDIN_FILENO; fd <= STDOUT_FILENO; ++fd) {
+    if (guard.saved_flags[fd] >= 0) fcntl(fd, F_SETFL, guard.saved_flags[fd]);
+  }
+}
+
+void MakeBlocking() {
+  for (int fd = STDIN_FILENO; fd <= STDOUT_FILENO; ++fd) {
+    const int flags = guard.saved_flags[fd];
+    if (flags >= 0 && (flags & O_NONBLOCK) != 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+}
+
+void OnSuspend(int) {
+  if (!guard.can_stop) return;
+  const int saved_errno = errno;
+  if (guard.active != 0) {
+    LeaveTerminal();
+    guard.suspended = 1;
+  }
+  // Stop as the default action would, with the terminal already back as
+  // the shell expects it.
+  SetHandler(SIGTSTP, SIG_DFL, 0);
+  sigset_t suspend;
+  sigemptyset(&suspend);
+  sigaddset(&suspend, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+  raise(SIGTSTP);
+  // Continued. The shell may have changed the modes meanwhile: they are
+  // what the next restore puts back.
+  SetHandler(SIGTSTP, OnSuspend, 0);
+  if (guard.suspended != 0 && guard.active != 0) {
+    guard.suspended = 0;
+    termios now{};
+    if (tcgetattr(STDOUT_FILENO, &now) == 0) guard.saved = now;
+    MakeBlocking();
+    tcsetattr(STDOUT_FILENO, TCSANOW, &guard.viewer);
+    WriteAll(guard.enter, guard.enter_length);
+    // The input reader learns through the resize pipe that the screen
+    // must be painted whole.
+    const char byte = 0;
+    if (write(Get().wake[1], &byte, 1) < 0) {
+      // The pipe is full: a repaint is already waiting.
+    }
+  }
+  errno = saved_errno;
 }
 
 void OnTerminatingSignal(int signal_number) {
@@ -61,7 +130,28 @@ void OnTerminatingSignal(int signal_number) {
 
 }  // namespace
 
-bool SaveModes() { return tcgetattr(STDOUT_FILENO, &guard.saved) == 0; }
+bool SaveModes() {
+  if (tcgetattr(STDOUT_FILENO, &guard.saved) != 0) return false;
+  for (int fd = STDIN_FILENO; fd <= STDOUT_FILENO; ++fd) guard.saved_flags[fd] = fcntl(fd, F_GETFL);
+  return true;
+}
+
+bool WriteAll(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(STDOUT_FILENO, bytes, length);
+    if (n > 0) {
+      bytes += n;
+      length -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return false;
+    pollfd terminal_out = {STDOUT_FILENO, POLLOUT, 0};
+    if (poll(&terminal_out, 1, -1) < 0 && errno != EINTR) return false;
+    if ((terminal_out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+  }
+  return true;
+}
 
 void BuildRestoreString() {
   guard.restore_length = 0;
@@ -74,19 +164,19 @@ void BuildRestoreString() {
   // one (with the cursor hidden) whenever it scrolls a region.
   AppendRestore(terminfo::String("rmcup"));
   AppendRestore(terminfo::String("cnorm"));
+  guard.enter_length = 0;
+  Append(guard.enter, guard.enter_length, terminfo::String("smcup"));
+  if (Get().mouse) Append(guard.enter, guard.enter_length, kMouseOn);
 }
 
 // Safe in a signal handler: a flag, write() and tcsetattr() only.
 void RestoreTerminal() {
   if (guard.active == 0) return;
   guard.active = 0;
-  std::size_t written = 0;
-  while (written < guard.restore_length) {
-    const ssize_t n = write(STDOUT_FILENO, guard.restore + written, guard.restore_length - written);
-    if (n <= 0 && errno != EINTR) break;
-    if (n > 0) written += static_cast<std::size_t>(n);
-  }
-  tcsetattr(STDOUT_FILENO, TCSANOW, &guard.saved);
+  const int saved_errno = errno;
+  // Left while suspended, the terminal is the shell's already.
+  if (guard.suspended == 0) LeaveTerminal();
+  errno = saved_errno;
 }
 
 void SetHandler(int signal_number, void (*handler)(int), int flags) {
@@ -99,6 +189,8 @@ void SetHandler(int signal_number, void (*handler)(int), int flags) {
 
 void InstallGuard() {
   guard.active = 1;
+  guard.suspended = 0;
+  MakeBlocking();
   for (const int signal_number : kTerminatingSignals) {
     // A signal ignored from the start (nohup) stays ignored: the viewer
     // then sees a closed terminal as the end of its input instead.
@@ -113,6 +205,16 @@ void InstallGuard() {
   }
 }
 
+void ArmSuspend() {
+  // A session leader's process group is orphaned: the kernel discards a
+  // stop from the terminal there, as no shell could resume it, so leaving
+  // the screen would only make it flicker (and let typed bytes meet the
+  // cooked modes meanwhile).
+  guard.can_stop = getsid(0) != getpid();
+  tcgetattr(STDOUT_FILENO, &guard.viewer);
+  SetHandler(SIGTSTP, OnSuspend, 0);
+}
+
 void RemoveHandlers() {
   for (const int signal_number : kTerminatingSignals) {
     struct sigaction current {};
@@ -120,7 +222,6 @@ void RemoveHandlers() {
     if (current.sa_handler == OnTerminatingSignal) SetHandler(signal_number, SIG_DFL, 0);
   }
   SetHandler(SIGWINCH, SIG_DFL, 0);
-  // ncurses' own suspend handler would redraw a screen we have left.
   SetHandler(SIGTSTP, SIG_DFL, 0);
 }
 

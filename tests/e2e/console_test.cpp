@@ -178,7 +178,9 @@ TEST(ConsoleTest, TheTerminalIsRestoredOnEveryWayOut) {
       {"SIGINT", nullptr, SIGINT, -1, SIGINT},
       {"SIGHUP", nullptr, SIGHUP, -1, SIGHUP},
       {"Ctrl-C", "\x03", 0, -1, SIGINT},
-      // Quit and suspend do nothing: the program is still there for ALT-X.
+      // Quit does nothing, and a suspend where no shell could resume the
+      // program (it leads its own session) goes on at once: the program is
+      // still there for ALT-X.
       {"Ctrl-\\ and Ctrl-Z, then ALT-X", "\x1c\x1a\x1bx", 0, 0, 0},
   };
   for (const auto& c : cases) {

@@ -33,6 +33,7 @@ struct EmulatorCallbacks {
     auto* screen = static_cast<PtyScreen*>(user);
     if (prop == VTERM_PROP_ALTSCREEN) screen->alt_screen_ = value->boolean != 0;
     if (prop == VTERM_PROP_CURSORVISIBLE) screen->cursor_visible_ = value->boolean != 0;
+    if (prop == VTERM_PROP_MOUSE) screen->mouse_tracking_ = value->number != VTERM_PROP_MOUSE_NONE;
     return 1;
   }
   static int OnBell(void* user) {
@@ -183,6 +184,10 @@ bool PtyScreen::Start(const std::vector<std::string>& argv, const std::vector<st
   size.ws_col = static_cast<unsigned short>(columns_);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return false;
   if (tcgetattr(slave_, &modes_before_) != 0) return false;
+  // The child's standard streams share this open file, and so its flags.
+  if (non_blocking_ && fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK) != 0) {
+    return false;
+  }
 
   // Everything the child needs is built before the fork.
   sanitizer_log_ = ::testing::TempDir() + "zediru_e2e_sanitizer";
@@ -338,5 +343,7 @@ void PtyScreen::Hangup() {
 }
 
 bool PtyScreen::ModesNow(termios& modes) const { return tcgetattr(slave_, &modes) == 0; }
+
+bool PtyScreen::NonBlockingNow() const { return (fcntl(slave_, F_GETFL) & O_NONBLOCK) != 0; }
 
 }  // namespace e2e
