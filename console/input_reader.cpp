@@ -3,9 +3,7 @@
 // consoles, and resizes, told by SIGWINCH through a pipe. poll() blocks
 // with no timeout unless an ESC waits to be told from a sequence, so a
 // viewer at rest costs no CPU.
-#include <ncurses.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,11 +28,9 @@ void HandleResize() {
   char drain[16];
   while (read(Get().wake[0], drain, sizeof drain) > 0) {
   }
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resizeterm(size.ws_row, size.ws_col);
-  }
-  ScreenLost();
+  // A resize, or a resume after a suspend: either way the terminal's
+  // size and contents are to be learnt again.
+  RepaintWhole();
 }
 
 void ReadBytes() {
@@ -61,6 +57,8 @@ void ReadBytes() {
   t.last_byte_ms = NowMs();
 }
 
+}  // namespace
+
 // Raw input, except that the interrupt character still raises SIGINT,
 // which the guard turns into an exit with the terminal restored: users
 // expect Ctrl-C to leave a full-screen program. Quit stays off, so that
@@ -69,24 +67,26 @@ void ReadBytes() {
 // signal would go to the whole process group, where a spooler being
 // started (not yet in a group of its own) would stop, and the viewer with
 // it, waiting for that start.
-bool LetInterruptThrough() {
+bool SetInputModes() {
   termios modes{};
   if (tcgetattr(STDOUT_FILENO, &modes) != 0) return false;
+  modes.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  // Output goes out as written: a line feed moves down and no more.
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   modes.c_lflag |= ISIG;
+  modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
   modes.c_cc[VQUIT] = _POSIX_VDISABLE;
   Get().suspend_character = modes.c_cc[VSUSP] == _POSIX_VDISABLE ? -1 : modes.c_cc[VSUSP];
   modes.c_cc[VSUSP] = _POSIX_VDISABLE;
 #ifdef VDSUSP
   modes.c_cc[VDSUSP] = _POSIX_VDISABLE;
 #endif
-  if (tcsetattr(STDOUT_FILENO, TCSANOW, &modes) != 0) return false;
-  // ncurses puts its own copy of the modes back after a suspend or resize.
-  return def_prog_mode() != ERR;
+  return tcsetattr(STDOUT_FILENO, TCSANOW, &modes) == 0;
 }
-
-}  // namespace
-
-bool SetInputModes() { return raw() != ERR && LetInterruptThrough(); }
 
 void OnResize(int) {
   const int saved_errno = errno;

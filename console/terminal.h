@@ -3,7 +3,8 @@
 //
 //   terminal_guard.cpp  the terminal's modes and the restore string, put
 //                       back on every way out, signals included
-//   screen_writer.cpp   the video page shown on the terminal
+//   screen_writer.cpp   the video page shown on the terminal, in the
+//                       fewest bytes (screen_writer.h)
 //   input_reader.cpp    the terminal's bytes decoded into the input queues
 //
 // The terminal is global state, so the console keeps it here, in one
@@ -52,8 +53,11 @@ inline constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l";
 // no more for now; false when the terminal has gone. Safe in a signal
 // handler.
 bool WriteAll(const char* bytes, std::size_t length);
-// Builds the restore string from terminfo; call after setupterm.
-void BuildRestoreString();
+// Builds the restore string, and the string that enters the screen, from
+// terminfo; call once it is loaded.
+void BuildRestoreString(int lines);
+// Enters full-screen mode: alternate screen, mouse tracking.
+void EnterTerminal();
 // Arms the restore (at exit and on the terminating signals) and makes the
 // terminal blocking for the viewer's run.
 void InstallGuard();
@@ -68,23 +72,13 @@ void ArmSuspend();
 void RemoveHandlers();
 void SetHandler(int signal_number, void (*handler)(int), int flags);
 
-// --- the screen writer (screen_writer.cpp) ---
+// --- sending the screen (terminal_console.cpp, through screen_writer.h) ---
 
-// Opens the screen on terminal type `type`; false when terminfo has no
-// usable entry for it. Writes nothing yet.
-[[nodiscard]] bool OpenScreen(const char* type);
-// Enters full-screen mode; only once the guard is armed.
-void EnterScreen();
-// Makes the screen ready for the first frame.
-void SetUpScreen();
-void Beep();
 // Sends the page when it or the cursor differ from what was sent.
 void SendIfNeeded();
 void Send();
-// A control string sent at once, outside a frame (mouse modes, bell).
-void SendControl(const char* control);
-// The terminal's size or contents are unknown: the next send paints all.
-void ScreenLost();
+// Reads the terminal's size again; the next send paints the screen whole.
+void RepaintWhole();
 
 // --- the input reader (input_reader.cpp) ---
 

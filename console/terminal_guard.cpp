@@ -53,19 +53,7 @@ Guard guard;
 // used), as far as it fits.
 template <std::size_t capacity>
 void Append(char (&buffer)[capacity], std::size_t& length, const char* text) {
-  if (text == nullptr) return;
-  for (const char* p = text; *p != '\0'; ++p) {
-    // terminfo padding ("$<5>") is for the terminal driver, not the wire.
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    if (length == capacity) return;
-    buffer[length++] = *p;
-  }
+  length += terminfo::Unpadded(text, buffer + length, capacity - length);
 }
 
 void AppendRestore(const char* text) { Append(guard.restore, guard.restore_length, text); }
@@ -153,15 +141,17 @@ bool WriteAll(const char* bytes, std::size_t length) {
   return true;
 }
 
-void BuildRestoreString() {
+void BuildRestoreString(int lines) {
   guard.restore_length = 0;
   if (Get().mouse) AppendRestore(kMouseOff);
+  // A frame cut short may leave a scroll region or the line-drawing set.
+  AppendRestore(terminfo::Format(terminfo::String("csr"), 0, lines - 1));
+  AppendRestore(terminfo::String("rmacs"));
   AppendRestore(terminfo::String("Se"));
   AppendRestore(terminfo::String("sgr0"));
   AppendRestore(terminfo::String("op"));
   // The cursor is shown after leaving the alternate screen: a terminal may
-  // restore its visibility with the cursor saved there, and ncurses saves
-  // one (with the cursor hidden) whenever it scrolls a region.
+  // restore its visibility with the cursor saved there.
   AppendRestore(terminfo::String("rmcup"));
   AppendRestore(terminfo::String("cnorm"));
   guard.enter_length = 0;
@@ -178,6 +168,8 @@ void RestoreTerminal() {
   if (guard.suspended == 0) LeaveTerminal();
   errno = saved_errno;
 }
+
+void EnterTerminal() { WriteAll(guard.enter, guard.enter_length); }
 
 void SetHandler(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action {};

@@ -4,6 +4,8 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace console::terminfo {
 
 bool Load(const char* type) {
@@ -26,6 +28,22 @@ bool Flag(const char* name) { return tigetflag(name) > 0; }
 const char* Format(const char* capability, int first, int second) {
   if (capability == nullptr) return nullptr;
   return tiparm(capability, first, second);
+}
+
+std::size_t Unpadded(const char* text, char* out, std::size_t room) {
+  std::size_t length = 0;
+  for (const char* p = text; p != nullptr && *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    if (length == room) break;
+    out[length++] = *p;
+  }
+  return length;
 }
 
 }  // namespace console::terminfo

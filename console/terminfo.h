@@ -4,6 +4,8 @@
 // Internal to console/.
 #pragma once
 
+#include <cstddef>
+
 namespace console::terminfo {
 
 // Loads the entry for terminal type `type`; false when there is none.
@@ -20,5 +22,11 @@ bool Flag(const char* name);
 // A parameterised string capability with its parameters filled in, or
 // null when `capability` is null. The result lives until the next call.
 const char* Format(const char* capability, int first, int second = 0);
+
+// Copies a capability's bytes as they go on the wire to `out` (at most
+// `room`) and returns how many: terminfo padding ("$<5>") is for the
+// terminal driver, not the terminal. A null capability copies nothing.
+// Safe in a signal handler.
+std::size_t Unpadded(const char* text, char* out, std::size_t room);
 
 }  // namespace console::terminfo
