@@ -13,6 +13,7 @@
 
 #include "e2e/fault_checks.h"
 #include "e2e/pty_screen.h"
+#include "e2e/terminal_type.h"
 #include "e2e/test_program.h"
 
 namespace {
@@ -87,7 +88,8 @@ TEST(FaultTerminalStateTest, SuspendRestoresTheTerminalAndResumeRepaints) {
     PtyScreen screen;
     ASSERT_TRUE(screen.Start({"/bin/bash", "--norc", "-c", kJobShell, program.Path()}));
     ASSERT_TRUE(screen.WaitFor(ShowsTheTopic)) << screen.Dump();
-    ASSERT_TRUE(screen.MouseTracking());
+    const bool alternate = e2e::TerminalHas("smcup"), mouse = e2e::TerminalHasMouse();
+    ASSERT_EQ(screen.MouseTracking(), mouse);
     const std::vector<pid_t> viewer = e2e::fault::ChildrenOf(screen.Pid());
     ASSERT_EQ(viewer.size(), 1u);
     if (c.keys != nullptr) {
@@ -102,8 +104,9 @@ TEST(FaultTerminalStateTest, SuspendRestoresTheTerminalAndResumeRepaints) {
     e2e::fault::ExpectTerminalRestored(screen);
 
     screen.Send("\n");
-    ASSERT_TRUE(screen.WaitFor([](const PtyScreen& s) {
-      return s.AltScreen() && s.MouseTracking() && ShowsTheTopic(s) && !s.Contains("suspended");
+    ASSERT_TRUE(screen.WaitFor([&](const PtyScreen& s) {
+      return s.AltScreen() == alternate && s.MouseTracking() == mouse && ShowsTheTopic(s) &&
+             !s.Contains("suspended");
     })) << screen.Dump();
     e2e::fault::ExpectAltXEnds(screen);
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e/pty_screen.h"
+#include "e2e/terminal_type.h"
 #include "e2e/test_program.h"
 
 namespace {
@@ -109,6 +110,7 @@ TEST_F(NavigationTest, ScrollByLineAndPage) {
 }
 
 TEST_F(NavigationTest, ClickTheArrowsAndALink) {
+  if (!e2e::TerminalHasMouse()) GTEST_SKIP() << e2e::TerminalType() << " has no mouse";
   Start();
   SendAndWait(Click(22, 76), 3, "line 2");
   SendAndWait(Click(22, 76), 3, "line 3");

@@ -24,6 +24,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "e2e/terminal_type.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -70,7 +72,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     }
     env.push_back(entry);
   }
-  env.push_back("TERM=xterm-256color");
+  env.push_back("TERM=" + TerminalType());
   env.push_back("LANG=C.UTF-8");
   for (const std::string& change : extra) {
     const std::string name = change.substr(0, change.find('='));

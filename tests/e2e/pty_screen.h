@@ -1,6 +1,6 @@
 // The end-to-end harness: runs a program in a pseudo-terminal (80x25 unless
 // asked otherwise), feeds what it writes into a real terminal emulator
-// (libvterm, as xterm-256color), and lets a test type at it, read its
+// (libvterm, an xterm), and lets a test type at it, read its
 // screen cell by cell and wait, with a deadline, for the screen to show
 // something or for the program to end.
 //
@@ -45,7 +45,7 @@ class PtyScreen {
   PtyScreen& operator=(const PtyScreen&) = delete;
 
   // Starts argv[0] (a path) in the terminal, in `cwd` when given, with
-  // the test's environment plus TERM=xterm-256color and LANG=C.UTF-8, then
+  // the test's environment plus TERM (TerminalType()) and LANG=C.UTF-8, then
   // `env`: "NAME=value" sets, a bare "NAME" removes. False when it could
   // not be started. In a sanitizer build the program's reports go to a
   // file, and one found when the screen goes away fails the test.
