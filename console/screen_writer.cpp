@@ -22,6 +22,7 @@ namespace {
 constexpr char kTooSmallText[] = "Please make the terminal at least 80x25.";
 constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
 constexpr std::uint32_t kInverted = 1u << 16;
+constexpr std::uint32_t kBlank = 1u << 17;
 constexpr std::size_t kCells = static_cast<std::size_t>(kRows * kColumns);
 
 // The palette's colours 0-7 as the terminal counts them: VGA counts blue,
@@ -225,7 +226,8 @@ void ReadCapabilities(Capabilities& caps) {
   // Without the wrap delay, a write to the last cell scrolls the screen.
   caps.last_cell_scrolls = terminfo::Flag("am") && !terminfo::Flag("xenl");
   // A repeat must name its character first: any other form is not used.
-  if (caps.rep != nullptr && terminfo::Format(caps.rep, 'x', 2)[0] != 'x') caps.rep = nullptr;
+  const char* repeat = terminfo::Format(caps.rep, 'x', 2);
+  if (repeat == nullptr || repeat[0] != 'x') caps.rep = nullptr;
   ReadColours(caps);
   ReadLineDrawing(caps);
   caps.bold_on = Plain(caps.bold);
@@ -262,6 +264,10 @@ Look LookOf(std::uint32_t cell) {
     look.background = static_cast<std::int8_t>(background);
   }
   if ((cell & kInverted) != 0) look.reverse = !look.reverse;
+  if ((cell & kBlank) != 0 && writer.look_known) {
+    look.foreground = writer.look.foreground;
+    look.bold = writer.look.bold;
+  }
   return look;
 }
 
@@ -449,25 +455,22 @@ void MoveTo(int row, int column) {
 std::size_t Index(int row, int column) { return static_cast<std::size_t>(row * kColumns + column); }
 
 // The cells of the frame as they are to be shown. A blank shows no
-// foreground, so it takes that of the cell before it when both share a
-// background: a cleared stretch after text in another foreground then
-// costs no colour change. The pointer's cell keeps its own, as inverting
-// it shows the foreground.
+// foreground (nor the bold that stands for a bright one): it is kept
+// without one, equal to any blank on its background, and is sent in
+// whatever foreground is in force, so a stretch of blanks costs no colour
+// change but that of its background. The pointer's cell keeps its own,
+// as inverting it shows the foreground.
 void Compose(const Frame& frame, std::array<std::uint32_t, kCells>& cells) {
-  constexpr std::uint8_t kBackgroundBits = 0x70, kForegroundBits = 0x0f;
   for (int row = 0; row < kRows; ++row) {
     const std::uint8_t* source = frame.page + row * kRowBytes;
     const int pointer = frame.pointer_row == row + 1 ? frame.pointer_column - 1 : -1;
-    std::uint8_t previous = 0;
     for (int column = 0; column < kColumns; ++column) {
       const std::uint8_t character = source[column * 2];
-      std::uint8_t attribute = source[column * 2 + 1];
-      if (column > 0 && character == ' ' && column != pointer &&
-          (previous & kBackgroundBits) == (attribute & kBackgroundBits)) {
-        attribute = static_cast<std::uint8_t>((attribute & ~kForegroundBits) |
-                                              (previous & kForegroundBits));
+      const std::uint8_t attribute = source[column * 2 + 1];
+      if (column != pointer && GlyphFor(character) == U' ') {
+        cells[Index(row, column)] = character | std::uint32_t{attribute & 0xF0u} << 8 | kBlank;
+        continue;
       }
-      previous = attribute;
       cells[Index(row, column)] =
           character | std::uint32_t{attribute} << 8 | (column == pointer ? kInverted : 0);
     }
@@ -475,14 +478,35 @@ void Compose(const Frame& frame, std::array<std::uint32_t, kCells>& cells) {
 }
 
 // Writes one cell where the cursor stands.
-void PutCell(int row, int column, std::uint32_t cell) {
+// The look of the cell at `column` of a row. A blank run takes the
+// foreground of the cell after it when that shares its background (the gap
+// before a border), so that neither needs a colour change of its own.
+Look LookAt(const std::uint32_t* row_cells, int column) {
+  const std::uint32_t cell = row_cells[column];
+  if ((cell & kBlank) == 0) return LookOf(cell);
+  constexpr std::uint32_t kGround = 0xF000u;  // blink and background
+  for (int next = column + 1; next < kColumns; ++next) {
+    const std::uint32_t after = row_cells[next];
+    if ((after & kGround) != (cell & kGround) || (after & kInverted) != 0) break;
+    if ((after & kBlank) != 0) continue;
+    Look look = LookOf(cell);
+    const Look shown = LookOf(after);
+    look.foreground = shown.foreground;
+    look.bold = shown.bold;
+    return look;
+  }
+  return LookOf(cell);
+}
+
+void PutCell(int row, int column, const std::uint32_t* row_cells) {
+  const std::uint32_t cell = row_cells[column];
   Writer& w = writer;
   const bool last_cell = row == w.lines - 1 && column == w.columns - 1;
   if (last_cell && w.caps.last_cell_scrolls && (w.caps.rmam == nullptr || w.caps.smam == nullptr)) {
     return;  // it would scroll the screen: the cell stays unknown
   }
   const Glyph glyph = GlyphOf(cell);
-  SetLook(LookOf(cell));
+  SetLook(LookAt(row_cells, column));
   if (w.caps.smacs != nullptr) SetLineDrawing(glyph.line_drawing);
   if (last_cell && w.caps.last_cell_scrolls) PutCapability(w.caps.rmam);
   Put(glyph.bytes, glyph.length);
@@ -507,14 +531,15 @@ int RunLength(const std::uint32_t* row_cells, int column) {
 // Sends a run of `count` equal cells as one glyph and a repeat, when the
 // terminal has one and it is shorter. Not up to the terminal's last column:
 // some emulators end the repeat one cell too far there.
-bool PutRepeat(int row, int column, std::uint32_t cell, int count) {
+bool PutRepeat(int row, int column, const std::uint32_t* row_cells, int count) {
+  const std::uint32_t cell = row_cells[column];
   Writer& w = writer;
   if (w.caps.rep == nullptr || count < 2 || column + count >= w.columns) return false;
   const Glyph glyph = GlyphOf(cell);
   if (glyph.line_drawing) return false;
   const Move repeat = FormattedMove(w.caps.rep, 'x', count);
   if (repeat.length - 1 >= glyph.length * (count - 1)) return false;
-  SetLook(LookOf(cell));
+  SetLook(LookAt(row_cells, column));
   if (w.caps.smacs != nullptr) SetLineDrawing(false);
   Put(glyph.bytes, glyph.length);
   Put(repeat.text + 1, static_cast<std::size_t>(repeat.length - 1));
@@ -573,17 +598,17 @@ void SendRow(int row, const std::uint32_t* row_cells) {
       continue;
     }
     if (CheaperToRewrite(row, column, row_cells)) {
-      for (int c = w.column; c < column; ++c) PutCell(row, c, row_cells[c]);
+      for (int c = w.column; c < column; ++c) PutCell(row, c, row_cells);
     } else {
       MoveTo(row, column);
     }
     if (PutErase(row, column, row_cells)) return;
     const int run = RunLength(row_cells, column);
-    if (PutRepeat(row, column, row_cells[column], run)) {
+    if (PutRepeat(row, column, row_cells, run)) {
       column += run;
       continue;
     }
-    PutCell(row, column, row_cells[column]);
+    PutCell(row, column, row_cells);
     ++column;
   }
 }
@@ -656,6 +681,12 @@ void Add(ScrollBytes& bytes, const Move& move) {
   bytes.length += move.length;
 }
 
+// Lines are inserted, deleted and scrolled whole: any column will do.
+Move ToRow(int row) {
+  const Capabilities& caps = writer.caps;
+  return Best(FormattedMove(caps.vpa, row), FormattedMove(caps.cup, row, 0));
+}
+
 Move Lines(const char* many, const char* one, int count) {
   return Best(FormattedMove(many, count), Repeated(one, count));
 }
@@ -671,10 +702,10 @@ ScrollBytes ScrollSequence(const Scroll& scroll) {
     region.length = 0;
     Add(region, FormattedMove(caps.csr, top, bottom));
     if (scroll.shift > 0) {
-      Add(region, FormattedMove(caps.cup, bottom, 0));
+      Add(region, ToRow(bottom));
       Add(region, Lines(caps.indn, caps.ind, count));
     } else {
-      Add(region, FormattedMove(caps.cup, top, 0));
+      Add(region, ToRow(top));
       Add(region, Lines(caps.rin, caps.ri, count));
     }
     Add(region, FormattedMove(caps.csr, 0, writer.lines - 1));
@@ -682,18 +713,18 @@ ScrollBytes ScrollSequence(const Scroll& scroll) {
   ScrollBytes lines;
   lines.length = 0;
   if (scroll.shift > 0) {
-    Add(lines, FormattedMove(caps.cup, top, 0));
+    Add(lines, ToRow(top));
     Add(lines, Lines(caps.dl, caps.dl1, count));
     if (bottom < kRows - 1) {
-      Add(lines, FormattedMove(caps.cup, bottom - count + 1, 0));
+      Add(lines, ToRow(bottom - count + 1));
       Add(lines, Lines(caps.il, caps.il1, count));
     }
   } else {
     if (bottom < kRows - 1) {
-      Add(lines, FormattedMove(caps.cup, bottom - count + 1, 0));
+      Add(lines, ToRow(bottom - count + 1));
       Add(lines, Lines(caps.dl, caps.dl1, count));
     }
-    Add(lines, FormattedMove(caps.cup, top, 0));
+    Add(lines, ToRow(top));
     Add(lines, Lines(caps.il, caps.il1, count));
   }
   if (region.length < 0) return lines;
