@@ -498,15 +498,21 @@ Look LookAt(const std::uint32_t* row_cells, int column) {
   return LookOf(cell);
 }
 
-void PutCell(int row, int column, const std::uint32_t* row_cells) {
-  const std::uint32_t cell = row_cells[column];
+// Whether writing the cell would scroll the screen (the last cell of a
+// terminal that wraps at once, with no way to stop it): it stays unknown.
+bool Unwritable(int row, int column) {
+  const Writer& w = writer;
+  return row == w.lines - 1 && column == w.columns - 1 && w.caps.last_cell_scrolls &&
+         (w.caps.rmam == nullptr || w.caps.smam == nullptr);
+}
+
+// Writes one cell where the cursor stands, in `look`.
+void PutCell(int row, int column, std::uint32_t cell, const Look& look) {
   Writer& w = writer;
+  if (Unwritable(row, column)) return;
   const bool last_cell = row == w.lines - 1 && column == w.columns - 1;
-  if (last_cell && w.caps.last_cell_scrolls && (w.caps.rmam == nullptr || w.caps.smam == nullptr)) {
-    return;  // it would scroll the screen: the cell stays unknown
-  }
   const Glyph glyph = GlyphOf(cell);
-  SetLook(LookAt(row_cells, column));
+  SetLook(look);
   if (w.caps.smacs != nullptr) SetLineDrawing(glyph.line_drawing);
   if (last_cell && w.caps.last_cell_scrolls) PutCapability(w.caps.rmam);
   Put(glyph.bytes, glyph.length);
@@ -528,24 +534,25 @@ int RunLength(const std::uint32_t* row_cells, int column) {
   return end - column;
 }
 
-// Sends a run of `count` equal cells as one glyph and a repeat, when the
-// terminal has one and it is shorter. Not up to the terminal's last column:
-// some emulators end the repeat one cell too far there.
-bool PutRepeat(int row, int column, const std::uint32_t* row_cells, int count) {
-  const std::uint32_t cell = row_cells[column];
+// Sends up to `count` equal cells as one glyph and a repeat, when the
+// terminal has one and it is shorter; returns how many cells it sent (0
+// for none). A repeat stops two cells short of the terminal's edge: some
+// emulators (libvterm 0.1.4) then put the next character one cell too far.
+int PutRepeat(int row, int column, std::uint32_t cell, const Look& look, int count) {
   Writer& w = writer;
-  if (w.caps.rep == nullptr || count < 2 || column + count >= w.columns) return false;
+  count = std::min(count, w.columns - 2 - column);
+  if (w.caps.rep == nullptr || count < 2) return 0;
   const Glyph glyph = GlyphOf(cell);
-  if (glyph.line_drawing) return false;
+  if (glyph.line_drawing) return 0;
   const Move repeat = FormattedMove(w.caps.rep, 'x', count);
-  if (repeat.length - 1 >= glyph.length * (count - 1)) return false;
-  SetLook(LookAt(row_cells, column));
+  if (repeat.length - 1 >= glyph.length * (count - 1)) return 0;
+  SetLook(look);
   if (w.caps.smacs != nullptr) SetLineDrawing(false);
   Put(glyph.bytes, glyph.length);
   Put(repeat.text + 1, static_cast<std::size_t>(repeat.length - 1));
   for (int i = 0; i < count; ++i) shadow.sent[Index(row, column + i)] = cell;
   w.column = column + count;
-  return true;
+  return count;
 }
 
 // Erases from `column` to the end of the row when the rest of the row is
@@ -598,18 +605,53 @@ void SendRow(int row, const std::uint32_t* row_cells) {
       continue;
     }
     if (CheaperToRewrite(row, column, row_cells)) {
-      for (int c = w.column; c < column; ++c) PutCell(row, c, row_cells);
+      for (int c = w.column; c < column; ++c) PutCell(row, c, row_cells[c], LookAt(row_cells, c));
     } else {
       MoveTo(row, column);
     }
     if (PutErase(row, column, row_cells)) return;
     const int run = RunLength(row_cells, column);
-    if (PutRepeat(row, column, row_cells, run)) {
-      column += run;
+    const int repeated = PutRepeat(row, column, row_cells[column], LookAt(row_cells, column), run);
+    if (repeated > 0) {
+      column += repeated;
       continue;
     }
-    PutCell(row, column, row_cells);
+    PutCell(row, column, row_cells[column], LookAt(row_cells, column));
     ++column;
+  }
+}
+
+// Sends the cells that differ grouped by look: all those the look in
+// force can show, wherever they are, then those of the next look. Fewer
+// colour changes for more cursor moves: worth it for a frame of scattered
+// cells, as a scroll bar's after a scroll, and so tried beside row order.
+void SendByLook(const std::array<std::uint32_t, kCells>& cells) {
+  Writer& w = writer;
+  // Each pass writes at least one cell, so the passes are bounded.
+  for (std::size_t pass = 0; pass < kCells; ++pass) {
+    int first = -1;
+    bool wrote = false;
+    for (int index = 0; index < static_cast<int>(kCells); ++index) {
+      const std::uint32_t cell = cells[static_cast<std::size_t>(index)];
+      const int row = index / kColumns, column = index % kColumns;
+      if (cell == shadow.sent[static_cast<std::size_t>(index)] || Unwritable(row, column)) continue;
+      const Look look = LookOf(cell);
+      if (!w.look_known || !(look == w.look)) {
+        if (first < 0) first = index;
+        continue;
+      }
+      MoveTo(row, column);
+      wrote = true;
+      const int run = RunLength(&cells[Index(row, 0)], column);
+      const int repeated = PutRepeat(row, column, cell, look, run);
+      if (repeated > 0) {
+        index += repeated - 1;
+        continue;
+      }
+      PutCell(row, column, cell, look);
+    }
+    if (first < 0) return;
+    if (!wrote) SetLook(LookAt(&cells[Index(first / kColumns, 0)], first % kColumns));
   }
 }
 
@@ -834,6 +876,46 @@ void SendCursor(const Frame& frame) {
   if (visible == 1) MoveTo(frame.cursor_row - 1, frame.cursor_column - 1);
 }
 
+void SendRows(const std::array<std::uint32_t, kCells>& cells) {
+  for (int row = 0; row < kRows; ++row) SendRow(row, &cells[Index(row, 0)]);
+}
+
+// Sends the cells in row order, or grouped by look where that is shorter.
+// A few scattered cells are tried both ways from the same state; a large
+// change goes in row order alone, so that a trial never outgrows the
+// buffer.
+void SendCells(const std::array<std::uint32_t, kCells>& cells, const Frame& frame) {
+  constexpr int kMostTried = 200;
+  int changed = 0;
+  for (std::size_t index = 0; index < kCells; ++index) {
+    changed += cells[index] != shadow.sent[index] ? 1 : 0;
+  }
+  if (changed == 0 || changed > kMostTried || shadow.length > sizeof shadow.buffer / 2) {
+    SendRows(cells);
+    SendCursor(frame);
+    return;
+  }
+  static std::array<std::uint32_t, kCells> sent_before;
+  static Writer writer_before;
+  sent_before = shadow.sent;
+  writer_before = writer;
+  const std::size_t start = shadow.length;
+  SendRows(cells);
+  SendCursor(frame);
+  const std::size_t by_rows = shadow.length - start;
+  shadow.sent = sent_before;
+  writer = writer_before;
+  shadow.length = start;
+  SendByLook(cells);
+  SendCursor(frame);
+  if (shadow.length - start < by_rows) return;
+  shadow.sent = sent_before;
+  writer = writer_before;
+  shadow.length = start;
+  SendRows(cells);
+  SendCursor(frame);
+}
+
 }  // namespace
 
 void Configure(bool utf8, int lines, int columns) {
@@ -875,8 +957,7 @@ void Send(const Frame& frame, Sink sink) {
   static std::array<std::uint32_t, kCells> cells;
   Compose(frame, cells);
   SendScroll(cells);
-  for (int row = 0; row < kRows; ++row) SendRow(row, &cells[Index(row, 0)]);
-  SendCursor(frame);
+  SendCells(cells, frame);
   Flush();
 }
 

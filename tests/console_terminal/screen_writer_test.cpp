@@ -161,11 +161,15 @@ TEST_F(ScreenWriterTest, EachFrameShowsExactlyItsPage) {
   Put(recoloured, 12, 30, std::string(10, 'x'), 0x1E);
   Page last_cell = ViewerPage(1, 4);
   Put(last_cell, 25, 80, "Z", 0x4F);
+  Page edge = Blank();
+  Put(edge, 15, 1, std::string(79, ' ') + "Z", 0x17);
+  Put(edge, 16, 1, std::string(78, 'x') + "YZ", 0x1E);
   const Case cases[] = {
       {"a scroll with a changed thumb", ViewerPage(1, 4), ViewerPage(2, 5), {0, 0}, {0, 0}, true},
       {"a scroll back", ViewerPage(2, 5), ViewerPage(1, 4), {0, 0}, {0, 0}, true},
       {"a colour change inside a run", run, recoloured, {0, 0}, {0, 0}, true},
       {"the last cell of the screen", ViewerPage(1, 4), last_cell, {0, 0}, {0, 0}, true},
+      {"runs up to the last column", Blank(), edge, {0, 0}, {0, 0}, true},
       {"a cell under the pointer", ViewerPage(1, 4), ViewerPage(1, 4), {10, 10}, {10, 11}, true},
       {"line drawing without UTF-8", ViewerPage(1, 4), ViewerPage(2, 5), {0, 0}, {0, 0}, false},
   };
