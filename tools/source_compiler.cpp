@@ -156,8 +156,11 @@ class Compiler {
 
   void CompileLine(std::string_view line, std::size_t number);
   bool ParseDirective(std::string_view line, std::size_t number, Directive& directive);
-  bool TakeOptions(const Directive& directive, std::size_t number,
+  // Keeps in options_ the options of `directive` that are `allowed`,
+  // reporting the others.
+  void TakeOptions(const Directive& directive, std::size_t number,
                    std::initializer_list<std::string_view> allowed);
+  void CheckName(const Directive& directive, std::size_t number);
   void Title(const Directive& directive, std::size_t number);
   void Topic(const Directive& directive, std::size_t number);
   void End(const Directive& directive, std::size_t number);
@@ -176,8 +179,8 @@ class Compiler {
   std::size_t ColumnOf(std::string_view content, LexMode mode, std::size_t column,
                        std::size_t index) const;
 
-  void Error(std::size_t line, std::size_t column, std::string message) {
-    diagnostics_.Error({line, column}, std::move(message));
+  void Error(std::size_t line, std::size_t column, std::string message, std::string hint = {}) {
+    diagnostics_.Error({line, column}, std::move(message), std::move(hint));
   }
   void ErrorAt(std::size_t position, std::string message) {
     Report(diagnostics_, out_.map, Severity::kError, position, std::move(message));
@@ -224,6 +227,17 @@ Compiled Compiler::Run() {
   return std::move(out_);
 }
 
+constexpr std::string_view kDirectives[] = {"title", "topic", "end", "bytes"};
+
+// `word` in lower case: a directive written with capitals is named with a hint.
+std::string LowerCase(std::string_view word) {
+  std::string lower(word);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
 void Compiler::CompileLine(std::string_view line, std::size_t number) {
   if (!line.empty() && line[0] == '#') return;
   if (line.empty() || line[0] != '@') {
@@ -238,19 +252,36 @@ void Compiler::CompileLine(std::string_view line, std::size_t number) {
     Topic(directive, number);
   } else if (directive.word == "end") {
     End(directive, number);
-  } else if (directive.word == "bytes") {
-    Bytes(directive, number);
   } else {
-    Error(number, 1,
-          "unknown directive @" + std::string(directive.word) +
-              " (write \\@ for a text line that begins with @)");
+    Bytes(directive, number);
   }
 }
 
 bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directive& directive) {
   std::size_t at = 1;
-  while (at < line.size() && line[at] >= 'a' && line[at] <= 'z') ++at;
+  while (at < line.size() &&
+         ((line[at] >= 'a' && line[at] <= 'z') || (line[at] >= 'A' && line[at] <= 'Z') ||
+          (line[at] >= '0' && line[at] <= '9'))) {
+    ++at;
+  }
   directive.word = line.substr(1, at - 1);
+  if (std::find(std::begin(kDirectives), std::end(kDirectives), directive.word) ==
+      std::end(kDirectives)) {
+    const std::string lower = LowerCase(directive.word);
+    const auto* known = std::find(std::begin(kDirectives), std::end(kDirectives), lower);
+    if (known == std::end(kDirectives)) {
+      Error(number, 1,
+            "unknown directive @" + std::string(directive.word) +
+                ": the directives are @title, @topic, @end and @bytes",
+            "write \\@ for a text line that begins with @");
+      return false;
+    }
+    // Taken as the directive it was meant to be, so the lines after it
+    // land where the author put them and give no findings of their own.
+    Error(number, 1, "unknown directive @" + std::string(directive.word),
+          "directives are lower case: did you mean @" + lower + "?");
+    directive.word = *known;
+  }
   if (at < line.size() && line[at] == '(') {
     const std::size_t close = line.find(')', at);
     if (close == std::string_view::npos) {
@@ -265,18 +296,18 @@ bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directi
       const std::size_t equals = item.find('=');
       const auto value =
           equals == std::string_view::npos ? std::nullopt : ParseValue(item.substr(equals + 1));
-      if (!value) {
+      if (value) {
+        directive.options.push_back({item.substr(0, equals), *value});
+      } else {
         Error(number, column,
               "option " + std::string(item) + " is not key=value with a value 0-255 or none");
-        return false;
       }
-      directive.options.push_back({item.substr(0, equals), *value});
       list.remove_prefix(std::min(comma + 1, list.size()));
     }
     at = close + 1;
   }
   if (at < line.size() && line[at] != ' ') {
-    Error(number, at + 1, "a space must follow @" + std::string(directive.word));
+    Error(number, at + 1, "a space must follow @" + std::string(directive.word) + "(...)");
     return false;
   }
   if (at < line.size()) ++at;
@@ -285,18 +316,18 @@ bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directi
   return true;
 }
 
-bool Compiler::TakeOptions(const Directive& directive, std::size_t number,
+void Compiler::TakeOptions(const Directive& directive, std::size_t number,
                            std::initializer_list<std::string_view> allowed) {
+  options_.clear();
   for (const Option& option : directive.options) {
     if (std::find(allowed.begin(), allowed.end(), option.key) == allowed.end()) {
       std::string message(directive.word);
       message.insert(0, 1, '@');
       Error(number, 1, message.append(" has no option ").append(option.key));
-      return false;
+      continue;
     }
+    options_.push_back(option);
   }
-  options_ = directive.options;
-  return true;
 }
 
 // The value of option `key`, or `otherwise` when it is not given.
@@ -317,7 +348,7 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
     return;
   }
   state_ = State::kBeforeTopic;
-  if (!TakeOptions(directive, number, {"end"})) return;
+  TakeOptions(directive, number, {"end"});
   const int end = OptionValue(options_, "end", kLineFeed);
   if (end < 0) {
     Error(number, 1, "the title line needs the byte after its 13: end=none is not allowed");
@@ -352,7 +383,7 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
     return;
   }
   CloseGap();
-  if (!TakeOptions(directive, number, {"count", "end"})) return;
+  TakeOptions(directive, number, {"count", "end"});
   const int count = OptionValue(options_, "count", 0);
   const int end = OptionValue(options_, "end", kLineFeed);
   if (count < 0 || end < 0) {
@@ -367,6 +398,7 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   topic_.line_end_byte = static_cast<std::uint8_t>(end);
   out_.map.Add(topic_.heading, number, 1, {}, LexMode::kPlain);
   Document() += static_cast<char>(kHeadingMarker);
+  CheckName(directive, number);
   const std::size_t name =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
   const std::size_t cut = Document().find(static_cast<char>(kLineEnd), name);
@@ -388,12 +420,28 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   written.text_begin = topic_.text_begin;
 }
 
+void Compiler::CheckName(const Directive& directive, std::size_t number) {
+  const std::string_view name = directive.content;
+  const std::size_t kept = name.find_last_not_of(' ');
+  if (kept == std::string_view::npos) {
+    Error(number, directive.content_column, "@topic has no name", "write @topic NAME");
+    return;
+  }
+  const std::size_t spaces = name.size() - kept - 1;
+  if (spaces == 0) return;
+  diagnostics_.Warning(
+      {number, directive.content_column + CountCharacters(name.substr(0, kept + 1))},
+      "the name ends in " + std::to_string(spaces) + (spaces == 1 ? " space" : " spaces") +
+          ", which every link to the topic must hold too",
+      "remove them, or end the line with \\& to keep them");
+}
+
 void Compiler::End(const Directive& directive, std::size_t number) {
   if (state_ != State::kInTopic) {
     Error(number, 1, "@end stands at the end of a topic's text");
     return;
   }
-  if (!TakeOptions(directive, number, {"close", "marker"})) return;
+  TakeOptions(directive, number, {"close", "marker"});
   if (!directive.content.empty()) {
     Error(number, directive.content_column, "@end takes no text");
   }
@@ -414,7 +462,7 @@ void Compiler::Bytes(const Directive& directive, std::size_t number) {
     return;
   }
   if (state_ == State::kInTopic) FinishTopic({});
-  if (!TakeOptions(directive, number, {})) return;
+  TakeOptions(directive, number, {});
   gap_written_ = true;
   const std::size_t begin =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);

@@ -91,8 +91,8 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
       {"text before a topic", "@title T\nhello\n",
        "t.zhs:2:1: error: text outside a topic (a text line belongs after @topic)\n"},
       {"unknown directive", "@title T\n@topci A\n",
-       "t.zhs:2:1: error: unknown directive @topci (write \\@ for a text line that begins with "
-       "@)\n"},
+       "t.zhs:2:1: error: unknown directive @topci: the directives are @title, @topic, @end and "
+       "@bytes; write \\@ for a text line that begins with @\n"},
       {"no code-page-437 form", "@title T\n@topic A\nab – c\n",
        "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form\n"},
       {"a glyph the viewer never shows", "@title T\n@topic A\nab◄\n",
