@@ -497,9 +497,13 @@ void Checker::CheckLink(const TopicReader& reader, std::size_t topic, std::size_
 }
 
 void Checker::CheckUnderscoreLink(const TopicReader& reader, std::size_t open, std::size_t length) {
-  const std::string text = reader.Line().substr(reader.LinkColumn() - 1);
-  const auto [first, inserted] = underscore_texts_.try_emplace(length, text, open);
-  if (inserted || first->second.first == text || !shared_reported_.insert(text).second) return;
+  const std::string_view text = std::string_view(reader.Line()).substr(reader.LinkColumn() - 1);
+  const auto first = underscore_texts_.find(length);
+  if (first == underscore_texts_.end()) {
+    underscore_texts_.emplace(length, std::pair(std::string(text), open));
+    return;
+  }
+  if (first->second.first == text || !shared_reported_.emplace(text).second) return;
   const Place place = locator_.Locate(first->second.second);
   Warning(open, "the underscore link " + Quote(text) + " leads to the topic of " +
                     std::to_string(length) + " underscores, as " + Quote(first->second.first) +

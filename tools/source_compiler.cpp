@@ -632,8 +632,15 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
     bytes += static_cast<char>(byte);
     if (columns != nullptr) columns->push_back(column);
   };
-  auto error = [&](std::string message) {
-    if (diagnostics != nullptr) diagnostics->Error({line, column}, std::move(message));
+  // Takes what makes the message, so that a source wrong in every byte
+  // (a file of zeros) builds none past the findings kept.
+  auto error = [&](auto message) {
+    if (diagnostics == nullptr) return;
+    if (diagnostics->Full()) {
+      diagnostics->Error({}, {});
+    } else {
+      diagnostics->Error({line, column}, message());
+    }
   };
   const ByteSet& plain = kPlainBytes[static_cast<std::size_t>(mode)];
   std::size_t at = 0;
@@ -662,12 +669,16 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
         emit(HexDigit(content[at + 2]) * 16 + HexDigit(content[at + 3]));
         length = 4;
       } else if (next == 'x') {
-        error("\\x takes two hex digits");
+        error([] { return std::string("\\x takes two hex digits"); });
       } else if (next == '~') {
-        error("a tilde is always the rule marker: the document cannot show one");
+        error([] {
+          return std::string("a tilde is always the rule marker: the document cannot show one");
+        });
       } else {
-        error(next == '\0' ? "a backslash ends the line: write \\\\ for a backslash"
-                           : std::string("unknown escape \\") + next);
+        error([next] {
+          return next == '\0' ? std::string("a backslash ends the line: write \\\\ for a backslash")
+                              : std::string("unknown escape \\") + next;
+        });
         length = next == '\0' ? 1 : 2;
       }
       at += length;
@@ -676,9 +687,11 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
     }
     if (lead < 0x80) {
       if (lead < 0x20 || lead == 0x7F) {
-        error(lead == '\t' ? "a tab has no code-page-437 form: use spaces"
-                           : "control character " + CodePointText(lead) + ": write \\x" +
-                                 Hex(lead) + " for the raw byte");
+        error([lead] {
+          return lead == '\t' ? std::string("a tab has no code-page-437 form: use spaces")
+                              : "control character " + CodePointText(lead) + ": write \\x" +
+                                    Hex(lead) + " for the raw byte";
+        });
       } else if (mode == LexMode::kText && MarkupCode(c) >= 0) {
         emit(MarkupCode(c));
       } else {
@@ -691,7 +704,7 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
     char32_t code_point = 0;
     const std::size_t length = DecodeUtf8(content.substr(at), code_point);
     if (length == 0) {
-      error("the source is not valid UTF-8 here");
+      error([] { return std::string("the source is not valid UTF-8 here"); });
       ++at;
       ++column;
       continue;
@@ -703,11 +716,15 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
       return glyph + "'";
     };
     if (byte < 0) {
-      error(quoted() + " (" + CodePointText(code_point) + ") has no code-page-437 form");
+      error([&] {
+        return quoted() + " (" + CodePointText(code_point) + ") has no code-page-437 form";
+      });
     } else if (CodeName(byte) != nullptr) {
-      error(quoted() + " is byte " + std::to_string(byte) + ", " + CodeName(byte) +
-            ", which the viewer never shows: write \\x" + Hex(static_cast<unsigned>(byte)) +
-            " for the raw byte");
+      error([&] {
+        return quoted() + " is byte " + std::to_string(byte) + ", " + CodeName(byte) +
+               ", which the viewer never shows: write \\x" + Hex(static_cast<unsigned>(byte)) +
+               " for the raw byte";
+      });
     } else {
       emit(byte);
     }
