@@ -170,14 +170,17 @@ class NameMatcher {
     return index;
   }
   std::uint32_t Child(std::uint32_t node, std::uint8_t byte) const {
+    if (node == kMarker) return after_marker_[byte];
     return edges_[Slot(Key(node, byte))].child;
   }
   std::uint32_t Grow(std::uint32_t node, std::uint8_t byte) {
-    Edge& edge = edges_[Slot(Key(node, byte))];
-    if (edge.child != kNone) return edge.child;
-    edge = {Key(node, byte), static_cast<std::uint32_t>(nodes_.size())};
+    std::uint32_t& child =
+        node == kMarker ? after_marker_[byte] : edges_[Slot(Key(node, byte))].child;
+    if (child != kNone) return child;
+    if (node != kMarker) edges_[Slot(Key(node, byte))].key = Key(node, byte);
+    child = static_cast<std::uint32_t>(nodes_.size());
     nodes_.push_back({0, 0, kNone, node, nodes_[node].depth + 1, byte, false});
-    return edge.child;
+    return child;
   }
 
   // The failure and output links, breadth first: by depth, so that every
@@ -218,8 +221,17 @@ class NameMatcher {
     return next;
   }
 
+  // The node after a code 16 is where most of the scan stands: every arrow
+  // in text leads there, and mostly no further. Its children have a table
+  // of their own, in cache, rather than a probe into the edges.
+  static constexpr std::uint32_t kMarker = 1;
   std::vector<Node> nodes_;
   std::vector<Edge> edges_;
+  std::array<std::uint32_t, 256> after_marker_ = [] {
+    std::array<std::uint32_t, 256> none{};
+    none.fill(kNone);
+    return none;
+  }();
 };
 
 // Which byte of a run of `run` bytes, counted after `before` others, is
