@@ -102,18 +102,21 @@ class NameMatcher {
  public:
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
-  // The names of `topics` that `first_of_name` holds for them.
-  NameMatcher(const std::vector<TopicLayout>& topics, const NameTable& first_of_name) {
-    std::size_t bytes = 1;
-    for (const TopicLayout& topic : topics) bytes += topic.name.size() + 1;
-    edges_.resize(std::max<std::size_t>(16, std::bit_ceil(2 * bytes)));
+  // The names of `topics`, each for the first topic of that name.
+  explicit NameMatcher(const std::vector<TopicLayout>& topics) {
+    // A name branches off the names before it at most once: past the first
+    // child of each node, there is at most one edge a name.
+    edges_.resize(std::max<std::size_t>(16, std::bit_ceil(2 * topics.size())));
+    std::size_t bytes = 2;
+    for (const TopicLayout& topic : topics) bytes += topic.name.size();
+    nodes_.reserve(bytes);
     nodes_.push_back({});  // the root
-    const std::uint32_t marker = Grow(0, help::kHeadingMarker);
+    nodes_.push_back({});  // kMarker, the code 16 every name follows
+    nodes_[kMarker].depth = 1;
     for (std::size_t index = 0; index < topics.size(); ++index) {
-      if (first_of_name.Find(topics[index].name) != static_cast<long>(index)) continue;
-      std::uint32_t node = marker;
+      std::uint32_t node = kMarker;
       for (const char c : topics[index].name) node = Grow(node, static_cast<std::uint8_t>(c));
-      nodes_[node].topic = static_cast<std::uint32_t>(index);
+      if (nodes_[node].topic == kNone) nodes_[node].topic = static_cast<std::uint32_t>(index);
     }
     Link();
   }
@@ -152,6 +155,11 @@ class NameMatcher {
     std::uint32_t topic = kNone;
     std::uint32_t parent = 0;
     std::uint32_t depth = 0;
+    // The first child made sits in the node: the nodes of a name are made
+    // one after another, so a walk along a heading's name reads them in
+    // order instead of probing the edges at random.
+    std::uint32_t first_child = kNone;
+    std::uint8_t first_byte = 0;
     std::uint8_t byte = 0;
     bool found = false;
   };
@@ -170,27 +178,50 @@ class NameMatcher {
     return index;
   }
   std::uint32_t Child(std::uint32_t node, std::uint8_t byte) const {
+    if (node == 0) return byte == help::kHeadingMarker ? kMarker : kNone;
     if (node == kMarker) return after_marker_[byte];
+    const Node& entry = nodes_[node];
+    if (entry.first_child == kNone) return kNone;
+    if (entry.first_byte == byte) return entry.first_child;
     return edges_[Slot(Key(node, byte))].child;
   }
   std::uint32_t Grow(std::uint32_t node, std::uint8_t byte) {
-    std::uint32_t& child =
-        node == kMarker ? after_marker_[byte] : edges_[Slot(Key(node, byte))].child;
-    if (child != kNone) return child;
-    if (node != kMarker) edges_[Slot(Key(node, byte))].key = Key(node, byte);
-    child = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.push_back({0, 0, kNone, node, nodes_[node].depth + 1, byte, false});
+    const std::uint32_t existing = Child(node, byte);
+    if (existing != kNone) return existing;
+    const auto child = static_cast<std::uint32_t>(nodes_.size());
+    if (node == kMarker) {
+      after_marker_[byte] = child;
+    } else if (nodes_[node].first_child == kNone) {
+      nodes_[node].first_child = child;
+      nodes_[node].first_byte = byte;
+    } else {
+      edges_[Slot(Key(node, byte))] = {Key(node, byte), child};
+    }
+    Node grown;
+    grown.parent = node;
+    grown.depth = nodes_[node].depth + 1;
+    grown.byte = byte;
+    nodes_.push_back(grown);
     return child;
   }
 
   // The failure and output links, breadth first: by depth, so that every
   // node's parent and shorter suffixes are linked before it.
   void Link() {
+    // A counting sort by depth.
+    std::vector<std::uint32_t> first_of_depth;
+    for (std::uint32_t node = 1; node < nodes_.size(); ++node) {
+      const std::size_t depth = nodes_[node].depth;
+      if (first_of_depth.size() < depth + 2) first_of_depth.resize(depth + 2, 0);
+      ++first_of_depth[depth + 1];
+    }
+    for (std::size_t depth = 1; depth < first_of_depth.size(); ++depth) {
+      first_of_depth[depth] += first_of_depth[depth - 1];
+    }
     std::vector<std::uint32_t> order(nodes_.size() - 1);
-    for (std::uint32_t node = 1; node < nodes_.size(); ++node) order[node - 1] = node;
-    std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-      return nodes_[a].depth < nodes_[b].depth;
-    });
+    for (std::uint32_t node = 1; node < nodes_.size(); ++node) {
+      order[first_of_depth[nodes_[node].depth]++] = node;
+    }
     for (const std::uint32_t node : order) {
       Node& entry = nodes_[node];
       if (entry.parent != 0) {
@@ -598,7 +629,7 @@ std::string Checker::Suggestion(std::string_view name) {
 // earlier topic whose name begins with it.
 void Checker::CheckSearch() {
   if (layout_.topics.empty()) return;
-  NameMatcher matcher(layout_.topics, first_of_name_);
+  NameMatcher matcher(layout_.topics);
   matcher.Scan(document_, [this](std::size_t target, std::size_t at) {
     const TopicLayout& wanted = layout_.topics[target];
     if (wanted.heading <= at) return;
