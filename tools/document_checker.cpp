@@ -404,7 +404,7 @@ void Checker::CheckText(std::size_t topic) {
         // as a reading byte by byte meets them.
         const std::size_t run = reader.RunLength();
         const std::size_t too_long =
-            CrossingOf(reader.Line().size() - run, run, help::kMaxLineLength + 1);
+            CrossingOf(reader.LineLength() - run, run, help::kMaxLineLength + 1);
         std::size_t unseen = run;  // the byte a finding about what is shown stands at
         const char* finding = nullptr;
         if (byte == help::kHighlightMarker) {
@@ -540,7 +540,7 @@ void Checker::CheckLink(const TopicReader& reader, std::size_t topic, std::size_
 }
 
 void Checker::CheckUnderscoreLink(const TopicReader& reader, std::size_t open, std::size_t length) {
-  const std::string_view text = std::string_view(reader.Line()).substr(reader.LinkColumn() - 1);
+  const std::string_view text = reader.LinkText();
   const auto first = underscore_texts_.find(length);
   if (first == underscore_texts_.end()) {
     underscore_texts_.emplace(length, std::pair(std::string(text), open));

@@ -36,7 +36,10 @@ Reading Read(const std::string& text, bool runs = false) {
       reading.links.push_back(name + "@" + std::to_string(reader.LinkColumn()) + ":" +
                               std::to_string(reader.LineNumber()));
     }
-    reading.lines.back() = reader.Line();
+    if (reader.Step() == help::TopicStep::kStore) {
+      reading.lines.back() += document.substr(reader.Position(), reader.RunLength());
+    }
+    EXPECT_EQ(reader.LineLength(), reading.lines.back().size());
   }
   reading.ended = reader.Ended();
   return reading;
