@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -311,7 +310,7 @@ class Checker {
   std::vector<std::pair<std::size_t, std::size_t>> links_;  // topic to topic
   // Each underscore-link length's first text and where it stood, and the
   // texts already reported as sharing their topic with it.
-  std::unordered_map<std::size_t, std::pair<std::string, std::size_t>> underscore_texts_;
+  std::vector<std::pair<std::string, std::size_t>> underscore_texts_;  // by length
   std::unordered_set<std::string> shared_reported_;
   // Names folded for "did you mean", made on the first link to no topic.
   std::unique_ptr<NameTable> folded_names_;
@@ -510,7 +509,7 @@ void Checker::CheckLink(const TopicReader& reader, std::size_t topic, std::size_
           "close [ with ] and { with }");
     return;
   }
-  std::string name;
+  std::string_view name;
   if (!reader.LinkName(name)) {
     Error(open, "an underscore link needs at least one character between its markers");
     return;
@@ -541,17 +540,18 @@ void Checker::CheckLink(const TopicReader& reader, std::size_t topic, std::size_
 
 void Checker::CheckUnderscoreLink(const TopicReader& reader, std::size_t open, std::size_t length) {
   const std::string_view text = reader.LinkText();
-  const auto first = underscore_texts_.find(length);
-  if (first == underscore_texts_.end()) {
-    underscore_texts_.emplace(length, std::pair(std::string(text), open));
+  if (underscore_texts_.size() <= length) underscore_texts_.resize(length + 1);
+  auto& [first_text, first_open] = underscore_texts_[length];
+  if (first_text.empty()) {  // no text is empty: it holds the underscores and one more
+    first_text = text;
+    first_open = open;
     return;
   }
-  if (first->second.first == text || !shared_reported_.emplace(text).second) return;
-  const Place place = locator_.Locate(first->second.second);
+  if (first_text == text || !shared_reported_.emplace(text).second) return;
+  const Place place = locator_.Locate(first_open);
   Warning(open, "the underscore link " + Quote(text) + " leads to the topic of " +
-                    std::to_string(length) + " underscores, as " + Quote(first->second.first) +
-                    " at line " + std::to_string(place.line) + ", column " +
-                    std::to_string(place.column) +
+                    std::to_string(length) + " underscores, as " + Quote(first_text) + " at line " +
+                    std::to_string(place.line) + ", column " + std::to_string(place.column) +
                     " does: underscore links of one length share one topic");
 }
 

@@ -176,7 +176,7 @@ bool TopicReader::MarkerAtFileEnd() const {
   return probe.Next(0, line_length_) == help::TopicStep::kDone;
 }
 
-bool TopicReader::LinkName(std::string& name) const {
+bool TopicReader::LinkName(std::string_view& name) const {
   if (!LinkIsUnderscore()) {
     name = link_text_;
     return true;
@@ -184,7 +184,9 @@ bool TopicReader::LinkName(std::string& name) const {
   // One fewer than the characters between the markers.
   const std::size_t column = LinkColumn();
   if (line_length_ < column) return false;
-  name.assign(line_length_ - column, '_');
+  const std::size_t count = line_length_ - column;
+  if (underscores_.size() < count) underscores_.assign(count, '_');
+  name = std::string_view(underscores_).substr(0, count);
   return true;
 }
 

@@ -95,9 +95,9 @@ class TopicReader {
   std::size_t LinkColumn() const { return scanner_.ClosedLinkColumn(); }
   bool LinkIsUnderscore() const { return scanner_.ClosedLinkIsUnderscore(); }
   std::size_t LinkOpenPosition() const { return link_open_position_; }
-  // The entry's name; for an underscore link false when the loader would
-  // ask for a run of fewer than no underscores.
-  bool LinkName(std::string& name) const;
+  // The entry's name, until the next step; for an underscore link false
+  // when the loader would ask for a run of fewer than no underscores.
+  bool LinkName(std::string_view& name) const;
   // The stored bytes from the entry's column on, which the screen shows
   // for it: for a link its name, for an underscore link its word.
   const std::string& LinkText() const { return link_text_; }
@@ -121,6 +121,7 @@ class TopicReader {
   bool recording_ = false;
   std::size_t record_from_ = 0;  // the open link's column in the line, from 0
   std::string link_text_;
+  mutable std::string underscores_;  // the longest run of them asked for
   std::size_t pending_link_position_ = 0;
   std::size_t link_open_position_ = 0;
 };
