@@ -173,8 +173,9 @@ class Compiler {
   void SetCount(int line_count);
   void CloseGap();
   // Lexes `content` into the document, mapped to the source; returns the
-  // bytes' first position.
-  std::size_t Emit(std::string_view content, LexMode mode, std::size_t number, std::size_t column);
+  // bytes' first position, and in `raw_codes` whether they hold a 13 or 17.
+  std::size_t Emit(std::string_view content, LexMode mode, std::size_t number, std::size_t column,
+                   bool* raw_codes = nullptr);
   // The column of the byte at `index` of `content` as lexed in `mode`.
   std::size_t ColumnOf(std::string_view content, LexMode mode, std::size_t column,
                        std::size_t index) const;
@@ -497,10 +498,9 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
     Document() += static_cast<char>(kLineEnd);
     Document() += static_cast<char>(kLineFeed);
   }
-  const std::size_t begin = Emit(content, LexMode::kText, number, 1);
-  const std::string_view bytes = std::string_view(Document()).substr(begin);
-  topic_.raw_codes = topic_.raw_codes || bytes.find(static_cast<char>(kLineEnd)) != bytes.npos ||
-                     bytes.find(static_cast<char>(kEndMarker)) != bytes.npos;
+  bool raw_codes = false;
+  Emit(content, LexMode::kText, number, 1, &raw_codes);
+  topic_.raw_codes = topic_.raw_codes || raw_codes;
 }
 
 void Compiler::FinishTopic(const TopicEnding& ending) {
@@ -569,10 +569,12 @@ void Compiler::CloseGap() {
 }
 
 std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t number,
-                           std::size_t column) {
+                           std::size_t column, bool* raw_codes) {
   const std::size_t begin = Document().size();
   out_.map.Add(begin, number, column, content, mode);
-  LexContent(content, mode, number, column, Document(), &diagnostics_, nullptr);
+  const bool wrote_codes =
+      LexContent(content, mode, number, column, Document(), &diagnostics_, nullptr);
+  if (raw_codes != nullptr) *raw_codes = wrote_codes;
   return begin;
 }
 
@@ -626,8 +628,9 @@ Compiled CompileSource(std::string_view source, Diagnostics& diagnostics) {
   return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand).Run();
 }
 
-void LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
+bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
                 std::string& bytes, Diagnostics* diagnostics, std::vector<std::size_t>* columns) {
+  bool wrote_codes = false;
   auto emit = [&](int byte) {
     bytes += static_cast<char>(byte);
     if (columns != nullptr) columns->push_back(column);
@@ -666,7 +669,9 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
         // stands for nothing: it keeps blanks and empty lines where they are
       } else if (next == 'x' && at + 3 < content.size() && HexDigit(content[at + 2]) >= 0 &&
                  HexDigit(content[at + 3]) >= 0) {
-        emit(HexDigit(content[at + 2]) * 16 + HexDigit(content[at + 3]));
+        const int byte = HexDigit(content[at + 2]) * 16 + HexDigit(content[at + 3]);
+        wrote_codes = wrote_codes || byte == kLineEnd || byte == kEndMarker;
+        emit(byte);
         length = 4;
       } else if (next == 'x') {
         error([] { return std::string("\\x takes two hex digits"); });
@@ -731,6 +736,7 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
     at += length;
     ++column;
   }
+  return wrote_codes;
 }
 
 }  // namespace tools
