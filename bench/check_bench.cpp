@@ -54,17 +54,13 @@ void BM_CountLinesOfTheSameSource(benchmark::State& run) {
   run.SetComplexityN(run.range(0));
 }
 
-BENCHMARK(BM_CheckLongNameBesideArrows)
-    ->Arg(50'000)
-    ->Arg(200'000)
-    ->Arg(400'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
-BENCHMARK(BM_CountLinesOfTheSameSource)
-    ->Arg(50'000)
-    ->Arg(200'000)
-    ->Arg(400'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+// The three sizes, fitted to a line: both must come out O(N).
+void AtSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(50'000)->Arg(200'000)->Arg(400'000);
+  benchmark->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+}
+
+BENCHMARK(BM_CheckLongNameBesideArrows)->Apply(AtSizes);
+BENCHMARK(BM_CountLinesOfTheSameSource)->Apply(AtSizes);
 
 }  // namespace
