@@ -533,8 +533,9 @@ void Checker::CheckLink(const TopicReader& reader, std::size_t topic, std::size_
   }
   if (highlights > 0) {
     Warning(open, std::to_string(highlights) +
-                      " highlight markers stand before this link on its line: it is drawn that "
-                      "many columns right of its text");
+                      (highlights == 1 ? " highlight marker stands" : " highlight markers stand") +
+                      " before this link on its line: it is drawn that many columns right of "
+                      "its text");
   }
 }
 
