@@ -1,10 +1,16 @@
 // What check reports for small sources: each case is the whole source and
 // every finding it must give, with its line and column.
+#include "tools/document_checker.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
+#include "tools/document_layout.h"
 #include "tools/zedhelp_core.h"
 
 namespace {
@@ -170,6 +176,56 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
   for (const Case& c : cases) {
     EXPECT_EQ(CheckOutput(c.source), c.findings) << c.what;
   }
+}
+
+// The search check against the search itself, on random documents whose
+// names and text are made of few letters and codes 16, so that names begin
+// one another and stand in text: a topic is reported exactly when the first
+// code 16 followed by its name, from position 1 on, is not its own heading.
+TEST(CheckBinary, FindsWhereEverySearchStops) {
+  std::mt19937 random(2024);
+  const auto pick = [&](std::string_view letters, int most) {
+    std::string text(
+        std::uniform_int_distribution<std::size_t>(1, static_cast<std::size_t>(most))(random), ' ');
+    for (char& c : text) {
+      c = letters[std::uniform_int_distribution<std::size_t>(0, letters.size() - 1)(random)];
+    }
+    return text;
+  };
+  int stopped = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::string document = "T\r\n";
+    const int topics = std::uniform_int_distribution<int>(1, 6)(random);
+    for (int topic = 0; topic < topics; ++topic) {
+      document.append("\x10").append(pick("AB\x10", 4)).append("\x01\r\n");
+      document.append(pick("AB\x10 ", 12)).append("\x11\r\n");
+    }
+    const tools::DocumentLayout layout = tools::ReadLayout(document);
+    ASSERT_EQ(layout.fault, "");
+    std::set<std::string> expected;
+    std::set<std::string_view> seen;
+    for (const tools::TopicLayout& topic : layout.topics) {
+      if (!seen.insert(topic.name).second) continue;  // the first of a name is the one searched
+      std::string wanted = "\x10";
+      wanted += topic.name;
+      if (document.find(wanted, 1) >= topic.heading) continue;
+      expected.insert(tools::Quote(topic.name));
+    }
+    tools::Diagnostics diagnostics;
+    tools::CheckDocument(document, layout, tools::DocumentLocator(document), diagnostics);
+    std::set<std::string> reported;
+    for (const tools::Diagnostic& finding : diagnostics.Items()) {
+      for (const std::string_view lead : {"the search for topic ", "code 16 followed by "}) {
+        if (finding.message.starts_with(lead)) {
+          const std::size_t end = finding.message.find('\'', lead.size() + 1);
+          reported.insert(finding.message.substr(lead.size(), end - lead.size() + 1));
+        }
+      }
+    }
+    ASSERT_EQ(reported, expected) << round;
+    stopped += static_cast<int>(expected.size());
+  }
+  EXPECT_GT(stopped, 500);  // the documents do make the search stop early
 }
 
 }  // namespace
