@@ -556,11 +556,17 @@ void Checker::CheckUnderscoreLink(const TopicReader& reader, std::size_t open, s
                     " does: underscore links of one length share one topic");
 }
 
-// How far apart two names are in edits of one character (insert, delete,
-// replace, swap two neighbours), stopping once past `most`.
+// The longest name "did you mean" compares.
+constexpr std::size_t kComparedLength = 100;
+
+// How far apart two names of up to kComparedLength bytes are in edits of
+// one character (insert, delete, replace, swap two neighbours), stopping
+// once past `most`. Rows on the stack: it runs once for every name.
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most) {
   if (a.size() > b.size() + most || b.size() > a.size() + most) return most + 1;
-  std::vector<std::size_t> before(b.size() + 1), row(b.size() + 1), current(b.size() + 1);
+  if (a.size() > kComparedLength || b.size() > kComparedLength) return most + 1;
+  using Row = std::array<std::size_t, kComparedLength + 1>;
+  Row before{}, row{}, current{};
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     current[0] = i;
@@ -603,7 +609,6 @@ std::string Checker::Suggestion(std::string_view name) {
   // A misspelling is looked for among every name: for the first few names
   // only, so that a document of many broken links stays linear.
   constexpr std::size_t kMisspellingSearches = 64;
-  constexpr std::size_t kComparedLength = 100;
   if (found < 0 && misspelling_searches_ < kMisspellingSearches &&
       folded.size() <= kComparedLength) {
     ++misspelling_searches_;
