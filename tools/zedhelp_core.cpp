@@ -7,6 +7,7 @@
 #include "tools/document_layout.h"
 #include "tools/program_file.h"
 #include "tools/source_compiler.h"
+#include "tools/view_command.h"
 
 namespace tools {
 namespace {
@@ -21,11 +22,14 @@ constexpr std::string_view kUsage =
     "  pack VIEWER DOCUMENT -o PROGRAM   the viewer (ZEDIRU.exe or any packed\n"
     "                                    program) with another document\n"
     "  unpack PROGRAM -o DOCUMENT        take the document out of a packed program\n"
+    "  view FILE [TOPIC]                 show a source, document or packed program\n"
+    "                                    in the installed viewer\n"
     "\n"
     "  -o FILE    the file to write; nothing is written when there is an error;\n"
     "             -o - writes a source to standard output\n"
     "  --werror   count warnings as errors\n"
     "  --force    pack a document in spite of its errors\n"
+    "  --viewer PROGRAM   the viewer for view (else ZEDIRU.exe beside zedhelp or on PATH)\n"
     "  --help     show this text\n"
     "  --version  show the version\n"
     "\n"
@@ -41,6 +45,7 @@ struct Command {
   std::string name;
   std::vector<std::string> inputs;
   std::string output;
+  std::string viewer;
   bool werror = false;
   bool force = false;
 };
@@ -60,6 +65,8 @@ class Session {
   int Decompile(const Command& command);
   int Pack(const Command& command);
   int Unpack(const Command& command);
+  int View(const Command& command);
+
   // `viewer`'s image and `document` as one program in `program`; the
   // document is checked as check does (errors stop it unless --force)
   // unless `document_path`, the name its findings take, is empty.
@@ -131,6 +138,7 @@ int Session::Run(const Command& command) {
       {"decompile", "one file and -o FILE", 1, 1, Output::kText, &Session::Decompile},
       {"pack", "two files and -o FILE", 2, 2, Output::kBinary, &Session::Pack},
       {"unpack", "one file and -o FILE", 1, 1, Output::kBinary, &Session::Unpack},
+      {"view", "a file and an optional topic", 1, 2, Output::kNone, &Session::View},
   };
   for (const Entry& entry : kCommands) {
     if (command.name != entry.name) continue;
@@ -143,6 +151,10 @@ int Session::Run(const Command& command) {
     if (command.output == kStandardOutput && entry.output != Output::kText) {
       err_ << "zedhelp: " << entry.name
            << " writes a binary file: -o - is for text; name a file (or /dev/stdout)\n";
+      return kExitUsage;
+    }
+    if (!command.viewer.empty() && command.name != "view") {
+      err_ << "zedhelp: --viewer is for view; pack takes the viewer as its first file\n";
       return kExitUsage;
     }
     if (OutputIsAnInput(command)) return kExitUsage;
@@ -261,6 +273,50 @@ int Session::Unpack(const Command& command) {
   return Write(command.output, document, false);
 }
 
+int Session::View(const Command& command) {
+  const std::string& path = command.inputs[0];
+  std::string error;
+  std::string viewer_path = command.viewer;
+  if (viewer_path.empty() && !FindInstalledViewer(viewer_path, error)) {
+    err_ << "zedhelp: " << error << '\n';
+    return kExitUsage;
+  }
+  InputFile file, viewer;
+  if (!Read(path, file) || !Read(viewer_path, viewer)) return kExitUsage;
+  PreviewFolder folder;
+  if (!folder.Create(error)) {
+    err_ << "zedhelp: " << error << '\n';
+    return kExitUsage;
+  }
+  // A source takes compile's own road, so that view lets through exactly
+  // what compile would, and its findings are not told twice.
+  std::string_view document = file.Bytes();
+  std::string unpacked, checked_path = path;
+  InputFile compiled;
+  if (KindOf(document) == InputKind::kSource) {
+    Command step = command;
+    step.output = folder.Path("document.hlp");
+    if (const int status = Compile(step); status != kExitClean) return status;
+    if (!Read(step.output, compiled)) return kExitUsage;
+    document = compiled.Bytes();
+    checked_path.clear();
+  } else if (!DocumentOf(path, document, unpacked)) {
+    return kExitFindings;
+  }
+  std::string program;
+  int status = PackChecked(command, viewer_path, viewer.Bytes(), checked_path, document, program);
+  if (status != kExitClean) return status;
+  const std::string program_path = folder.Path(kPreviewProgramName);
+  if (const int written = Write(program_path, program, true); written != kExitClean) {
+    return written;
+  }
+  const std::string topic = command.inputs.size() > 1 ? command.inputs[1] : std::string();
+  if (!RunPreview(folder, program_path, topic, status, error)) {
+    err_ << "zedhelp: " << error << '\n';
+  }
+  return status;
+}
+
 }  // namespace
 
 void CheckSource(std::string_view source, Diagnostics& diagnostics) {
@@ -291,12 +347,13 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
       command.werror = true;
     } else if (arg == "--force") {
       command.force = true;
-    } else if (arg == "-o") {
-      if (++index == args.size() || !command.output.empty() || args[index].empty()) {
-        err << "zedhelp: -o takes one file\n" << kUsage;
+    } else if (arg == "-o" || arg == "--viewer") {
+      std::string& value = arg == "-o" ? command.output : command.viewer;
+      if (++index == args.size() || !value.empty() || args[index].empty()) {
+        err << "zedhelp: " << arg << " takes one file\n" << kUsage;
         return kExitUsage;
       }
-      command.output = args[index];
+      value = args[index];
     } else if (arg.size() > 1 && arg[0] == '-') {
       err << "zedhelp: unknown option " << arg << "\n" << kUsage;
       return kExitUsage;

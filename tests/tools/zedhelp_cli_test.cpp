@@ -37,11 +37,11 @@ class ZedhelpCommand : public ::testing::Test {
   }
   // Runs zedhelp with `args` in the test's directory; its exit status,
   // with standard error in `errors`. Standard output goes as `redirect`
-  // says.
+  // says; `env` is "NAME=value ..." for the tool's environment.
   int Run(const std::string& args, std::string* errors = nullptr,
-          const std::string& redirect = ">/dev/null") const {
-    const std::string command =
-        "cd '" + dir_.string() + "' && '" ZEDHELP_PATH "' " + args + " 2>stderr.txt " + redirect;
+          const std::string& redirect = ">/dev/null", const std::string& env = "") const {
+    const std::string command = "cd '" + dir_.string() + "' && " + env + " '" ZEDHELP_PATH "' " +
+                                args + " 2>stderr.txt " + redirect;
     const int status = std::system(command.c_str());
     if (errors != nullptr) *errors = ReadFile("stderr.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -257,6 +257,49 @@ TEST_F(ZedhelpCommand, AFailedWriteOfStandardOutputFails) {
   }
 }
 
+// What compile or pack would refuse, view refuses with their words, and
+// runs nothing; its temporary folder goes either way.
+TEST_F(ZedhelpCommand, ViewRefusesAsCompileAndPackDo) {
+  fs::create_directories(dir_ / "tmp");
+  WriteFile("bad.zhs", "@title T\n@topic HELP\nx \x01\n");
+  WriteFile("broken.hlp",
+            "T\r\n\x10"
+            "HELP\x01\r\nx\r\n");
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
+  const std::string viewer = " --viewer '" ZEDIRU_PROGRAM "'";
+  const struct {
+    std::string view, same_as;
+    int status;
+  } cases[] = {
+      {"view bad.zhs" + viewer, "compile bad.zhs -o out.hlp", 1},
+      {"view broken.hlp" + viewer, "check broken.hlp", 1},
+      {"view a.zhs --viewer /bin/true", "pack /bin/true broken.hlp -o out", 1},
+      {"view missing.zhs" + viewer, "compile missing.zhs -o out.hlp", 2},
+  };
+  for (const auto& c : cases) {
+    std::string view_errors, expected_errors;
+    EXPECT_EQ(Run(c.view, &view_errors, ">/dev/null", "TMPDIR=tmp"), c.status) << c.view;
+    Run(c.same_as, &expected_errors);
+    EXPECT_EQ(view_errors, expected_errors) << c.view;
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << c.view;
+  }
+}
+
+// The viewer beside zedhelp or on PATH; here it runs without a terminal,
+// says so, and its status is the tool's.
+TEST_F(ZedhelpCommand, ViewFindsTheInstalledViewer) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
+  fs::create_directories(dir_ / "bin");
+  fs::create_symlink(ZEDIRU_PROGRAM, dir_ / "bin" / "ZEDIRU.exe");
+  std::string errors;
+  EXPECT_EQ(Run("view a.zhs", &errors, "</dev/null >/dev/null", "PATH=bin"), 2);
+  EXPECT_EQ(errors.rfind("zediru: ", 0), 0u) << errors;
+  const std::string beside = fs::path(ZEDHELP_PATH).parent_path() / "ZEDIRU.exe";
+  EXPECT_EQ(Run("view a.zhs", &errors, ">/dev/null", "PATH=/nowhere"), 2);
+  EXPECT_EQ(errors, "zedhelp: no viewer: ZEDIRU.exe is neither beside zedhelp (" + beside +
+                        ") nor on PATH; name one with --viewer PROGRAM\n");
+}
+
 // A file size limit cuts the write short: the tool says so and leaves no
 // part of its output behind, not even the temporary file.
 TEST_F(ZedhelpCommand, AWriteCutShortLeavesNoFile) {
@@ -281,6 +324,10 @@ TEST_F(ZedhelpCommand, UsageAndFileFailuresExitTwo) {
                                "compile missing.zhs -o out.hlp",
                                "-h",
                                "pack a b",
+                               "view",
+                               "view a b c",
+                               "view a.zhs -o x",
+                               "compile a.zhs -o x --viewer v",
                                "compile a.zhs -o"};
   for (const char* args : cases) EXPECT_EQ(Run(args), 2) << args;
 }
