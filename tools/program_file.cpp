@@ -14,6 +14,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "help/document_format.h"
@@ -203,11 +204,14 @@ bool InputFile::Open(const std::string& path, std::string& error) {
     if (fd >= 0) ::close(fd);
     return false;
   }
-  std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+  // Left unset before the read fills it: clearing a large file's worth of
+  // memory first would cost as much again.
+  const auto size = static_cast<std::size_t>(info.st_size);
+  auto bytes = std::make_unique_for_overwrite<char[]>(size);
   std::size_t done = 0;
   int read_errno = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes.get() + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       read_errno = n < 0 ? errno : 0;
@@ -220,12 +224,13 @@ bool InputFile::Open(const std::string& path, std::string& error) {
     error = "cannot read " + path + ": " + std::strerror(read_errno);
     return false;
   }
-  if (done < bytes.size()) {
-    error = "cannot read " + path + ": it shrank from " + std::to_string(bytes.size()) + " to " +
+  if (done < size) {
+    error = "cannot read " + path + ": it shrank from " + std::to_string(size) + " to " +
             std::to_string(done) + " bytes while it was read";
     return false;
   }
   bytes_ = std::move(bytes);
+  size_ = size;
   return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -54,10 +55,11 @@ class InputFile {
   // Reads `path`; false with `error` set when it cannot be read, or when it
   // shrank while it was read.
   bool Open(const std::string& path, std::string& error);
-  std::string_view Bytes() const { return bytes_; }
+  std::string_view Bytes() const { return {bytes_.get(), size_}; }
 
  private:
-  std::string bytes_;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
 };
 
 // The whole of file `path`; false with `error` set when it cannot be read.
