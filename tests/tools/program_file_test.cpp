@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "help/document_format.h"
+#include "tests/tools/test_folder.h"
 
 namespace {
 
@@ -141,26 +142,11 @@ TEST(InputKind, TellsSourcesDocumentsAndProgramsApart) {
 }
 
 // Writing outputs and reading inputs, on real files in a test folder.
-class FileTest : public ::testing::Test {
+class FileTest : public tools::testing::TestFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("zedhelp_files_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   void Make(const std::string& name, const std::string& bytes, mode_t mode = 0644) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
+    WriteFile(name, bytes);
     ::chmod(Path(name).c_str(), mode);
-  }
-  std::string Contents(const std::string& name) const {
-    std::string bytes, error;
-    EXPECT_TRUE(tools::ReadFile(Path(name), bytes, error)) << error;
-    return bytes;
   }
   bool Write(const std::string& name, const std::string& bytes, bool executable = false) const {
     std::string error;
@@ -178,8 +164,6 @@ class FileTest : public ::testing::Test {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
-
-  fs::path dir_;
 };
 
 TEST_F(FileTest, ANewFileTakesTheUmasksMode) {
@@ -189,7 +173,7 @@ TEST_F(FileTest, ANewFileTakesTheUmasksMode) {
   ::umask(saved);
   EXPECT_EQ(Mode(Path("doc.hlp")) & 07777, 0640u);
   EXPECT_EQ(Mode(Path("prog")) & 07777, 0750u);
-  EXPECT_EQ(Contents("doc.hlp"), "D");
+  EXPECT_EQ(ReadFile("doc.hlp"), "D");
 }
 
 TEST_F(FileTest, AnExistingFileIsReplacedWholeKeepingItsMode) {
@@ -197,7 +181,7 @@ TEST_F(FileTest, AnExistingFileIsReplacedWholeKeepingItsMode) {
   Make("script", "old", 0700);
   Write("private.hlp", "new");
   Write("script", "new", false);
-  EXPECT_EQ(Contents("private.hlp"), "new");
+  EXPECT_EQ(ReadFile("private.hlp"), "new");
   EXPECT_EQ(Mode(Path("private.hlp")) & 07777, 0600u);
   EXPECT_EQ(Mode(Path("script")) & 07777, 0700u);
   EXPECT_EQ(Entries(), 2u);
@@ -209,8 +193,8 @@ TEST_F(FileTest, AHardLinkedOutputIsReplacedNotRewritten) {
   Make("out.hlp", "old");
   fs::create_hard_link(Path("out.hlp"), Path("other.hlp"));
   Write("out.hlp", "new");
-  EXPECT_EQ(Contents("out.hlp"), "new");
-  EXPECT_EQ(Contents("other.hlp"), "old");
+  EXPECT_EQ(ReadFile("out.hlp"), "new");
+  EXPECT_EQ(ReadFile("other.hlp"), "old");
 }
 
 TEST_F(FileTest, ASymbolicLinkIsFollowedToItsTarget) {
@@ -222,9 +206,9 @@ TEST_F(FileTest, ASymbolicLinkIsFollowedToItsTarget) {
   Write("far", "new");
   Write("dangling", "made");
   EXPECT_TRUE(S_ISLNK(Mode(Path("near"))) && S_ISLNK(Mode(Path("far"))));
-  EXPECT_EQ(Contents("sub/target.hlp"), "new");
+  EXPECT_EQ(ReadFile("sub/target.hlp"), "new");
   EXPECT_EQ(Mode(Path("sub/target.hlp")) & 07777, 0600u);
-  EXPECT_EQ(Contents("sub/new.hlp"), "made");
+  EXPECT_EQ(ReadFile("sub/new.hlp"), "made");
   EXPECT_TRUE(S_ISLNK(Mode(Path("dangling"))));
 }
 

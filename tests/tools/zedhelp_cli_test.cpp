@@ -9,32 +9,14 @@
 #include <fstream>
 #include <string>
 
-#include "tools/program_file.h"
+#include "tests/tools/test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ZedhelpCommand : public ::testing::Test {
+class ZedhelpCommand : public tools::testing::TestFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("zedhelp_cli_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void WriteFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string ReadFile(const std::string& name) const {
-    std::string bytes, error;
-    EXPECT_TRUE(tools::ReadFile(Path(name), bytes, error)) << error;
-    return bytes;
-  }
   // Runs zedhelp with `args` in the test's directory; its exit status,
   // with standard error in `errors`. Standard output goes as `redirect`
   // says; `env` is "NAME=value ..." for the tool's environment.
@@ -53,8 +35,6 @@ class ZedhelpCommand : public ::testing::Test {
       count += entry.path().filename() != "stderr.txt";
     return count;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(ZedhelpCommand, CompilesChecksAndDecompiles) {
