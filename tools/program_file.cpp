@@ -197,7 +197,8 @@ bool UnpackProgram(std::string_view program, std::string& document, std::string&
 }
 
 bool InputFile::Open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocked by a FIFO with no writer: it is refused just after.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     error = "cannot read " + path + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");

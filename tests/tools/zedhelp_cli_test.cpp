@@ -1,6 +1,7 @@
 // The zedhelp command itself: exit statuses, messages on standard error,
 // and no output file left behind when a command fails.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -295,7 +296,10 @@ TEST_F(ZedhelpCommand, AWriteCutShortLeavesNoFile) {
 }
 
 TEST_F(ZedhelpCommand, UsageAndFileFailuresExitTwo) {
+  // A FIFO no one writes to is refused at once, not waited on.
+  ASSERT_EQ(::mkfifo(Path("fifo.zhs").c_str(), 0600), 0);
   const char* const cases[] = {"",
+                               "check fifo.zhs",
                                "frobnicate x",
                                "compile",
                                "compile a.zhs",
