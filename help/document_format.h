@@ -120,11 +120,14 @@ class ProgramFile {
   ProgramFile(const ProgramFile&) = delete;
   ProgramFile& operator=(const ProgramFile&) = delete;
 
-  // Opens `path` for reading, closing any file open before. On failure no
-  // file is open.
+  // Opens `path` for reading, closing any file open before. It never
+  // blocks, and takes only a regular file. On failure no file is open.
   [[nodiscard]] FileError Open(const char* path);
   void Close();
   bool IsOpen() const { return open_; }
+  // Why the last Open failed, as an errno value (EISDIR or ENXIO for a
+  // file that is not a regular one); 0 when it succeeded or none was made.
+  int OpenErrno() const { return open_errno_; }
 
   // The file's length in bytes; 0 when none is open.
   std::int64_t Length() const { return length_; }
@@ -146,6 +149,7 @@ class ProgramFile {
   bool open_ = false;
   int fd_ = 0;
   std::int64_t length_ = 0;
+  int open_errno_ = 0;
   std::int64_t block_start_ = 0;  // 1-based position of block_[0]; 0: none
   std::size_t block_size_ = 0;
   std::uint8_t block_[kBlockBytes] = {};

@@ -182,6 +182,12 @@ int RunViewer(ViewState& state, int argc, const char* const* argv) {
   StartViewer(state, kOwnProgramPath, tail.View());
   const int status = MainLoop(state);
   console::Stop();
+  // Without its document the viewer could only say that nothing was
+  // found; the reason goes out now, where the restored terminal keeps it.
+  // The last Open of DocumentFile was the program file's.
+  if (const int reason = state.DocumentFile.OpenErrno(); reason != 0) {
+    std::fprintf(stderr, "zediru: %s: %s\n", kUnreadableProgramFile, std::strerror(reason));
+  }
   return status;
 }
 

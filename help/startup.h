@@ -28,6 +28,8 @@ void StartViewer(ViewState& state, const char* program_path, std::string_view co
 // status: 0 after the usage text, the version or ALT-X (2 when the first
 // two could not be written), 1 when the start topic is
 // missing or the terminal went away, 2 when the terminal cannot be used.
+// When the program file could not be opened, one line on standard error
+// says why, after the terminal is restored.
 int RunViewer(ViewState& state, int argc, const char* const* argv);
 
 }  // namespace help

@@ -19,6 +19,9 @@ inline constexpr std::string_view kSearchingText = "~C31Searching...";
 inline constexpr std::string_view kNotFoundText = "Search string not found.";
 // The name of the program file probed before the viewer opens its own.
 inline constexpr const char* kProgramFileName = "ZEDIRU.EXE";
+// Said on standard error when the program file cannot be read, before the
+// system's reason.
+inline constexpr const char* kUnreadableProgramFile = "cannot read the program file";
 // The printer device, reached through the system's print spooler.
 inline constexpr const char* kPrinterCommand = "lp";
 
