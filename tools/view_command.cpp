@@ -163,8 +163,9 @@ void PreviewFolder::Remove() {
 
 bool RunPreview(PreviewFolder& folder, const std::string& program, const std::string& topic,
                 int& status, std::string& error) {
+  // Runnable whatever the umask left it; the folder is private anyway.
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
+  if (::chmod(program.c_str(), 0700) != 0 || ::pipe2(report, O_CLOEXEC) != 0) {
     error = std::string("cannot run the viewer: ") + std::strerror(errno);
     return false;
   }

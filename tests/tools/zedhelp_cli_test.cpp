@@ -273,7 +273,8 @@ TEST_F(ZedhelpCommand, ViewFindsTheInstalledViewer) {
   fs::create_directories(dir_ / "bin");
   fs::create_symlink(ZEDIRU_PROGRAM, dir_ / "bin" / "ZEDIRU.exe");
   std::string errors;
-  EXPECT_EQ(Run("view a.zhs", &errors, "</dev/null >/dev/null", "PATH=bin"), 2);
+  // A umask that takes the run bits away does not stop it.
+  EXPECT_EQ(Run("view a.zhs", &errors, "</dev/null >/dev/null", "umask 177; PATH=bin"), 2);
   EXPECT_EQ(errors.rfind("zediru: ", 0), 0u) << errors;
   const std::string beside = fs::path(ZEDHELP_PATH).parent_path() / "ZEDIRU.exe";
   EXPECT_EQ(Run("view a.zhs", &errors, ">/dev/null", "PATH=/nowhere"), 2);
