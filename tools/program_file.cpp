@@ -5,6 +5,7 @@
 #include "tools/program_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "help/document_format.h"
@@ -196,6 +196,14 @@ bool UnpackProgram(std::string_view program, std::string& document, std::string&
   return true;
 }
 
+InputFile::~InputFile() { Release(); }
+
+void InputFile::Release() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
 bool InputFile::Open(const std::string& path, std::string& error) {
   // Not blocked by a FIFO with no writer: it is refused just after.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -205,14 +213,24 @@ bool InputFile::Open(const std::string& path, std::string& error) {
     if (fd >= 0) ::close(fd);
     return false;
   }
-  // Left unset before the read fills it: clearing a large file's worth of
-  // memory first would cost as much again.
+  // Memory of its own, in huge pages where the system has them: faulting
+  // in a large file's worth of small pages costs more than the read.
   const auto size = static_cast<std::size_t>(info.st_size);
-  auto bytes = std::make_unique_for_overwrite<char[]>(size);
+  void* memory = nullptr;
+  if (size > 0) {
+    memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+      error = "cannot read " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    ::madvise(memory, size, MADV_HUGEPAGE);
+  }
+  auto* bytes = static_cast<char*>(memory);
   std::size_t done = 0;
   int read_errno = 0;
   while (done < size) {
-    const ssize_t n = ::read(fd, bytes.get() + done, size - done);
+    const ssize_t n = ::read(fd, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       read_errno = n < 0 ? errno : 0;
@@ -221,16 +239,16 @@ bool InputFile::Open(const std::string& path, std::string& error) {
     done += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  if (read_errno != 0) {
-    error = "cannot read " + path + ": " + std::strerror(read_errno);
+  if (read_errno != 0 || done < size) {
+    if (memory != nullptr) ::munmap(memory, size);
+    error = "cannot read " + path + ": " +
+            (read_errno != 0 ? std::string(std::strerror(read_errno))
+                             : "it shrank from " + std::to_string(size) + " to " +
+                                   std::to_string(done) + " bytes while it was read");
     return false;
   }
-  if (done < size) {
-    error = "cannot read " + path + ": it shrank from " + std::to_string(size) + " to " +
-            std::to_string(done) + " bytes while it was read";
-    return false;
-  }
-  bytes_ = std::move(bytes);
+  Release();
+  data_ = bytes;
   size_ = size;
   return true;
 }

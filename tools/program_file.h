@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -52,13 +51,19 @@ bool UnpackProgram(std::string_view program, std::string& document, std::string&
 // while it lives.
 class InputFile {
  public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
   // Reads `path`; false with `error` set when it cannot be read, or when it
-  // shrank while it was read.
+  // shrank while it was read, leaving what it held before.
   bool Open(const std::string& path, std::string& error);
-  std::string_view Bytes() const { return {bytes_.get(), size_}; }
+  std::string_view Bytes() const { return {data_, size_}; }
 
  private:
-  std::unique_ptr<char[]> bytes_;
+  void Release();
+  char* data_ = nullptr;
   std::size_t size_ = 0;
 };
 
