@@ -313,6 +313,7 @@ int Session::View(const Command& command) {
   const std::string topic = command.inputs.size() > 1 ? command.inputs[1] : std::string();
   if (!RunPreview(folder, program_path, topic, status, error)) {
     err_ << "zedhelp: " << error << '\n';
+    return kExitUsage;
   }
   return status;
 }

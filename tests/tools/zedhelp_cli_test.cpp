@@ -282,6 +282,29 @@ TEST_F(ZedhelpCommand, ViewFindsTheInstalledViewer) {
                         ") nor on PATH; name one with --viewer PROGRAM\n");
 }
 
+// A temporary folder where nothing may run, in a mount namespace of the
+// test's own: view says it cannot start the viewer, and leaves nothing.
+TEST_F(ZedhelpCommand, AViewerThatCannotStartIsAFailure) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
+  fs::create_directories(dir_ / "noexec");
+  const std::string script =
+      "cd '" + dir_.string() +
+      "' && { unshare -m true 2>/dev/null || exit 99; } && "
+      "unshare -m sh -c 'mount -t tmpfs -o noexec tmpfs noexec || "
+      "exit 99; TMPDIR=noexec \"$0\" view a.zhs --viewer \"$1\" "
+      "2>stderr.txt; status=$?; ls -A noexec >listing.txt; exit $status' '" ZEDHELP_PATH
+      "' '" ZEDIRU_PROGRAM "' 2>/dev/null";
+  const int status = std::system(script.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 99) {
+    GTEST_SKIP() << "cannot mount a noexec folder here (needs root)";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::string errors = ReadFile("stderr.txt");
+  EXPECT_EQ(errors.rfind("zedhelp: cannot run noexec/zedhelp-view.", 0), 0u) << errors;
+  EXPECT_NE(errors.find("/ZEDIRU.exe: Permission denied\n"), std::string::npos) << errors;
+  EXPECT_EQ(ReadFile("listing.txt"), "");
+}
+
 // A file size limit cuts the write short: the tool says so and leaves no
 // part of its output behind, not even the temporary file.
 TEST_F(ZedhelpCommand, AWriteCutShortLeavesNoFile) {
