@@ -20,6 +20,11 @@ namespace help {
 inline constexpr std::int64_t kDocumentBase = 65564;
 // The room for the viewer's image before it.
 inline constexpr std::int64_t kImageLimit = kDocumentBase - 1;
+// The ELF note that marks a program image as this viewer's, so that the
+// packer tells it from any other program: owner "ZEDiru", this type, no
+// descriptor.
+inline constexpr char kViewerNoteName[] = "ZEDiru";
+inline constexpr std::uint32_t kViewerNoteType = 1;
 
 // Byte codes of the document.
 inline constexpr std::uint8_t kHeadingMarker = 16;

@@ -11,6 +11,8 @@ inline constexpr std::string_view kUsageLines[] = {
     "ZEDIRU [topic name]",
 };
 inline constexpr std::string_view kUsageRequest = "/?";
+// "--version" as the command tail has it, upper-cased.
+inline constexpr std::string_view kVersionRequest = "--VERSION";
 // "│ Press ? for Help", its first byte the code-page-437 bar.
 inline constexpr std::string_view kStatusHint = "\xB3 Press ? for Help";
 inline constexpr std::string_view kSearchingText = "~C31Searching...";
