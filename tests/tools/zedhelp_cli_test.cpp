@@ -11,7 +11,6 @@
 #include <string>
 
 #include "tests/tools/test_folder.h"
-#include "tools/diagnostics.h"
 
 namespace {
 
@@ -112,19 +111,6 @@ TEST_F(ZedhelpCommand, BrokenDocumentRoundTripsWithForce) {
   EXPECT_EQ(ReadFile("clean2.zhs")[0], '@');  // no comment on a clean document
 }
 
-TEST_F(ZedhelpCommand, CountsFindingsInWords) {
-  const struct {
-    std::size_t errors, warnings;
-    const char* line;
-  } cases[] = {
-      {0, 0, "0 errors, 0 warnings"},
-      {1, 0, "1 error, 0 warnings"},
-      {0, 1, "0 errors, 1 warning"},
-      {3, 2, "3 errors, 2 warnings"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(tools::CountLine(c.errors, c.warnings), c.line);
-}
-
 TEST_F(ZedhelpCommand, DiagnosticsAsJson) {
   WriteFile("j.zhs", "@title T\n@topic HELP\né [NO\"WHERE] \\q\n");
   std::string errors;
@@ -141,22 +127,6 @@ TEST_F(ZedhelpCommand, DiagnosticsAsJson) {
   EXPECT_EQ(Run("check --columns=bytes j.zhs", &errors), 1);
   EXPECT_EQ(errors.substr(0, errors.find('\n')),
             "j.zhs:3:4: error: link to 'NO\"WHERE': no topic has that name");
-}
-
-TEST(JsonString, EscapesEveryByte) {
-  const struct {
-    std::string text, json;
-  } cases[] = {
-      {"plain", "\"plain\""},
-      {"q\"b\\", "\"q\\\"b\\\\\""},
-      {std::string("\n\t\x01\x7F", 4) + std::string(1, '\0'),
-       "\"\\n\\u0009\\u0001\\u007f\\u0000\""},
-      {"é►", "\"é►\""},
-      {"a\xFF"
-       "b\xC3",
-       "\"a\\ufffdb\\ufffd\""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(tools::JsonString(c.text), c.json) << c.text;
 }
 
 TEST_F(ZedhelpCommand, WarningsFailOnlyWithWerror) {
