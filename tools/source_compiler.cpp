@@ -129,7 +129,8 @@ class Compiler {
   Compiler(std::string_view source, Diagnostics& diagnostics, SourceMap::Filling filling)
       : source_(source),
         diagnostics_(diagnostics),
-        out_{std::string(), SourceMap(source, filling), {}} {}
+        out_{std::string(), SourceMap(source, filling), {}},
+        windowed_(filling == SourceMap::Filling::kRecording) {}
 
   Compiled Run();
 
@@ -186,7 +187,21 @@ class Compiler {
   void ErrorAt(std::size_t position, std::string message) {
     Report(diagnostics_, out_.map, Severity::kError, position, std::move(message));
   }
+  // The document written so far, from document position base_ on: a
+  // recording compile, run only to place findings, drops each topic's
+  // bytes before the next heading, so that it never holds a second copy of
+  // the document.
   std::string& Document() { return out_.document; }
+  std::size_t Size() const { return base_ + out_.document.size(); }
+  char& At(std::size_t position) { return out_.document[position - base_]; }
+  std::string_view From(std::size_t position) const {
+    return std::string_view(out_.document).substr(position - base_);
+  }
+  // The position of the first `byte` at or after `position`, or npos.
+  std::size_t Find(std::uint8_t byte, std::size_t position) const {
+    const std::size_t found = From(position).find(static_cast<char>(byte));
+    return found == std::string_view::npos ? found : position + found;
+  }
   DocumentLayout& Written() { return out_.written; }
   // The bytes between the title line or a topic and what follows end at `end`.
   void EndGap(std::size_t end) {
@@ -200,6 +215,8 @@ class Compiler {
   std::string_view source_;
   Diagnostics& diagnostics_;
   Compiled out_;
+  std::size_t base_ = 0;
+  bool windowed_ = false;
   State state_ = State::kBeforeTitle;
   OpenTopic topic_;
   std::size_t topic_count_ = 0;
@@ -210,7 +227,7 @@ class Compiler {
 Compiled Compiler::Run() {
   std::size_t offset = 0;
   if (source_.substr(0, 3) == "\xEF\xBB\xBF") offset = 3;  // a byte-order mark
-  Document().reserve(source_.size());                      // a document is about its source's size
+  if (!windowed_) Document().reserve(source_.size());      // a document is about its source's size
   std::size_t number = 0;
   while (offset < source_.size()) {
     const std::size_t line_feed = std::min(source_.find('\n', offset), source_.size());
@@ -224,7 +241,7 @@ Compiled Compiler::Run() {
   }
   if (state_ == State::kInTopic) FinishTopic({});
   CloseGap();
-  EndGap(Document().size());
+  EndGap(Size());
   return std::move(out_);
 }
 
@@ -357,7 +374,7 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
   }
   const std::size_t begin =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
-  const std::string_view title = std::string_view(Document()).substr(begin);
+  const std::string_view title = From(begin);
   if (title.empty()) {
     Error(number, directive.content_column, "the title needs at least one character");
   }
@@ -367,7 +384,7 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
     Error(number, ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut),
           "a code 13 here would end the title");
   }
-  Written().title_end = Document().size();
+  Written().title_end = Size();
   Written().gap_begin = Written().title_end + 2;
   Document() += static_cast<char>(kLineEnd);
   Document() += static_cast<char>(end);
@@ -392,8 +409,12 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
           "a heading needs its count byte and the byte after its 13: none is not allowed");
     return;
   }
+  if (windowed_) {
+    base_ = Size();
+    Document().clear();
+  }
   topic_ = OpenTopic{};
-  topic_.heading = Document().size();
+  topic_.heading = Size();
   topic_.heading_line = number;
   topic_.explicit_count = HasOption(options_, "count");
   topic_.line_end_byte = static_cast<std::uint8_t>(end);
@@ -402,17 +423,17 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   CheckName(directive, number);
   const std::size_t name =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
-  const std::size_t cut = Document().find(static_cast<char>(kLineEnd), name);
+  const std::size_t cut = Find(kLineEnd, name);
   if (cut != std::string::npos) {
     Error(number,
           ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut - name),
           "a name cannot hold code 13: it ends the heading line");
   }
-  topic_.count_position = Document().size();
+  topic_.count_position = Size();
   Document() += static_cast<char>(count);
   Document() += static_cast<char>(kLineEnd);
   Document() += static_cast<char>(end);
-  topic_.text_begin = Document().size();
+  topic_.text_begin = Size();
   state_ = State::kInTopic;
   EndGap(topic_.heading);
   TopicLayout& written = Written().topics.emplace_back();
@@ -467,7 +488,7 @@ void Compiler::Bytes(const Directive& directive, std::size_t number) {
   gap_written_ = true;
   const std::size_t begin =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
-  const std::size_t heading = Document().find(static_cast<char>(kHeadingMarker), begin);
+  const std::size_t heading = Find(kHeadingMarker, begin);
   if (heading != std::string::npos) {
     Error(number,
           ColumnOf(directive.content, LexMode::kPlain, directive.content_column, heading - begin),
@@ -504,7 +525,7 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
 }
 
 void Compiler::FinishTopic(const TopicEnding& ending) {
-  const std::size_t end_marker = Document().size();
+  const std::size_t end_marker = Size();
   if (ending.line != 0) out_.map.Add(end_marker, ending.line, 1, {}, LexMode::kPlain);
   if (ending.marker) {
     Document() += static_cast<char>(kEndMarker);
@@ -516,8 +537,8 @@ void Compiler::FinishTopic(const TopicEnding& ending) {
   written.end = !ending.marker       ? TopicEnd::kMissing
                 : ending.closing < 0 ? TopicEnd::kMarkerAtFileEnd
                                      : TopicEnd::kClosed;
-  written.text_end = ending.marker ? end_marker : Document().size();
-  written.gap_begin = Document().size();
+  written.text_end = ending.marker ? end_marker : Size();
+  written.gap_begin = Size();
   CheckReadBack(ending, end_marker);
   ++topic_count_;
 }
@@ -529,11 +550,11 @@ void Compiler::CheckReadBack(const TopicEnding& ending, std::size_t end_marker) 
     SetCount(static_cast<int>(std::max<std::size_t>(topic_.text_lines, 1)));
     return;
   }
-  TopicReader reader(Document(), topic_.text_begin);
+  TopicReader reader(Document(), topic_.text_begin - base_);
   while (reader.NextRun()) {
   }
-  if (reader.Ended() && reader.Position() < end_marker + 1) {
-    ErrorAt(reader.Position() - 1,
+  if (reader.Ended() && base_ + reader.Position() < end_marker + 1) {
+    ErrorAt(base_ + reader.Position() - 1,
             "this code 17 ends the topic early (\\x11\\x11 is a pair that vanishes)");
     return;
   }
@@ -554,10 +575,10 @@ void Compiler::SetCount(int line_count) {
   TopicLayout& written = Written().topics.back();
   written.line_count = line_count;
   if (!topic_.explicit_count) {
-    Document()[topic_.count_position] =
+    At(topic_.count_position) =
         static_cast<char>(help::CountByteFor(line_count, topic_count_ == 0));
   }
-  written.count = static_cast<std::uint8_t>(Document()[topic_.count_position]);
+  written.count = static_cast<std::uint8_t>(At(topic_.count_position));
   if (topic_.line_end_byte == kLineEnd && written.count != kLineEnd) {
     Error(topic_.heading_line, 1, "a heading whose 13 is followed by 13 needs count=13");
   }
@@ -570,7 +591,7 @@ void Compiler::CloseGap() {
 
 std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t number,
                            std::size_t column, bool* raw_codes) {
-  const std::size_t begin = Document().size();
+  const std::size_t begin = Size();
   out_.map.Add(begin, number, column, content, mode);
   const bool wrote_codes =
       LexContent(content, mode, number, column, Document(), &diagnostics_, nullptr);
