@@ -218,6 +218,7 @@ class Compiler {
   std::size_t base_ = 0;
   bool windowed_ = false;
   State state_ = State::kBeforeTitle;
+  bool stray_reported_ = false;  // text outside a topic, since the last directive
   OpenTopic topic_;
   std::size_t topic_count_ = 0;
   bool gap_written_ = false;  // @bytes replaced the default gap
@@ -262,6 +263,7 @@ void Compiler::CompileLine(std::string_view line, std::size_t number) {
     TextLine(line, number);
     return;
   }
+  stray_reported_ = false;
   Directive directive;
   if (!ParseDirective(line, number, directive)) return;
   if (directive.word == "title") {
@@ -398,6 +400,7 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   if (state_ == State::kInTopic) FinishTopic({});
   if (state_ == State::kClosedFile) {
     Error(number, 1, "nothing can follow a topic whose end marker is missing or ends the file");
+    stray_reported_ = true;  // the refused topic's text says nothing new
     return;
   }
   CloseGap();
@@ -498,7 +501,10 @@ void Compiler::Bytes(const Directive& directive, std::size_t number) {
 
 void Compiler::TextLine(std::string_view line, std::size_t number) {
   if (state_ != State::kInTopic) {
-    if (line.empty()) return;
+    // Once for the stray lines up to the next directive: a topic's text
+    // left without its heading is one mistake, however long.
+    if (line.empty() || stray_reported_) return;
+    stray_reported_ = true;
     Error(number, 1,
           state_ == State::kBeforeTitle
               ? "the source begins with its @title line"
