@@ -330,6 +330,10 @@ std::string PtyScreen::Dump() const {
 }
 
 void PtyScreen::Resize(int rows, int columns) {
+  // The kernel tells the program nothing of a resize to the same size, so
+  // it sends no repaint; and libvterm, resizing its main screen, may drop
+  // half a UTF-8 character still on its way.
+  if (rows == rows_ && columns == columns_) return;
   rows_ = rows;
   columns_ = columns;
   vterm_set_size(vterm_, rows, columns);
