@@ -9,6 +9,8 @@
 namespace console::terminfo {
 
 bool Load(const char* type) {
+  // Each setupterm makes a new entry; the one before is no longer needed.
+  if (cur_term != nullptr) del_curterm(cur_term);
   int status = 0;
   return setupterm(type, STDOUT_FILENO, &status) == 0 && status == 1;
 }

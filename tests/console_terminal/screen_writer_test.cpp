@@ -47,14 +47,22 @@ void Put(Page& page, int row, int column, std::string_view text, std::uint8_t at
   }
 }
 
+// A horizontal border between two corners, 74 cells.
+std::string Border(char left, char right) {
+  std::string border(74, '\xC4');
+  border.front() = left;
+  border.back() = right;
+  return border;
+}
+
 // A frame as the viewer draws one: backdrop, a window with its border and
 // scroll bar, the lines from `top` on and the thumb on `thumb_row`.
 Page ViewerPage(int top, int thumb_row) {
   Page page = Blank(0x08);
   for (int row = 1; row <= 24; ++row) Put(page, row, 1, std::string(80, '\xB1'), 0x08);
   for (int row = 2; row <= 23; ++row) Put(page, row, 3, std::string(74, ' '), 0x17);
-  Put(page, 2, 3, "\xDA" + std::string(72, '\xC4') + "\xBF", 0x1F);
-  Put(page, 23, 3, "\xC0" + std::string(72, '\xC4') + "\xD9", 0x1F);
+  Put(page, 2, 3, Border('\xDA', '\xBF'), 0x1F);
+  Put(page, 23, 3, Border('\xC0', '\xD9'), 0x1F);
   for (int row = 3; row <= 22; ++row) {
     Put(page, row, 3, "\xB3", 0x1F);
     // Lines unlike each other, as a topic's are.

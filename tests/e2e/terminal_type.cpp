@@ -15,8 +15,12 @@ std::string TerminalType() {
 }
 
 bool TerminalHas(const char* name) {
-  int status = 0;
-  if (setupterm(TerminalType().c_str(), STDERR_FILENO, &status) != 0) return false;
+  // One entry for the whole run: each setupterm makes a new one.
+  static const bool loaded = [] {
+    int status = 0;
+    return setupterm(TerminalType().c_str(), STDERR_FILENO, &status) == 0;
+  }();
+  if (!loaded) return false;
   const char* value = tigetstr(name);
   return value != nullptr && value != reinterpret_cast<const char*>(-1);
 }
