@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,11 +19,12 @@ namespace help::fixture {
 
 class StandInSpooler {
  public:
+  // A fresh name each time: one made of the process id alone meets the
+  // directory a killed run of an earlier process with that id left.
   StandInSpooler() {
-    static int serial = 0;
-    directory_ = ::testing::TempDir() + "zediru_spooler_" + std::to_string(::getpid()) + "_" +
-                 std::to_string(serial++);
-    if (::mkdir(directory_.c_str(), 0700) != 0) ADD_FAILURE() << "cannot make " << directory_;
+    std::string pattern = ::testing::TempDir() + "zediru_spooler_XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make " << pattern;
+    directory_ = pattern;
   }
   ~StandInSpooler() {
     Remove();
