@@ -42,6 +42,22 @@ std::size_t FindHeading(std::span<const std::uint8_t> window, std::string_view n
   return kNoHeading;
 }
 
+// Sets TopicOffset and ExpectedLines for the heading whose marker stands at
+// `marker`, its name `name_length` bytes long.
+void TakeHeading(ViewState& state, std::int64_t marker, std::int64_t name_length) {
+  state.TopicOffset = marker + name_length + 3;
+  // The count byte may lie past the search window's end. Reading it through
+  // the file's block buffer also brings in the bytes the loader reads next.
+  std::uint8_t count = 0;
+  const FileError count_read =
+      state.DocumentFile.ReadByte(kDocumentBase + marker + name_length + 1, count);
+  if (count_read != FileError::kOk) {
+    RecordError(state, ErrorNumberFor(count_read));
+  } else {
+    state.ExpectedLines = count;
+  }
+}
+
 // Sets TopicOffset and ExpectedLines from the first heading of `name` in
 // the document; false when there is none. A window that cannot be read is
 // an error for the trap and holds no heading.
@@ -61,33 +77,31 @@ bool SearchDocument(ViewState& state, std::string_view name) {
     const std::size_t hit = FindHeading({window.data(), got}, name);
     if (hit == kNoHeading) continue;
 
-    const std::int64_t marker = start + static_cast<std::int64_t>(hit);
-    state.TopicOffset = marker + name_length + 3;
-    // The count byte may lie past this window's end. Reading it through the
-    // file's block buffer also brings in the bytes the loader reads next.
-    std::uint8_t count = 0;
-    const FileError count_read =
-        state.DocumentFile.ReadByte(kDocumentBase + marker + name_length + 1, count);
-    if (count_read != FileError::kOk) {
-      RecordError(state, ErrorNumberFor(count_read));
-    } else {
-      state.ExpectedLines = count;
-    }
+    TakeHeading(state, start + static_cast<std::int64_t>(hit), name_length);
     return true;
   }
   return false;
 }
 
+void ShowSearching(ViewState& state) {
+  DrawWindow(state, kMessageLeft, kMessageTop, kMessageRight, kMessageBottom, kSearchingColor, {});
+  WindowPrintCentered(state, kSearchingText);
+}
+
 }  // namespace
 
 void FindTopic(ViewState& state, std::string_view name, int& not_found) {
-  DrawWindow(state, kMessageLeft, kMessageTop, kMessageRight, kMessageBottom, kSearchingColor, {});
-  WindowPrintCentered(state, kSearchingText);
+  ShowSearching(state);
   if (SearchDocument(state, name)) return;
 
   DrawWindow(state, kMessageLeft, kMessageTop, kMessageRight, kMessageBottom, kNotFoundColor, {});
   WindowPrintCentered(state, kNotFoundText);
   not_found = 1;
+}
+
+void FindTopicAt(ViewState& state, std::int64_t heading, std::size_t name_length) {
+  ShowSearching(state);
+  TakeHeading(state, heading, static_cast<std::int64_t>(name_length));
 }
 
 }  // namespace help

@@ -13,4 +13,12 @@ namespace help {
 // `not_found` to 1, leaving TopicOffset and ExpectedLines as they were.
 void FindTopic(ViewState& state, std::string_view name, int& not_found);
 
+// For a heading whose place is already known (from a scan of the whole
+// document, which also finds the headings that FindTopic cannot: a name
+// given twice, or one that an earlier, longer name begins). Shows
+// "Searching..." as FindTopic does, so the loader's bar has its row, and
+// sets TopicOffset and ExpectedLines from the heading marker at document
+// position `heading`, whose name is `name_length` bytes long.
+void FindTopicAt(ViewState& state, std::int64_t heading, std::size_t name_length);
+
 }  // namespace help
