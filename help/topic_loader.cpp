@@ -174,7 +174,7 @@ bool LoadTopic(ViewState& state, Name& name) {
 
 void LoadTopicAt(ViewState& state, std::string_view name, std::int64_t heading) {
   BeginLoad(state);
-  FindTopicAt(state, heading, name.size());
+  FindTopicAt(state, heading);
   ReadAndFrame(state, name);
 }
 

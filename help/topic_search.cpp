@@ -42,22 +42,6 @@ std::size_t FindHeading(std::span<const std::uint8_t> window, std::string_view n
   return kNoHeading;
 }
 
-// Sets TopicOffset and ExpectedLines for the heading whose marker stands at
-// `marker`, its name `name_length` bytes long.
-void TakeHeading(ViewState& state, std::int64_t marker, std::int64_t name_length) {
-  state.TopicOffset = marker + name_length + 3;
-  // The count byte may lie past the search window's end. Reading it through
-  // the file's block buffer also brings in the bytes the loader reads next.
-  std::uint8_t count = 0;
-  const FileError count_read =
-      state.DocumentFile.ReadByte(kDocumentBase + marker + name_length + 1, count);
-  if (count_read != FileError::kOk) {
-    RecordError(state, ErrorNumberFor(count_read));
-  } else {
-    state.ExpectedLines = count;
-  }
-}
-
 // Sets TopicOffset and ExpectedLines from the first heading of `name` in
 // the document; false when there is none. A window that cannot be read is
 // an error for the trap and holds no heading.
@@ -77,7 +61,18 @@ bool SearchDocument(ViewState& state, std::string_view name) {
     const std::size_t hit = FindHeading({window.data(), got}, name);
     if (hit == kNoHeading) continue;
 
-    TakeHeading(state, start + static_cast<std::int64_t>(hit), name_length);
+    const std::int64_t marker = start + static_cast<std::int64_t>(hit);
+    state.TopicOffset = marker + name_length + 3;
+    // The count byte may lie past this window's end. Reading it through the
+    // file's block buffer also brings in the bytes the loader reads next.
+    std::uint8_t count = 0;
+    const FileError count_read =
+        state.DocumentFile.ReadByte(kDocumentBase + marker + name_length + 1, count);
+    if (count_read != FileError::kOk) {
+      RecordError(state, ErrorNumberFor(count_read));
+    } else {
+      state.ExpectedLines = count;
+    }
     return true;
   }
   return false;
@@ -99,9 +94,33 @@ void FindTopic(ViewState& state, std::string_view name, int& not_found) {
   not_found = 1;
 }
 
-void FindTopicAt(ViewState& state, std::int64_t heading, std::size_t name_length) {
+void FindTopicAt(ViewState& state, std::int64_t heading) {
   ShowSearching(state);
-  TakeHeading(state, heading, static_cast<std::int64_t>(name_length));
+  HeadingLineReader line;
+  for (std::int64_t position = heading + 1;; ++position) {
+    std::uint8_t byte = 0;
+    const FileError read = state.DocumentFile.ReadByte(kDocumentBase + position, byte);
+    if (read != FileError::kOk) {
+      RecordError(state, ErrorNumberFor(read));
+      return;
+    }
+    switch (line.Next(byte)) {
+      case HeadingLineReader::State::kReading:
+        // Past the end only code 0 comes: no line end, so no heading there.
+        if (kDocumentBase + position > state.DocumentFile.Length()) {
+          RecordError(state, kIllegalFunctionCall);
+          return;
+        }
+        continue;
+      case HeadingLineReader::State::kBroken:
+        RecordError(state, kIllegalFunctionCall);
+        return;
+      case HeadingLineReader::State::kDone:
+        state.TopicOffset = heading + line.NameLength() + 3;
+        state.ExpectedLines = line.Count();
+        return;
+    }
+  }
 }
 
 }  // namespace help

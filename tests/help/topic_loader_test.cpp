@@ -278,6 +278,14 @@ TEST_F(TopicLoaderTest, AHeadingAtAKnownPlaceIsReadAsItStands) {
     title_piece.append(c.topic).append(" ");  // appended: GCC 12 sees a false overlap in +
     EXPECT_NE(ScreenRow(2).find(title_piece), std::string::npos) << c.name;
   }
+  // A place past the document's end holds no heading line: the trap has
+  // it, and the read stops before drawing.
+  SetUp();
+  file_ = std::make_unique<FixtureDocument>(*state_, document);
+  help::LoadTopicAt(*state_, "A", static_cast<std::int64_t>(document.size() + 10));
+  EXPECT_NE(state_->LastError, 0);
+  EXPECT_EQ(ScreenText(13, 35, 12), "Searching...");
+
   // The name search, for contrast, takes the longer name's heading.
   ASSERT_TRUE(LoadAgain("A", 0));
   EXPECT_EQ(state_->TopicOffset, static_cast<std::int64_t>(title.size() + 4));
