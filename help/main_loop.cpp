@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "help/input_wait.h"
 #include "help/message_windows.h"
 #include "help/page_renderer.h"
 #include "help/printing.h"
@@ -38,11 +39,6 @@ constexpr int kFurtherLines = kTextRows - 1;
 constexpr int kNoBackHertz = 500;
 constexpr float kNoBackTicks = 0.5f;
 constexpr int kNoBackIdleMs = 100;
-
-// While the button is held, a key that waits wakes the console's wait at
-// once and is left for the next pass; a short pause then keeps the wait
-// for the release from spinning.
-constexpr int kHeldButtonPauseMs = 10;
 
 // The main loop's own state: the last key read and what the pass asks of
 // the outer loop.
@@ -114,10 +110,6 @@ void DrawLinks(ViewState& state) {
   HighlightLink(state, 0);
 }
 
-void Poll(ViewState& state) {
-  mouse::PollMouse(state.MouseRow, state.MouseColumn, state.LeftButton, state.RightButton);
-}
-
 // Waits for a key or a pressed button; false when no input can come any
 // more. A key and a button may both be seen. The right button asks for
 // nothing while "HELP" is on show, so there it is waited through rather
@@ -125,25 +117,9 @@ void Poll(ViewState& state) {
 bool WaitForInput(ViewState& state, LoopState& loop) {
   for (;;) {
     loop.KeyText = console::ReadKey();
-    Poll(state);
+    PollMouseState(state);
     const bool right_acts = state.RightButton != 0 && !ShowingHelp(state);
     if (!loop.KeyText.Empty() || state.LeftButton != 0 || right_acts) return true;
-    if (console::WaitInput() == console::Error::kHangup) return false;
-  }
-}
-
-// Waits for the left button's release; MouseRow and MouseColumn then hold
-// where it happened. False when no input can come any more.
-bool WaitForRelease(ViewState& state) {
-  for (;;) {
-    const std::int16_t row = state.MouseRow, column = state.MouseColumn;
-    Poll(state);
-    if (state.LeftButton == 0) return true;
-    // Held where it was: what woke the wait may be a key, which stays
-    // queued for the next pass and would wake every wait at once.
-    if (state.MouseRow == row && state.MouseColumn == column) {
-      console::Pause(kHeldButtonPauseMs);
-    }
     if (console::WaitInput() == console::Error::kHangup) return false;
   }
 }
