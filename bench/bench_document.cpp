@@ -43,7 +43,8 @@ std::string WriteProgram(std::int64_t bytes) {
       chunk.clear();
     }
   }
-  chunk += std::string("\x10") + kLastTopic + "\x03\r\nThe end.\r\nReally.\r\nDone.\x11\r\n";
+  chunk += std::string("\x10") + kLastTopic +
+           "\x03\r\nThe end.\r\nReally, \x14Zanzibar\x14.\r\nDone.\x11\r\n";
   std::fwrite(chunk.data(), 1, chunk.size(), file);
   if (std::fclose(file) != 0) std::abort();
   return path;

@@ -10,6 +10,10 @@ namespace bench {
 
 // The name of the topic that stands last in every benchmark document.
 inline constexpr const char* kLastTopic = "THE LAST TOPIC";
+// A word that stands once in every benchmark document, in its last topic,
+// and its spelling there.
+inline constexpr const char* kRareWord = "zanzibar";
+inline constexpr const char* kRareWordExact = "Zanzibar";
 
 // Path of a packed program file whose document is about `bytes` long.
 const std::string& ProgramWithDocumentOf(std::int64_t bytes);

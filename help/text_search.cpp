@@ -29,29 +29,13 @@ namespace {
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::uint8_t kTab = 9;
 
-// Capital and small letters of code page 437 that pair up.
-constexpr std::uint8_t kCapitals[] = {128, 142, 143, 144, 146, 153, 154, 165};
-constexpr std::uint8_t kSmalls[] = {135, 132, 134, 130, 145, 148, 129, 164};
-
 // The capital of a small letter; the byte itself when it has none.
 std::uint8_t CapitalLetter(std::uint8_t byte) {
-  if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 'a' + 'A');
-  for (std::size_t i = 0; i < sizeof kSmalls; ++i) {
-    if (kSmalls[i] == byte) return kCapitals[i];
+  for (int capital = 0; capital < 256; ++capital) {
+    const auto candidate = static_cast<std::uint8_t>(capital);
+    if (candidate != byte && SmallLetter(candidate) == byte) return candidate;
   }
   return byte;
-}
-
-// How common a byte is in help text, roughly: the key byte is the phrase's
-// least common, so that the fast mode stops as seldom as it can.
-int Commonness(std::uint8_t byte) {
-  constexpr std::string_view kLettersByUse = "zqjxkvbpygfwmucldrhsnioate";
-  const std::uint8_t small = SmallLetter(byte);
-  const std::size_t rank = kLettersByUse.find(static_cast<char>(small));
-  if (rank != std::string_view::npos) return 10 + static_cast<int>(rank);
-  if (small >= '0' && small <= '9') return 8;
-  if (small == '.' || small == ',') return 30;
-  return 4;  // punctuation and accented letters are rare
 }
 
 bool IsBlank(std::uint8_t byte) { return byte == kBlank || byte == kTab; }
@@ -115,14 +99,6 @@ BlockMasks MasksSse2(const std::uint8_t* block, std::uint8_t key, std::uint8_t o
   return masks;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-BlockMasks Masks(const std::uint8_t* block, std::uint8_t key, std::uint8_t other) {
-  return HasAvx2() ? MasksAvx2(block, key, other) : MasksSse2(block, key, other);
-}
 #else
 BlockMasks Masks(const std::uint8_t* block, std::uint8_t key, std::uint8_t other) {
   BlockMasks masks;
@@ -136,22 +112,77 @@ BlockMasks Masks(const std::uint8_t* block, std::uint8_t key, std::uint8_t other
 }
 #endif
 
-}  // namespace
+// The fast mode's run over whole 64-byte blocks: counts line ends and
+// notes line starts until a block holds an event (a key byte, an end
+// marker, or a line end right after a line end) or the bytes run out.
+struct FastRun {
+  const std::uint8_t* bytes = nullptr;  // the buffer
+  std::size_t at = 0, size = 0;         // next block, bytes in the buffer
+  std::int64_t base = 0;                // document position of bytes[0]
+  std::uint8_t key = 0, other = 0;
+  std::uint64_t carry = 0;  // the last block ended with a line end
+  int line = 0;
+  std::int64_t* line_starts = nullptr;  // kLineStarts entries, by line number
+  std::size_t line_start_mask = 0;
+  // Out: the first event's document position and whether the block held a key.
+  bool stopped = false;
+  std::int64_t event = 0;
+  bool key_in_block = false;
+};
 
-std::uint8_t SmallLetter(std::uint8_t byte) {
-  if (byte >= 'A' && byte <= 'Z') return static_cast<std::uint8_t>(byte - 'A' + 'a');
-  for (std::size_t i = 0; i < sizeof kCapitals; ++i) {
-    if (kCapitals[i] == byte) return kSmalls[i];
+using MasksFunction = BlockMasks (*)(const std::uint8_t*, std::uint8_t, std::uint8_t);
+
+template <MasksFunction kMasks>
+[[gnu::always_inline]] inline void RunBlocks(FastRun& run) {
+  constexpr std::size_t kBlock = 64;
+  for (; run.at + kBlock <= run.size; run.at += kBlock) {
+    BlockMasks masks = kMasks(run.bytes + run.at, run.key, run.other);
+    if (run.line > kSearchedLines) masks.keys = 0;
+    const std::uint64_t doubled = masks.line_ends & ((masks.line_ends << 1) | run.carry);
+    const std::uint64_t events = masks.end_markers | masks.keys | doubled;
+    std::uint64_t line_ends = masks.line_ends;
+    // Only the line ends before the first event are sure to be line ends.
+    if (events != 0) line_ends &= (events & (0 - events)) - 1;
+    const std::int64_t block_start = run.base + static_cast<std::int64_t>(run.at);
+    for (; line_ends != 0; line_ends &= line_ends - 1) {
+      ++run.line;
+      run.line_starts[static_cast<std::size_t>(run.line) & run.line_start_mask] =
+          block_start + __builtin_ctzll(line_ends) + 2;
+    }
+    if (events != 0) {
+      run.stopped = true;
+      run.event = block_start + __builtin_ctzll(events);
+      run.key_in_block = masks.keys != 0;
+      return;
+    }
+    run.carry = masks.line_ends >> 63;
   }
-  return byte;
 }
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void RunBlocksAvx2(FastRun& run) { RunBlocks<MasksAvx2>(run); }
+void RunBlocksSse2(FastRun& run) { RunBlocks<MasksSse2>(run); }
+
+void RunFast(FastRun& run) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    RunBlocksAvx2(run);
+  } else {
+    RunBlocksSse2(run);
+  }
+}
+#else
+void RunFast(FastRun& run) { RunBlocks<Masks>(run); }
+#endif
+
+}  // namespace
 
 bool SearchPhrase::Set(std::string_view text) {
   size_ = 0;
   ignore_case_ = true;
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (SmallLetter(byte) != byte) ignore_case_ = false;
+    if (IsCapital(byte)) ignore_case_ = false;
   }
   for (const char c : text) {
     if (size_ == kMaxPhrase) break;
@@ -164,21 +195,28 @@ bool SearchPhrase::Set(std::string_view text) {
     values_[static_cast<std::size_t>(size_++)] = Fold(byte);
   }
   key_index_ = -1;
-  int blanks = 0;
-  for (int i = 0; i < size_; ++i) {
-    const auto value = static_cast<std::uint8_t>(At(i));
-    if (value == kBlank) {
-      ++blanks;
-      continue;
-    }
-    if (key_index_ < 0 ||
-        Commonness(value) < Commonness(static_cast<std::uint8_t>(At(key_index_)))) {
-      key_index_ = i;
-      blanks_before_key_ = blanks;
-    }
+  for (int i = 0; i < size_ && key_index_ < 0; ++i) {
+    if (At(i) != kBlank) key_index_ = i;
   }
   if (key_index_ < 0) size_ = 0;  // blanks alone find nothing
   return size_ > 0;
+}
+
+void SearchPhrase::ChooseKey(std::span<const std::uint32_t, 256> counts) {
+  const auto count_of = [&](int index) {
+    const auto value = static_cast<std::uint8_t>(At(index));
+    const std::uint8_t other = ignore_case_ ? CapitalLetter(value) : value;
+    return std::uint64_t{counts[value]} + (other != value ? counts[other] : 0);
+  };
+  for (int i = 0; i < size_; ++i) {
+    if (At(i) != kBlank && count_of(i) < count_of(key_index_)) key_index_ = i;
+  }
+}
+
+int SearchPhrase::BlanksBeforeKey() const {
+  int blanks = 0;
+  for (int i = 0; i < key_index_; ++i) blanks += At(i) == kBlank ? 1 : 0;
+  return blanks;
 }
 
 void TextMatcher::Reset() {
@@ -256,7 +294,7 @@ int FindInTopic(const ViewState& state, const SearchPhrase& phrase, std::span<To
 
 void DocumentScan::Begin(ProgramFile& file, const SearchPhrase& phrase, SearchResults& results) {
   file_ = &file;
-  phrase_ = &phrase;
+  phrase_ = phrase;
   results_ = &results;
   results.kept_count = 0;
   results.match_count = 0;
@@ -278,11 +316,17 @@ void DocumentScan::Begin(ProgramFile& file, const SearchPhrase& phrase, SearchRe
   carry_ = 0;
   slow_until_ = 0;
   tail_ = false;
-  matcher_ = TextMatcher(phrase);
-  if (phrase.Empty()) return;
-  const auto key = static_cast<std::uint8_t>(phrase.At(phrase.KeyIndex()));
-  key_ = key;
-  key_other_ = phrase.IgnoresCase() ? CapitalLetter(key) : key;
+  matcher_ = TextMatcher(phrase_);
+}
+
+// The key byte is the phrase's least common in the document's first
+// buffer, so that the fast mode stops as seldom as it can.
+void DocumentScan::ChooseKey() {
+  std::array<std::uint32_t, 256> counts{};
+  for (std::size_t i = 0; i < size_; ++i) ++counts[buffer_[i]];
+  phrase_.ChooseKey(counts);
+  key_ = static_cast<std::uint8_t>(phrase_.At(phrase_.KeyIndex()));
+  key_other_ = phrase_.IgnoresCase() ? CapitalLetter(key_) : key_;
 }
 
 bool DocumentScan::Refill() {
@@ -309,10 +353,13 @@ bool DocumentScan::Refill() {
 
 bool DocumentScan::Continue() {
   if (part_ == Part::kEnd) return false;
-  if (!Refill()) {
+  const bool first = buffer_start_ == 0 && size_ == 0;
+  const bool more = Refill();
+  if (first) ChooseKey();
+  if (!more) {
     // The document's last bytes, or a read that failed: scan what is here.
     tail_ = true;
-    if (fast_) Restart(static_cast<std::size_t>(phrase_->BlanksBeforeKey()));
+    if (fast_) Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
     if (failure_ == FileError::kOk) {
       while (at_ < size_) ScanSlow();
     }
@@ -338,6 +385,7 @@ void DocumentScan::BeginTopicText(std::int64_t position) {
   part_ = Part::kText;
   line_ = 1;
   column_ = 0;
+  column_known_ = true;
   skip_next_ = false;
   end_pending_ = false;
   PushLineStart(position);
@@ -345,32 +393,38 @@ void DocumentScan::BeginTopicText(std::int64_t position) {
 }
 
 void DocumentScan::ScanFast() {
-  constexpr std::size_t kBlock = 64;
-  while (at_ + kBlock <= size_) {
-    const std::uint8_t* block = buffer_.data() + at_;
-    BlockMasks masks = Masks(block, key_, key_other_);
-    if (line_ > kSearchedLines) masks.keys = 0;
-    const std::uint64_t doubled = masks.line_ends & ((masks.line_ends << 1) | carry_);
-    const std::uint64_t events = masks.end_markers | masks.keys | doubled;
-    std::uint64_t line_ends = masks.line_ends;
-    if (events != 0) {
-      // Only the line ends before the first event are sure to be line ends.
-      line_ends &= (events & (0 - events)) - 1;
-    }
-    const std::int64_t block_start = buffer_start_ + static_cast<std::int64_t>(at_);
-    for (; line_ends != 0; line_ends &= line_ends - 1) {
-      ++line_;
-      PushLineStart(block_start + __builtin_ctzll(line_ends) + 2);
-    }
-    if (events != 0) {
-      slow_until_ = block_start + __builtin_ctzll(events) + 1;
-      // A phrase may begin lines before a key byte anywhere in the block.
-      Restart(masks.keys != 0 ? static_cast<std::size_t>(phrase_->BlanksBeforeKey()) : 0);
-      return;
-    }
-    carry_ = masks.line_ends >> 63;
-    at_ += kBlock;
+  FastRun run;
+  run.bytes = buffer_.data();
+  run.at = at_;
+  run.size = size_;
+  run.base = buffer_start_;
+  run.key = key_;
+  run.other = key_other_;
+  run.carry = carry_;
+  run.line = line_;
+  run.line_starts = line_starts_.data();
+  run.line_start_mask = kLineStarts - 1;
+  RunFast(run);
+  at_ = run.at;
+  carry_ = run.carry;
+  line_ = run.line;
+  if (!run.stopped) return;
+  slow_until_ = run.event + 1;
+  if (run.key_in_block) {
+    // A phrase may begin lines before a key byte anywhere in the block.
+    Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
+    return;
   }
+  // No match can be open here, so the slow mode takes up at the event
+  // itself, not knowing the column: a key byte later on this line makes
+  // it start the line again.
+  fast_ = false;
+  const std::int64_t before = run.event - 1;
+  at_ = static_cast<std::size_t>(run.event - buffer_start_);
+  skip_next_ = before >= fast_start_ && buffer_[at_ - 1] == kLineEnd;
+  end_pending_ = false;
+  column_known_ = false;
+  matcher_.Reset();
 }
 
 // Takes up the slow scan at the start of a line `lines_back` lines before
@@ -387,6 +441,7 @@ void DocumentScan::Restart(std::size_t lines_back) {
   const std::int64_t start = line_starts_[static_cast<std::size_t>(line) % kLineStarts];
   at_ = static_cast<std::size_t>(std::max<std::int64_t>(start - buffer_start_, 0));
   column_ = 0;
+  column_known_ = true;
   skip_next_ = false;
   end_pending_ = false;
   matcher_.Reset();
@@ -404,17 +459,25 @@ void DocumentScan::ScanSlow() {
       }
       at_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(marker) - buffer_.data());
       heading_ = buffer_start_ + static_cast<std::int64_t>(at_);
+      heading_line_ = HeadingLineReader();
       name_.Clear();
       part_ = Part::kName;
       ++at_;
       continue;
     }
     const std::int64_t position = buffer_start_ + static_cast<std::int64_t>(at_);
-    StepSlow(buffer_[at_], position);
+    const std::uint8_t byte = buffer_[at_];
+    if (!column_known_ && part_ == Part::kText && (byte == key_ || byte == key_other_)) {
+      slow_until_ = position + 1;
+      Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
+      continue;
+    }
+    StepSlow(byte, position);
     ++at_;
     if (part_ == Part::kText && !tail_ && !skip_next_ && !end_pending_ && position >= slow_until_ &&
-        matcher_.SinceKey() >= phrase_->Size()) {
+        matcher_.SinceKey() >= phrase_.Size()) {
       fast_ = true;
+      fast_start_ = position + 1;
       carry_ = 0;
       return;
     }
@@ -427,11 +490,12 @@ void DocumentScan::StepSlow(std::uint8_t byte, std::int64_t position) {
       if (position > 0 && byte == kLineEnd) part_ = Part::kBetween;
       return;
     case Part::kName: {
-      if (byte != kLineEnd) {
-        (void)name_.Append(static_cast<char>(byte));
-        return;
-      }
-      name_.DropLast();  // the count byte
+      (void)name_.Append(static_cast<char>(byte));
+      const HeadingLineReader::State heading = heading_line_.Next(byte);
+      if (heading == HeadingLineReader::State::kBroken) part_ = Part::kBetween;
+      if (heading != HeadingLineReader::State::kDone) return;
+      const auto name_length = static_cast<std::size_t>(heading_line_.NameLength());
+      name_.Assign(Slice(name_.View(), 0, name_length));
       matcher_.Reset();
       const std::string_view name = name_.View();
       for (std::size_t i = 0; i < name.size(); ++i) {
@@ -441,11 +505,14 @@ void DocumentScan::StepSlow(std::uint8_t byte, std::int64_t position) {
           Record(heading_ + 1 + at);
         }
       }
+      // The text begins after the heading line's 13 and the byte after it.
+      text_start_ = heading_ + heading_line_.NameLength() + 4;
       part_ = Part::kHeadingEnd;
+      if (position + 1 == text_start_) BeginTopicText(text_start_);
       return;
     }
     case Part::kHeadingEnd:
-      BeginTopicText(position + 1);
+      if (position + 1 == text_start_) BeginTopicText(text_start_);
       return;
     case Part::kText:
       break;

@@ -34,9 +34,6 @@ inline constexpr int kSnippetLead = 20;
 // Lines of a topic the viewer shows; later lines are not searched.
 inline constexpr int kSearchedLines = kMaxTopicLines;
 
-// The small letter of a code-page-437 byte; other bytes are returned as they are.
-std::uint8_t SmallLetter(std::uint8_t byte);
-
 // A phrase made ready for matching: runs of blanks become one, and the
 // case rule is chosen.
 class SearchPhrase {
@@ -48,10 +45,14 @@ class SearchPhrase {
   bool Empty() const { return size_ == 0; }
   int Size() const { return size_; }
   std::uint16_t At(int index) const { return values_[static_cast<std::size_t>(index)]; }
-  // The byte of the phrase the scan looks for first (the rarest in text),
-  // its index, and how many blanks stand before it.
+  // The byte of the phrase the scan looks for first, by its index: the
+  // first that is not a blank until ChooseKey picks the least common of
+  // them by `counts` of each byte value in the text.
   int KeyIndex() const { return key_index_; }
-  int BlanksBeforeKey() const { return blanks_before_key_; }
+  void ChooseKey(std::span<const std::uint32_t, 256> counts);
+  // Blanks of the phrase before its key byte: the line ends a match may
+  // cross before it.
+  int BlanksBeforeKey() const;
   // What a text byte compares as under the phrase's case rule.
   std::uint8_t Fold(std::uint8_t byte) const { return ignore_case_ ? SmallLetter(byte) : byte; }
 
@@ -60,7 +61,6 @@ class SearchPhrase {
   int size_ = 0;
   bool ignore_case_ = true;
   int key_index_ = 0;
-  int blanks_before_key_ = 0;
 };
 
 // Where a match begins: its topic line (0 for the topic's name) and the
@@ -156,6 +156,7 @@ class DocumentScan {
   static constexpr std::size_t kLineStarts = 64;  // a power of two
 
   bool Refill();
+  void ChooseKey();
   void ScanFast();
   void ScanSlow();
   void StepSlow(std::uint8_t byte, std::int64_t position);
@@ -165,7 +166,7 @@ class DocumentScan {
   void Record(std::int64_t end_position);
 
   ProgramFile* file_ = nullptr;
-  const SearchPhrase* phrase_ = nullptr;
+  SearchPhrase phrase_;
   SearchResults* results_ = nullptr;
   std::array<std::uint8_t, kBufferBytes> buffer_{};
   std::int64_t buffer_start_ = 0;  // document position of buffer_[0]
@@ -179,8 +180,12 @@ class DocumentScan {
   bool skip_next_ = false;    // the byte after a line end goes unread
   bool end_pending_ = false;  // an end marker was read last
   int line_ = 0;
-  int column_ = 0;  // stored bytes of the line so far
+  int column_ = 0;               // stored bytes of the line so far
+  bool column_known_ = false;    // false after the slow mode took up mid-line
+  std::int64_t fast_start_ = 0;  // document position where the fast mode began
   std::int64_t heading_ = 0;
+  HeadingLineReader heading_line_;
+  std::int64_t text_start_ = 0;  // document position of the topic's first text byte
   FixedText<kMaxLineLength> name_;
   std::array<std::int64_t, kLineStarts> line_starts_{};  // by line number, the last 64
   std::int64_t reported_until_ = -1;                     // end of the last match recorded

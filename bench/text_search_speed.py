@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""The text scan beside grep, ripgrep and less on the same 100 MB text.
+
+    bench/text_search_speed.py [--build-dir DIR] [--runs N]
+
+Writes the benchmark help document of bench/compare (many topics) with one
+more topic holding a rare word at its end, as a program file and as plain
+text, into a temporary directory. Then times, with the page cache warm:
+the viewer's scan of the program file (the `benchmarks` binary of a
+Release build, BM_TextScanOfFile), `LC_ALL=C grep -c -F [-i]` and
+`rg -c -F [-i]` on the plain text, and `less` in an 80x25 pseudo-terminal
+from its start until the screen shows the word found by `-p`. Peak
+resident memory of the scan is taken after 1 MB and 1 GB documents.
+Prints medians; the ratios are what carries across machines.
+"""
+
+import argparse
+import json
+import os
+import pty
+import select
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import compare_documents  # noqa: E402
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+IMAGE_LIMIT = 65563
+WORD = "zanzibar"
+EXACT = "Zanzibar"
+
+
+def write_files(directory, size):
+    document = os.path.join(directory, "doc%d.hlp" % size)
+    text = os.path.join(directory, "doc%d.txt" % size)
+    compare_documents.write(document, text, size)
+    with open(document, "ab") as out:
+        out.write(b"\x10RARE\x01\r\nA word found once: " + EXACT.encode() +
+                  b".\x11\r\n")
+    with open(text, "ab") as out:
+        out.write(b"RARE\nA word found once: " + EXACT.encode() + b".\n")
+    program = os.path.join(directory, "doc%d.exe" % size)
+    with open(program, "wb") as out, open(document, "rb") as source:
+        out.write(bytes(IMAGE_LIMIT))
+        while True:
+            chunk = source.read(1 << 24)
+            if not chunk:
+                break
+            out.write(chunk)
+    os.remove(document)
+    return program, text
+
+
+def scan(benchmarks, program, word):
+    """(median ms, peak resident kB) of the scan, in a process of its own."""
+    env = dict(os.environ, ZEDIRU_SCAN_FILE=program, ZEDIRU_SCAN_WORD=word)
+    out = subprocess.run(
+        ["/usr/bin/env", benchmarks, "--benchmark_filter=BM_TextScanOfFile",
+         "--benchmark_repetitions=5", "--benchmark_format=json"],
+        env=env, check=True, capture_output=True, text=True).stdout
+    rows = json.loads(out)["benchmarks"]
+    times = [r["real_time"] for r in rows if r.get("run_type") == "iteration"]
+    return statistics.median(times)
+
+
+def peak_kb(benchmarks, program, word):
+    env = dict(os.environ, ZEDIRU_SCAN_FILE=program, ZEDIRU_SCAN_WORD=word)
+    pid = os.fork()
+    if pid == 0:
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, 1)
+        os.dup2(devnull, 2)
+        os.execve(benchmarks, [benchmarks, "--benchmark_filter=BM_TextScanOfFile",
+                               "--benchmark_min_time=0.01"],
+                  dict(env))
+    _, _, usage = os.wait4(pid, 0)
+    return usage.ru_maxrss
+
+
+def timed(argv, runs):
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(argv, stdout=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C"))
+        times.append((time.perf_counter() - start) * 1000)
+    return statistics.median(times)
+
+
+def less_search(text, runs):
+    """ms from the start of less -i -p WORD until the screen shows the word."""
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        pid, master = pty.fork()
+        if pid == 0:
+            os.environ.update(TERM="xterm", LINES="25", COLUMNS="80", LESS="")
+            os.execvp("less", ["less", "-i", "-p", WORD, text])
+        seen = b""
+        while EXACT.encode() not in seen:
+            ready, _, _ = select.select([master], [], [], 60)
+            if not ready:
+                break
+            try:
+                seen += os.read(master, 65536)
+            except OSError:
+                break
+        times.append((time.perf_counter() - start) * 1000)
+        os.write(master, b"q")
+        os.waitpid(pid, 0)
+        os.close(master)
+    return statistics.median(times)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", default=os.path.join(REPO, "build"))
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+    benchmarks = os.path.join(args.build_dir, "bench", "benchmarks")
+    with tempfile.TemporaryDirectory() as directory:
+        program, text = write_files(directory, 100 << 20)
+        for path in (program, text):
+            subprocess.run(["cat", path], stdout=subprocess.DEVNULL)  # warm the cache
+        rows = []
+        ours = scan(benchmarks, program, WORD)
+        grep_i = timed(["grep", "-c", "-F", "-i", WORD, text], args.runs)
+        rg_i = timed(["rg", "-c", "-F", "-i", WORD, text], args.runs)
+        less = less_search(text, max(1, args.runs // 2))
+        exact = scan(benchmarks, program, EXACT)
+        grep = timed(["grep", "-c", "-F", EXACT, text], args.runs)
+        rows.append(("scan, case ignored", ours, None))
+        rows.append(("LC_ALL=C grep -c -F -i", grep_i, ours / grep_i))
+        rows.append(("rg -c -F -i", rg_i, ours / rg_i))
+        rows.append(("less -i -p, to the match on screen", less, ours / less))
+        rows.append(("scan, exact", exact, None))
+        rows.append(("LC_ALL=C grep -c -F", grep, exact / grep))
+        os.remove(program)
+        os.remove(text)
+        small, _ = write_files(directory, 1 << 20)
+        large, _ = write_files(directory, 1 << 30)
+        small_kb = peak_kb(benchmarks, small, WORD)
+        large_kb = peak_kb(benchmarks, large, WORD)
+    print("100 MB document, medians of %d runs" % args.runs)
+    print("%-40s %10s %12s" % ("", "ms", "scan / this"))
+    for name, ms, ratio in rows:
+        print("%-40s %10.1f %12s" % (name, ms, "" if ratio is None else "%.3f" % ratio))
+    print("peak resident: 1 MB %d kB, 1 GB %d kB, ratio %.3f" %
+          (small_kb, large_kb, large_kb / small_kb))
+
+
+if __name__ == "__main__":
+    main()
