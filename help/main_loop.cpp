@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "help/find_text.h"
 #include "help/input_wait.h"
 #include "help/message_windows.h"
 #include "help/page_renderer.h"
@@ -47,6 +48,7 @@ struct LoopState {
   bool ReloadPending = false;
   // Set when the viewer is to end, to its exit status.
   int ending_status = -1;
+  FindState find;
 };
 
 bool ShowingHelp(const ViewState& state) { return state.CurrentTopic == kHelpTopic; }
@@ -221,6 +223,23 @@ void Click(ViewState& state, LoopState& loop) {
   HighlightLink(state, 0);
 }
 
+// What a find command asks of the loop.
+void ActOnFind(ViewState& state, LoopState& loop, FindResult result) {
+  switch (result) {
+    case FindResult::kOpen:
+      RequestTopic(state, loop, loop.find.open_name.View());
+      break;
+    case FindResult::kExit:
+      Exit(loop);
+      break;
+    case FindResult::kEnded:
+      loop.ending_status = kEndedStatus;
+      break;
+    case FindResult::kStay:
+      break;
+  }
+}
+
 // The first entry that matches the input acts; the rest are skipped.
 void Dispatch(ViewState& state, LoopState& loop) {
   const console::Key& key = loop.KeyText;
@@ -239,6 +258,14 @@ void Dispatch(ViewState& state, LoopState& loop) {
                  state.LinkTable[static_cast<std::size_t>(state.SelectedLink)].name.View());
   } else if (key.IsCharacter(console::kBackspace)) {
     Back(state, loop);
+  } else if (key.IsExtended(console::kScanAltF) || key.IsCharacter('/')) {
+    ActOnFind(state, loop, FindText(state, loop.find));
+  } else if (key.IsExtended(console::kScanAltN)) {
+    ActOnFind(state, loop, StepMatch(state, loop.find, +1));
+  } else if (key.IsExtended(console::kScanAltR)) {
+    ActOnFind(state, loop, StepMatch(state, loop.find, -1));
+  } else if (key.IsExtended(console::kScanAltL)) {
+    ActOnFind(state, loop, ShowMatchList(state, loop.find));
   } else if (state.LeftButton != 0) {
     Click(state, loop);
   }
@@ -307,6 +334,7 @@ void RunEvent(ViewState& state, LoopState& loop) {
   DrawScrollBar(state);
   DrawButtons(state);
   DrawLinks(state);
+  DrawMatchMarks(state, loop.find);
   if (!WaitForInput(state, loop)) {
     loop.ending_status = kEndedStatus;
     return;
@@ -326,11 +354,17 @@ int MainLoop(ViewState& state) {
   for (;;) {
     loop.ReloadPending = false;
     PushHistory(state);
-    if (!LoadTopic(state, state.CurrentTopic)) return kEndedStatus;
+    if (loop.find.open_heading >= 0) {
+      // A match: its very topic, by the place the scan found.
+      LoadTopicAt(state, state.CurrentTopic.View(), loop.find.open_heading);
+    } else if (!LoadTopic(state, state.CurrentTopic)) {
+      return kEndedStatus;
+    }
     DrawPage(state, 1, kFurtherLines, 1);
     state.TopLine = 1;
     state.LinkCount = state.SelectedLink;
     if (state.LinkCount != 0) state.SelectedLink = 1;
+    ShowLoadedMatch(state, loop.find);
     while (!loop.ReloadPending) {
       RunEvent(state, loop);
       if (loop.ending_status >= 0) return loop.ending_status;

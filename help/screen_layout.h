@@ -87,6 +87,16 @@ inline constexpr int kListFieldForeground = 15, kListFieldBackground = 0;
 inline constexpr std::uint8_t kFrameTeeRight = 195, kFrameTeeLeft = 180;           // ├ ┤
 inline constexpr std::uint8_t kListMoreAboveGlyph = 24, kListMoreBelowGlyph = 25;  // ↑ ↓
 
+// Finding text: a match marked in the text area (the text colours
+// reversed), the lines shown above a match opened, and where the match
+// counter stands, on the topic window's bottom border right of the buttons.
+inline constexpr int kMatchForeground = 1, kMatchBackground = 7;
+inline constexpr int kMatchContextLines = 3;
+inline constexpr int kMatchCounterRow = kButtonRow, kMatchCounterRight = kTextRight;
+inline constexpr int kMatchCounterForeground = 0, kMatchCounterBackground = 7;
+inline constexpr int kFindProgressForeground = 1;
+inline constexpr std::uint8_t kFindProgressGlyph = 219;  // █
+
 // Cursor shapes: an underline at start-up, none in the main loop.
 inline constexpr int kStartupCursorStart = 7, kStartupCursorStop = 8;
 inline constexpr int kViewerCursorStart = 1, kViewerCursorStop = 0;

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -163,8 +164,23 @@ template <MasksFunction kMasks>
 __attribute__((target("avx2"))) void RunBlocksAvx2(FastRun& run) { RunBlocks<MasksAvx2>(run); }
 void RunBlocksSse2(FastRun& run) { RunBlocks<MasksSse2>(run); }
 
+// AVX2 in the processor and its registers saved by the system. Asked of
+// the processor directly: the compiler's own probe costs kilobytes.
+bool HasAvx2() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+  constexpr unsigned kOsxsave = 1u << 27, kAvx = 1u << 28;
+  if ((ecx & (kOsxsave | kAvx)) != (kOsxsave | kAvx)) return false;
+  unsigned saved_low = 0, saved_high = 0;
+  __asm__("xgetbv" : "=a"(saved_low), "=d"(saved_high) : "c"(0));
+  constexpr unsigned kXmmYmm = 6;
+  if ((saved_low & kXmmYmm) != kXmmYmm) return false;
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+  return (ebx & (1u << 5)) != 0;
+}
+
 void RunFast(FastRun& run) {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = HasAvx2();
   if (avx2) {
     RunBlocksAvx2(run);
   } else {
