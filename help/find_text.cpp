@@ -113,7 +113,7 @@ ListRow MatchRow(const void* items, int index) {
 void SetListTexts(FindState& find) {
   const SearchResults& results = find.results;
   if (results.match_count == 1) {
-    Format(find.title, kOneMatchTitle);
+    find.title.Assign(kOneMatchTitle);
   } else if (results.topic_count == 1) {
     Format(find.title, kMatchesInOneTopicTitle, static_cast<long long>(results.match_count));
   } else {

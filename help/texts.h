@@ -23,7 +23,7 @@ inline constexpr std::string_view kSearchStopNote = "searching: ESC stops";
 inline constexpr std::string_view kNothingFoundText = "Nothing found.";
 // printf formats: the matches and topics counted; then the number kept.
 inline constexpr const char* kMatchesTitle = "%lld matches in %lld topics";
-inline constexpr const char* kOneMatchTitle = "1 match in 1 topic";
+inline constexpr std::string_view kOneMatchTitle = "1 match in 1 topic";
 inline constexpr const char* kMatchesInOneTopicTitle = "%lld matches in 1 topic";
 inline constexpr const char* kFirstListedNote = "the first %d are listed";
 inline constexpr std::string_view kStoppedNote = "stopped: the matches so far";

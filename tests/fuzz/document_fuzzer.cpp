@@ -56,6 +56,20 @@ constexpr console::Key kScriptKeys[] = {
     console::ExtendedKey(console::kScanPageUp),
     console::ExtendedKey(console::kScanPageDown),
     console::CharacterKey('z'),
+    // Finding text: the windows, typed text and its editing, the steps.
+    console::ExtendedKey(console::kScanAltF),
+    console::CharacterKey('/'),
+    console::CharacterKey('e'),
+    console::CharacterKey('E'),
+    console::CharacterKey(' '),
+    console::CharacterKey(0x82),  // é
+    console::CharacterKey(console::kEscape),
+    console::ExtendedKey(console::kScanLeft),
+    console::ExtendedKey(console::kScanHome),
+    console::ExtendedKey(console::kScanDelete),
+    console::ExtendedKey(console::kScanAltN),
+    console::ExtendedKey(console::kScanAltR),
+    console::ExtendedKey(console::kScanAltL),
 };
 constexpr std::uint8_t kAltXByte = 0x7F;
 
