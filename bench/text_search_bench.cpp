@@ -20,39 +20,9 @@ namespace {
 constexpr std::int64_t kSizes[] = {1 << 20, 100 << 20, std::int64_t{1} << 30};
 constexpr std::size_t kReadBytes = 1 << 18;
 
-void Scan(benchmark::State& run, const char* word) {
-  const std::string& path = bench::ProgramWithDocumentOf(run.range(0));
-  help::ProgramFile file;
-  if (file.Open(path.c_str()) != help::FileError::kOk) {
-    run.SkipWithError("cannot open the benchmark document");
-    return;
-  }
-  help::SearchPhrase phrase;
-  phrase.Set(word);
-  auto scan = std::make_unique<help::DocumentScan>();
-  auto results = std::make_unique<help::SearchResults>();
-  for (auto _ : run) {
-    scan->Begin(file, phrase, *results);
-    while (scan->Continue()) {
-    }
-    benchmark::DoNotOptimize(results->match_count);
-    if (results->match_count != 1) run.SkipWithError("the word was not found once");
-  }
-  run.SetBytesProcessed(run.iterations() * file.Length());
-}
-
-void BM_TextScanIgnoringCase(benchmark::State& run) { Scan(run, bench::kRareWord); }
-void BM_TextScanExact(benchmark::State& run) { Scan(run, bench::kRareWordExact); }
-
-// The scan of the program file named by $ZEDIRU_SCAN_FILE for
-// $ZEDIRU_SCAN_WORD, for bench/text_search_speed.sh; skipped without them.
-void BM_TextScanOfFile(benchmark::State& run) {
-  const char* path = std::getenv("ZEDIRU_SCAN_FILE");
-  const char* word = std::getenv("ZEDIRU_SCAN_WORD");
-  if (path == nullptr || word == nullptr) {
-    run.SkipWithError("set ZEDIRU_SCAN_FILE and ZEDIRU_SCAN_WORD");
-    return;
-  }
+// Scans the program file at `path` for `word` on every iteration; the
+// count of matches is kept for the caller to check.
+void Scan(benchmark::State& run, const char* path, const char* word, std::int64_t& matches) {
   help::ProgramFile file;
   if (file.Open(path) != help::FileError::kOk) {
     run.SkipWithError("cannot open the program file");
@@ -68,8 +38,31 @@ void BM_TextScanOfFile(benchmark::State& run) {
     }
     benchmark::DoNotOptimize(results->match_count);
   }
-  run.counters["matches"] = static_cast<double>(results->match_count);
+  matches = results->match_count;
   run.SetBytesProcessed(run.iterations() * file.Length());
+}
+
+void Scan(benchmark::State& run, const char* word) {
+  std::int64_t matches = 0;
+  Scan(run, bench::ProgramWithDocumentOf(run.range(0)).c_str(), word, matches);
+  if (matches != 1) run.SkipWithError("the word was not found once");
+}
+
+void BM_TextScanIgnoringCase(benchmark::State& run) { Scan(run, bench::kRareWord); }
+void BM_TextScanExact(benchmark::State& run) { Scan(run, bench::kRareWordExact); }
+
+// The scan of the program file named by $ZEDIRU_SCAN_FILE for
+// $ZEDIRU_SCAN_WORD, for bench/text_search_speed.sh; skipped without them.
+void BM_TextScanOfFile(benchmark::State& run) {
+  const char* path = std::getenv("ZEDIRU_SCAN_FILE");
+  const char* word = std::getenv("ZEDIRU_SCAN_WORD");
+  if (path == nullptr || word == nullptr) {
+    run.SkipWithError("set ZEDIRU_SCAN_FILE and ZEDIRU_SCAN_WORD");
+    return;
+  }
+  std::int64_t matches = 0;
+  Scan(run, path, word, matches);
+  run.counters["matches"] = static_cast<double>(matches);
 }
 
 void BM_ReadAndMemchr(benchmark::State& run) {

@@ -7,22 +7,28 @@ Writes the benchmark help document of bench/compare (many topics) with one
 more topic holding a rare word at its end, as a program file and as plain
 text, into a temporary directory. Then times, with the page cache warm:
 the viewer's scan of the program file (the `benchmarks` binary of a
-Release build, BM_TextScanOfFile), `LC_ALL=C grep -c -F [-i]` and
+Release build, BM_TextScanOfFile), the packed viewer in an 80x25
+pseudo-terminal from ENTER in its find window to the list on screen,
+`LC_ALL=C grep -c -F [-i]` and
 `rg -c -F [-i]` on the plain text, and `less` in an 80x25 pseudo-terminal
 from its start until the screen shows the word found by `-p`. Peak
-resident memory of the scan is taken after 1 MB and 1 GB documents.
+resident memory of the scan, and of the viewer, is taken after searching
+1 MB and 1 GB documents.
 Prints medians; the ratios are what carries across machines.
 """
 
 import argparse
+import fcntl
 import json
 import os
 import pty
 import select
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 sys.dont_write_bytecode = True
@@ -35,7 +41,7 @@ WORD = "zanzibar"
 EXACT = "Zanzibar"
 
 
-def write_files(directory, size):
+def write_files(directory, size, image):
     document = os.path.join(directory, "doc%d.hlp" % size)
     text = os.path.join(directory, "doc%d.txt" % size)
     compare_documents.write(document, text, size)
@@ -46,14 +52,51 @@ def write_files(directory, size):
         out.write(b"RARE\nA word found once: " + EXACT.encode() + b".\n")
     program = os.path.join(directory, "doc%d.exe" % size)
     with open(program, "wb") as out, open(document, "rb") as source:
-        out.write(bytes(IMAGE_LIMIT))
+        out.write(image)
         while True:
             chunk = source.read(1 << 24)
             if not chunk:
                 break
             out.write(chunk)
     os.remove(document)
+    os.chmod(program, 0o700)
     return program, text
+
+
+def read_until(master, wanted, seen=b""):
+    """Reads the terminal until `wanted` shows; False after 60 s of silence."""
+    while wanted not in seen:
+        ready, _, _ = select.select([master], [], [], 60)
+        if not ready:
+            return False, seen
+        try:
+            seen += os.read(master, 65536)
+        except OSError:
+            return False, seen
+    return True, seen
+
+
+def viewer_search(program):
+    """(ms from ENTER to the list on screen, peak resident kB) of the
+    viewer searching its document for the word."""
+    pid, master = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        os.environ.update(TERM="xterm-256color")
+        os.execv(program, [program])
+    ok, _ = read_until(master, b"Press ? for Help")
+    os.write(master, b"/")
+    ok, _ = read_until(master, b"Find text")
+    os.write(master, WORD.encode())
+    ok, _ = read_until(master, b"case ignored")
+    start = time.perf_counter()
+    os.write(master, b"\r")
+    ok, _ = read_until(master, b"1 match in 1 topic")
+    elapsed = (time.perf_counter() - start) * 1000
+    os.write(master, b"\x1bx")
+    _, _, usage = os.wait4(pid, 0)
+    os.close(master)
+    return (elapsed if ok else float("nan")), usage.ru_maxrss
 
 
 def scan(benchmarks, program, word):
@@ -122,8 +165,10 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
     benchmarks = os.path.join(args.build_dir, "bench", "benchmarks")
+    with open(os.path.join(args.build_dir, "ZEDIRU.exe"), "rb") as built:
+        image = built.read(IMAGE_LIMIT)
     with tempfile.TemporaryDirectory() as directory:
-        program, text = write_files(directory, 100 << 20)
+        program, text = write_files(directory, 100 << 20, image)
         for path in (program, text):
             subprocess.run(["cat", path], stdout=subprocess.DEVNULL)  # warm the cache
         rows = []
@@ -133,24 +178,32 @@ def main():
         less = less_search(text, max(1, args.runs // 2))
         exact = scan(benchmarks, program, EXACT)
         grep = timed(["grep", "-c", "-F", EXACT, text], args.runs)
+        viewer = statistics.median(viewer_search(program)[0] for _ in range(3))
         rows.append(("scan, case ignored", ours, None))
+        rows.append(("viewer: ENTER to the list on screen", viewer, None))
         rows.append(("LC_ALL=C grep -c -F -i", grep_i, ours / grep_i))
         rows.append(("rg -c -F -i", rg_i, ours / rg_i))
         rows.append(("less -i -p, to the match on screen", less, ours / less))
+        rows.append(("  the viewer beside less", less, viewer / less))
+        rows.append(("  the viewer beside grep -i", grep_i, viewer / grep_i))
         rows.append(("scan, exact", exact, None))
         rows.append(("LC_ALL=C grep -c -F", grep, exact / grep))
         os.remove(program)
         os.remove(text)
-        small, _ = write_files(directory, 1 << 20)
-        large, _ = write_files(directory, 1 << 30)
+        small, _ = write_files(directory, 1 << 20, image)
+        large, _ = write_files(directory, 1 << 30, image)
         small_kb = peak_kb(benchmarks, small, WORD)
         large_kb = peak_kb(benchmarks, large, WORD)
+        viewer_small_kb = viewer_search(small)[1]
+        viewer_large_kb = viewer_search(large)[1]
     print("100 MB document, medians of %d runs" % args.runs)
     print("%-40s %10s %12s" % ("", "ms", "scan / this"))
     for name, ms, ratio in rows:
         print("%-40s %10.1f %12s" % (name, ms, "" if ratio is None else "%.3f" % ratio))
-    print("peak resident: 1 MB %d kB, 1 GB %d kB, ratio %.3f" %
+    print("peak resident of the scan: 1 MB %d kB, 1 GB %d kB, ratio %.3f" %
           (small_kb, large_kb, large_kb / small_kb))
+    print("peak resident of the viewer after its search: 1 MB %d kB, 1 GB %d kB, ratio %.3f" %
+          (viewer_small_kb, viewer_large_kb, viewer_large_kb / viewer_small_kb))
 
 
 if __name__ == "__main__":

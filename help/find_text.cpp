@@ -206,6 +206,14 @@ FindResult NothingFound(ViewState& state, FindState& find) {
   return more ? FindResult::kStay : FindResult::kEnded;
 }
 
+// ALT-X, or input gone: the window goes and the command ends with it.
+bool LeavesTheViewer(ListEvent event, FindResult& result) {
+  if (event != ListEvent::kExit && event != ListEvent::kEnded) return false;
+  EndListWindow();
+  result = event == ListEvent::kExit ? FindResult::kExit : FindResult::kEnded;
+  return true;
+}
+
 FindResult ListMatches(ViewState& state, FindState& find, int selected) {
   SetListTexts(find);
   ListWindow list;
@@ -219,23 +227,17 @@ FindResult ListMatches(ViewState& state, FindState& find, int selected) {
   DrawListWindow(state, list);
   for (;;) {
     console::Key key;
-    switch (TakeListInput(state, list, key)) {
-      case ListEvent::kChosen:
-        EndListWindow();
-        return OpenMatch(state, find, list.selected);
-      case ListEvent::kClosed:
-        EndListWindow();
-        RedrawPage(state, find);
-        return FindResult::kStay;
-      case ListEvent::kExit:
-        EndListWindow();
-        return FindResult::kExit;
-      case ListEvent::kEnded:
-        EndListWindow();
-        return FindResult::kEnded;
-      case ListEvent::kEdited:
-      case ListEvent::kKey:
-        break;
+    const ListEvent event = TakeListInput(state, list, key);
+    FindResult left = FindResult::kStay;
+    if (LeavesTheViewer(event, left)) return left;
+    if (event == ListEvent::kChosen) {
+      EndListWindow();
+      return OpenMatch(state, find, list.selected);
+    }
+    if (event == ListEvent::kClosed) {
+      EndListWindow();
+      RedrawPage(state, find);
+      return FindResult::kStay;
     }
   }
 }
@@ -258,7 +260,10 @@ FindResult FindText(ViewState& state, FindState& find) {
   draw();
   for (;;) {
     console::Key key;
-    switch (TakeListInput(state, window, key)) {
+    const ListEvent event = TakeListInput(state, window, key);
+    FindResult left = FindResult::kStay;
+    if (LeavesTheViewer(event, left)) return left;
+    switch (event) {
       case ListEvent::kEdited:
         // The matches in the topic on show, as the reader types.
         if (typed.Set(find.line.Text())) {
@@ -271,7 +276,8 @@ FindResult FindText(ViewState& state, FindState& find) {
         draw();
         break;
       case ListEvent::kChosen: {
-        if (!find.phrase.Set(find.line.Text())) break;  // an empty line searches nothing
+        if (typed.Empty()) break;  // an empty line searches nothing
+        find.phrase = typed;
         find.line.Remember();
         window.note = kSearchStopNote;
         DrawListWindow(state, window);
@@ -287,13 +293,7 @@ FindResult FindText(ViewState& state, FindState& find) {
         RestoreMarks(state, find);
         RedrawPage(state, find);
         return FindResult::kStay;
-      case ListEvent::kExit:
-        EndListWindow();
-        return FindResult::kExit;
-      case ListEvent::kEnded:
-        EndListWindow();
-        return FindResult::kEnded;
-      case ListEvent::kKey:
+      default:
         break;
     }
   }
