@@ -37,13 +37,18 @@ void Format(FixedText<N>& text, const char* format, auto... values) {
   text.Assign({bytes, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(N)))});
 }
 
-// Waits for a key or a click; false when no input can come any more.
-bool WaitForKeyOrClick(ViewState& state) {
+// Waits for a key or a click: kExit for ALT-X, kEnded when no input can
+// come any more, else kStay.
+FindResult WaitForKeyOrClick(ViewState& state) {
   for (;;) {
-    if (!console::ReadKey().Empty()) return true;
+    const console::Key key = console::ReadKey();
+    if (key.IsExtended(console::kScanAltX)) return FindResult::kExit;
+    if (!key.Empty()) return FindResult::kStay;
     PollMouseState(state);
-    if (state.LeftButton != 0) return WaitForRelease(state);
-    if (console::WaitInput() == console::Error::kHangup) return false;
+    if (state.LeftButton != 0) {
+      return WaitForRelease(state) ? FindResult::kStay : FindResult::kEnded;
+    }
+    if (console::WaitInput() == console::Error::kHangup) return FindResult::kEnded;
   }
 }
 
@@ -201,9 +206,9 @@ FindResult Search(ViewState& state, FindState& find) {
 FindResult NothingFound(ViewState& state, FindState& find) {
   DrawWindow(state, kMessageLeft, kMessageTop, kMessageRight, kMessageBottom, kNotFoundColor, {});
   WindowPrintCentered(state, kNothingFoundText);
-  const bool more = WaitForKeyOrClick(state);
-  RedrawPage(state, find);
-  return more ? FindResult::kStay : FindResult::kEnded;
+  const FindResult result = WaitForKeyOrClick(state);
+  if (result == FindResult::kStay) RedrawPage(state, find);
+  return result;
 }
 
 // ALT-X, or input gone: the window goes and the command ends with it.

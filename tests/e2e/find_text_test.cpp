@@ -150,10 +150,28 @@ TEST_F(FindTextTest, EscapeClosesEachWindowAndLeavesThePage) {
   ExpectExit();
 }
 
-TEST_F(FindTextTest, AltXLeavesFromTheList) {
-  ListApples(kAltF);
-  screen_.Send(kAltX);
-  ExpectExit();
+TEST_F(FindTextTest, AltXLeavesFromEachWindow) {
+  const struct {
+    const char* what;
+    std::string keys;
+    const char* shown;
+  } windows[] = {
+      {"the find window", kAltF, "Find text"},
+      {"the list", std::string(kAltF) + "apple\r", "3 matches in 2 topics"},
+      {"nothing found", std::string(kAltF) + "pear\r", "Nothing found."},
+  };
+  for (const auto& window : windows) {
+    e2e::TestProgram program(Document());
+    PtyScreen screen;
+    ASSERT_TRUE(screen.Start({program.Path()}));
+    ASSERT_TRUE(screen.WaitForText("Start: an apple")) << screen.Dump();
+    screen.Send(window.keys);
+    ASSERT_TRUE(screen.WaitForText(window.shown)) << window.what << "\n" << screen.Dump();
+    screen.Send(kAltX);
+    int status = 0;
+    ASSERT_TRUE(screen.WaitExit(status)) << window.what << "\n" << screen.Dump();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << window.what;
+  }
 }
 
 TEST_F(FindTextTest, AResizeWithTheFindWindowOpen) {
