@@ -96,7 +96,7 @@ void RedrawPage(ViewState& state, const FindState& find) {
 }
 
 ListRow MatchRow(const void* items, int index) {
-  auto& find = *static_cast<FindState*>(const_cast<void*>(items));
+  const auto& find = *static_cast<const FindState*>(items);
   const TextMatch& match = find.results.kept[static_cast<std::size_t>(index)];
   char name[kMatchNameBytes + 1];
   const std::size_t name_length = match.topic.Size();
@@ -156,6 +156,7 @@ void RestoreMarks(const ViewState& state, FindState& find) {
 // the page only scrolls to it; otherwise the main loop is to load it.
 FindResult OpenMatch(ViewState& state, FindState& find, int index) {
   find.current = index;
+  find.opened = true;
   const TextMatch& match = find.results.kept[static_cast<std::size_t>(index)];
   if (find.marks_on && find.shown_heading == match.heading) {
     ScrollToMatch(state, find);
@@ -167,6 +168,7 @@ FindResult OpenMatch(ViewState& state, FindState& find, int index) {
     RedrawPage(state, find);
     return FindResult::kStay;
   }
+  find.open_pending = true;
   find.open_heading = match.heading;
   return FindResult::kOpen;
 }
@@ -199,7 +201,7 @@ FindResult Search(ViewState& state, FindState& find) {
     console::FlushIfDue();
   }
   find.searched = true;
-  find.current = -1;
+  find.opened = false;
   return FindResult::kStay;
 }
 
@@ -249,16 +251,27 @@ FindResult ListMatches(ViewState& state, FindState& find, int selected) {
 
 }  // namespace
 
-FindResult FindText(ViewState& state, FindState& find) {
+void ForgetSearch(FindState& find) {
+  find.searched = false;
+  find.results.kept_count = 0;
+  find.results.match_count = 0;
+  find.opened = false;
+  find.open_pending = false;
+  find.marks_on = false;
+  find.mark_count = 0;
   find.notice = FindNotice::kNone;
-  find.line.Clear();
+}
+
+FindResult FindText(ViewState& state, FindState& find, LineEditor& line) {
+  find.notice = FindNotice::kNone;
+  line.Clear();
   ListWindow window;
   window.title = kFindTitle;
-  window.line = &find.line;
+  window.line = &line;
   window.rows = 0;
   SearchPhrase typed;
   const auto draw = [&] {
-    typed.Set(find.line.Text());
+    typed.Set(line.Text());
     window.note = typed.IgnoresCase() ? kCaseIgnoredNote : kCaseExactNote;
     DrawListWindow(state, window);
   };
@@ -271,7 +284,7 @@ FindResult FindText(ViewState& state, FindState& find) {
     switch (event) {
       case ListEvent::kEdited:
         // The matches in the topic on show, as the reader types.
-        if (typed.Set(find.line.Text())) {
+        if (typed.Set(line.Text())) {
           MarkTopic(state, find, typed);
         } else {
           RestoreMarks(state, find);
@@ -283,7 +296,7 @@ FindResult FindText(ViewState& state, FindState& find) {
       case ListEvent::kChosen: {
         if (typed.Empty()) break;  // an empty line searches nothing
         find.phrase = typed;
-        find.line.Remember();
+        line.Remember();
         window.note = kSearchStopNote;
         DrawListWindow(state, window);
         const FindResult searched = Search(state, find);
@@ -309,7 +322,7 @@ FindResult ShowMatchList(ViewState& state, FindState& find) {
     Beep();
     return FindResult::kStay;
   }
-  return ListMatches(state, find, std::max(find.current, 0));
+  return ListMatches(state, find, find.opened ? find.current : 0);
 }
 
 FindResult StepMatch(ViewState& state, FindState& find, int step) {
@@ -319,7 +332,7 @@ FindResult StepMatch(ViewState& state, FindState& find, int step) {
     return FindResult::kStay;
   }
   find.notice = FindNotice::kNone;
-  int next = find.current < 0 ? (step > 0 ? 0 : kept - 1) : find.current + step;
+  int next = !find.opened ? (step > 0 ? 0 : kept - 1) : find.current + step;
   if (find.results.match_count == 1) {
     find.notice = FindNotice::kOnlyMatch;
   } else if (next >= kept) {
@@ -333,15 +346,14 @@ FindResult StepMatch(ViewState& state, FindState& find, int step) {
 }
 
 void ShowLoadedMatch(ViewState& state, FindState& find) {
-  if (find.open_heading < 0) {
+  if (!find.open_pending) {
     find.marks_on = false;
     find.mark_count = 0;
-    find.shown_heading = -1;
     find.notice = FindNotice::kNone;
     return;
   }
   find.shown_heading = find.open_heading;
-  find.open_heading = -1;
+  find.open_pending = false;
   find.marks_on = true;
   MarkTopic(state, find, find.phrase);
   const int top_line = state.TopLine;
@@ -370,7 +382,7 @@ void DrawMatchMarks(const ViewState& state, const FindState& find) {
       }
     }
   }
-  if (!find.marks_on || find.current < 0) return;
+  if (!find.marks_on || !find.opened) return;
   const char* notice = "";
   if (find.notice == FindNotice::kWrappedToStart) notice = kWrappedToStartText;
   if (find.notice == FindNotice::kWrappedToEnd) notice = kWrappedToEndText;

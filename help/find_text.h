@@ -30,35 +30,46 @@ enum class FindResult {
 
 enum class FindNotice { kNone, kWrappedToStart, kWrappedToEnd, kOnlyMatch };
 
+// Every member starts at zero, so the main loop's one FindState lies in
+// zeroed static storage and costs no page until a search fills it.
 struct FindState {
-  LineEditor line{kListWidth - 2};
   SearchPhrase phrase;  // of the last search run
   bool searched = false;
   SearchResults results;
   DocumentScan scan;
-  int current = -1;  // the kept match last opened
+  bool opened = false;  // a match of the search has been opened: `current`
+  int current = 0;      // the kept match last opened
 
   // A match to show, for the main loop's next load.
+  bool open_pending = false;
   Name open_name;
-  std::int64_t open_heading = -1;
+  std::int64_t open_heading = 0;
 
-  // The marks in the topic on show, and where that topic's heading is
-  // when it was opened from a match (-1 otherwise).
+  // The marks in the topic on show; with marks_on, the topic is the one
+  // opened from a match, whose heading is shown_heading.
   bool marks_on = false;
   std::array<TopicMark, kMaxTopicMarks> marks{};
   int mark_count = 0;
-  std::int64_t shown_heading = -1;
+  std::int64_t shown_heading = 0;
   FindNotice notice = FindNotice::kNone;
 
-  // Texts the windows show, built here.
+  // Texts the windows show, built here; a row is built while drawing.
   FixedText<kListWidth> title;
   FixedText<kListWidth> note;
-  FixedText<kListWidth> row;
+  mutable FixedText<kListWidth> row;
 };
 
-// ALT-F and "/": asks for the text, marks it in the topic on show as it
-// is typed, searches the whole document on ENTER and lists the matches.
-FindResult FindText(ViewState& state, FindState& find);
+// Forgets the last search and its marks, for a main loop that starts
+// afresh; the earlier lines typed stay for Up and Down.
+void ForgetSearch(FindState& find);
+
+// The cells of the find window's line.
+inline constexpr int kFindLineWidth = kListWidth - 2;
+
+// ALT-F and "/": asks for the text on `line`, marks it in the topic on
+// show as it is typed, searches the whole document on ENTER and lists the
+// matches.
+FindResult FindText(ViewState& state, FindState& find, LineEditor& line);
 
 // ALT-L: the list of the last search again, at the match last opened.
 // Beeps when there has been no search with matches.

@@ -48,8 +48,14 @@ struct LoopState {
   bool ReloadPending = false;
   // Set when the viewer is to end, to its exit status.
   int ending_status = -1;
-  FindState find;
+  FindState& find;
+  LineEditor find_line{kFindLineWidth};
 };
+
+// The find commands' state is large (the scan's buffer, the matches kept),
+// so it lives in zeroed static storage as the view state does, and a page
+// of it is touched only when a search fills it.
+constinit FindState find_state;
 
 bool ShowingHelp(const ViewState& state) { return state.CurrentTopic == kHelpTopic; }
 
@@ -259,7 +265,7 @@ void Dispatch(ViewState& state, LoopState& loop) {
   } else if (key.IsCharacter(console::kBackspace)) {
     Back(state, loop);
   } else if (key.IsExtended(console::kScanAltF) || key.IsCharacter('/')) {
-    ActOnFind(state, loop, FindText(state, loop.find));
+    ActOnFind(state, loop, FindText(state, loop.find, loop.find_line));
   } else if (key.IsExtended(console::kScanAltN)) {
     ActOnFind(state, loop, StepMatch(state, loop.find, +1));
   } else if (key.IsExtended(console::kScanAltR)) {
@@ -350,11 +356,16 @@ int MainLoop(ViewState& state) {
   console::Locate(console::kKeep, console::kKeep, 1, kViewerCursorStart, kViewerCursorStop);
   state.HistoryDepth = -1;
   state.CurrentTopic = state.StartTopic;
-  LoopState loop;
+  LoopState loop{.KeyText = {},
+                 .ReloadPending = false,
+                 .ending_status = -1,
+                 .find = find_state,
+                 .find_line = LineEditor(kFindLineWidth)};
+  ForgetSearch(loop.find);
   for (;;) {
     loop.ReloadPending = false;
     PushHistory(state);
-    if (loop.find.open_heading >= 0) {
+    if (loop.find.open_pending) {
       // A match: its very topic, by the place the scan found.
       LoadTopicAt(state, state.CurrentTopic.View(), loop.find.open_heading);
     } else if (!LoadTopic(state, state.CurrentTopic)) {

@@ -59,7 +59,7 @@ class SearchPhrase {
  private:
   std::array<std::uint16_t, kMaxPhrase> values_{};
   int size_ = 0;
-  bool ignore_case_ = true;
+  bool ignore_case_ = false;
   int key_index_ = 0;
 };
 
@@ -75,7 +75,7 @@ struct TextPlace {
 class TextMatcher {
  public:
   TextMatcher() = default;
-  explicit TextMatcher(const SearchPhrase& phrase) : phrase_(&phrase) {}
+  explicit TextMatcher(const SearchPhrase& phrase) : phrase_(&phrase) { Reset(); }
   // Forgets everything fed; the next byte begins fresh text.
   void Reset();
   // A visible byte at `place`, from document position `position`. True
@@ -100,7 +100,7 @@ class TextMatcher {
   std::array<std::int64_t, kRing> positions_{};
   std::size_t count_ = 0;  // values pushed since the last reset or match
   int blank_run_ = 0;      // 0 none, 1 blanks, 2 blanks with a line end
-  int since_key_ = 1 << 20;
+  int since_key_ = 0;
   TextPlace match_start_;
   std::int64_t match_start_position_ = 0;
 };
@@ -188,8 +188,8 @@ class DocumentScan {
   std::int64_t text_start_ = 0;  // document position of the topic's first text byte
   FixedText<kMaxLineLength> name_;
   std::array<std::int64_t, kLineStarts> line_starts_{};  // by line number, the last 64
-  std::int64_t reported_until_ = -1;                     // end of the last match recorded
-  std::int64_t counted_heading_ = -1;
+  std::int64_t reported_until_ = 0;                      // end of the last match recorded
+  std::int64_t counted_heading_ = 0;
   std::uint8_t key_ = 0, key_other_ = 0;  // the key byte in both cases
   TextMatcher matcher_;
   std::uint64_t carry_ = 0;      // a line end stood last in the block before

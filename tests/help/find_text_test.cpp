@@ -85,7 +85,8 @@ TEST_F(FindTextUnitTest, EscapeStopsALongSearchKeepingWhatItFound) {
   console::memory::PushKey(console::CharacterKey(console::kEscape));  // closes the list
   state_->LineCount = 1;
   state_->TopLine = 1;
-  EXPECT_EQ(help::FindText(*state_, *find_), help::FindResult::kStay);
+  help::LineEditor line(help::kFindLineWidth);
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kStay);
   EXPECT_TRUE(find_->results.stopped);
   EXPECT_GT(find_->results.match_count, 0);
   EXPECT_LT(find_->scan.Scanned(), find_->scan.DocumentLength());
