@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -51,6 +52,20 @@ void Scan(benchmark::State& run, const char* word) {
 void BM_TextScanIgnoringCase(benchmark::State& run) { Scan(run, bench::kRareWord); }
 void BM_TextScanExact(benchmark::State& run) { Scan(run, bench::kRareWordExact); }
 
+// The process's peak resident size since its exec, from /proc (the
+// rusage figure also counts the process it was forked from).
+long PeakResidentKb() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[128];
+  long peak = 0;
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld", &peak) == 1) break;
+  }
+  std::fclose(status);
+  return peak;
+}
+
 // The scan of the program file named by $ZEDIRU_SCAN_FILE for
 // $ZEDIRU_SCAN_WORD, for bench/text_search_speed.sh; skipped without them.
 void BM_TextScanOfFile(benchmark::State& run) {
@@ -63,6 +78,7 @@ void BM_TextScanOfFile(benchmark::State& run) {
   std::int64_t matches = 0;
   Scan(run, path, word, matches);
   run.counters["matches"] = static_cast<double>(matches);
+  run.counters["peak_kB"] = static_cast<double>(PeakResidentKb());
 }
 
 void BM_ReadAndMemchr(benchmark::State& run) {

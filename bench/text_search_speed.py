@@ -88,15 +88,25 @@ def viewer_search(program):
     os.write(master, b"/")
     ok, _ = read_until(master, b"Find text")
     os.write(master, WORD.encode())
-    ok, _ = read_until(master, b"case ignored")
+    ok, _ = read_until(master, WORD.encode())
     start = time.perf_counter()
     os.write(master, b"\r")
     ok, _ = read_until(master, b"1 match in 1 topic")
     elapsed = (time.perf_counter() - start) * 1000
+    peak = peak_of(pid)
     os.write(master, b"\x1bx")
-    _, _, usage = os.wait4(pid, 0)
+    os.waitpid(pid, 0)
     os.close(master)
-    return (elapsed if ok else float("nan")), usage.ru_maxrss
+    return (elapsed if ok else float("nan")), peak
+
+
+def peak_of(pid):
+    """The process's peak resident kB since its exec (VmHWM)."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
 
 
 def scan(benchmarks, program, word):
@@ -112,17 +122,13 @@ def scan(benchmarks, program, word):
 
 
 def peak_kb(benchmarks, program, word):
+    """Peak resident kB of the scan's process, as it reports it."""
     env = dict(os.environ, ZEDIRU_SCAN_FILE=program, ZEDIRU_SCAN_WORD=word)
-    pid = os.fork()
-    if pid == 0:
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 1)
-        os.dup2(devnull, 2)
-        os.execve(benchmarks, [benchmarks, "--benchmark_filter=BM_TextScanOfFile",
-                               "--benchmark_min_time=0.01"],
-                  dict(env))
-    _, _, usage = os.wait4(pid, 0)
-    return usage.ru_maxrss
+    out = subprocess.run(
+        [benchmarks, "--benchmark_filter=BM_TextScanOfFile",
+         "--benchmark_min_time=0.01", "--benchmark_format=json"],
+        env=env, check=True, capture_output=True, text=True).stdout
+    return json.loads(out)["benchmarks"][0]["peak_kB"]
 
 
 def timed(argv, runs):
