@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "help/goto_window.h"
 #include "help/input_wait.h"
 #include "help/message_windows.h"
 #include "help/page_renderer.h"
@@ -47,6 +48,9 @@ struct LoopState {
   bool ReloadPending = false;
   // Set when the viewer is to end, to its exit status.
   int ending_status = -1;
+  // The heading of the topic requested, when a scan found it; -1 when the
+  // topic is to be searched for by name.
+  std::int64_t known_heading = -1;
 };
 
 bool ShowingHelp(const ViewState& state) { return state.CurrentTopic == kHelpTopic; }
@@ -221,6 +225,26 @@ void Click(ViewState& state, LoopState& loop) {
   HighlightLink(state, 0);
 }
 
+// ALT-G: the go-to window; the topic chosen is shown from the heading the
+// index found, so a name the name search would miss still shows its own.
+void GoToTopic(ViewState& state, LoopState& loop) {
+  const GotoChoice choice = RunGotoWindow(state);
+  switch (choice.outcome) {
+    case GotoChoice::Outcome::kChosen:
+      RequestTopic(state, loop, choice.name);
+      loop.known_heading = choice.heading;
+      return;
+    case GotoChoice::Outcome::kClosed:
+      return;
+    case GotoChoice::Outcome::kExit:
+      Exit(loop);
+      return;
+    case GotoChoice::Outcome::kEnded:
+      loop.ending_status = kEndedStatus;
+      return;
+  }
+}
+
 // The first entry that matches the input acts; the rest are skipped.
 void Dispatch(ViewState& state, LoopState& loop) {
   const console::Key& key = loop.KeyText;
@@ -239,6 +263,8 @@ void Dispatch(ViewState& state, LoopState& loop) {
                  state.LinkTable[static_cast<std::size_t>(state.SelectedLink)].name.View());
   } else if (key.IsCharacter(console::kBackspace)) {
     Back(state, loop);
+  } else if (key.IsExtended(console::kScanAltG)) {
+    GoToTopic(state, loop);
   } else if (state.LeftButton != 0) {
     Click(state, loop);
   }
@@ -326,7 +352,12 @@ int MainLoop(ViewState& state) {
   for (;;) {
     loop.ReloadPending = false;
     PushHistory(state);
-    if (!LoadTopic(state, state.CurrentTopic)) return kEndedStatus;
+    if (loop.known_heading >= 0) {
+      LoadTopicAt(state, state.CurrentTopic.View(), loop.known_heading);
+      loop.known_heading = -1;
+    } else if (!LoadTopic(state, state.CurrentTopic)) {
+      return kEndedStatus;
+    }
     DrawPage(state, 1, kFurtherLines, 1);
     state.TopLine = 1;
     state.LinkCount = state.SelectedLink;

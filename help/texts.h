@@ -15,6 +15,10 @@ inline constexpr std::string_view kUsageRequest = "/?";
 inline constexpr std::string_view kStatusHint = "\xB3 Press ? for Help";
 inline constexpr std::string_view kSearchingText = "~C31Searching...";
 inline constexpr std::string_view kNotFoundText = "Search string not found.";
+// The go-to window: its title with the names listed and all there are,
+// and the note when not every topic could be kept.
+inline constexpr const char* kGotoTitleFormat = "Go to a topic: %d of %d";
+inline constexpr const char* kGotoBoundFormat = "only the first %d of %lld topics are listed";
 // The name of the program file probed before the viewer opens its own.
 inline constexpr const char* kProgramFileName = "ZEDIRU.EXE";
 // The printer device, reached through the system's print spooler.

@@ -86,13 +86,36 @@ FileError TopicIndex::Build(ProgramFile& file) {
     Scan(buffer_.data(), got, start);
     start += static_cast<std::int64_t>(got);
   }
-  std::sort(entries_.begin(), entries_.begin() + kept_, [this](const Entry& a, const Entry& b) {
-    const int order = CompareNames({arena_.data() + a.name_at, a.name_length},
-                                   {arena_.data() + b.name_at, b.name_length});
-    return order != 0 ? order < 0 : a.heading < b.heading;
-  });
+  Sort();
   Filter({});
   return result;
+}
+
+bool TopicIndex::Before(const Entry& a, const Entry& b) const {
+  if (a.key != b.key) return a.key < b.key;
+  const int order = CompareNames({arena_.data() + a.name_at, a.name_length},
+                                 {arena_.data() + b.name_at, b.name_length});
+  return order != 0 ? order < 0 : a.heading < b.heading;
+}
+
+void TopicIndex::SiftDown(std::size_t root, std::size_t end) {
+  for (std::size_t child = 2 * root + 1; child < end; child = 2 * root + 1) {
+    if (child + 1 < end && Before(entries_[child], entries_[child + 1])) ++child;
+    if (!Before(entries_[root], entries_[child])) return;
+    std::swap(entries_[root], entries_[child]);
+    root = child;
+  }
+}
+
+// A heap sort: little code, no room beyond the entries, and n log n
+// whatever order the document holds its topics in.
+void TopicIndex::Sort() {
+  const auto count = static_cast<std::size_t>(kept_);
+  for (std::size_t root = count / 2; root-- > 0;) SiftDown(root, count);
+  for (std::size_t end = count; end > 1; --end) {
+    std::swap(entries_[0], entries_[end - 1]);
+    SiftDown(0, end - 1);
+  }
 }
 
 void TopicIndex::Scan(const std::uint8_t* bytes, std::size_t size, std::int64_t base) {
@@ -189,6 +212,12 @@ void TopicIndex::Keep(std::int64_t name_length) {
   entry.heading = heading_;
   entry.name_at = static_cast<std::uint32_t>(arena_used_);
   entry.name_length = static_cast<std::uint16_t>(length);
+  entry.key = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const std::uint8_t byte =
+        i < length ? SmallLetter(static_cast<std::uint8_t>(arena_[arena_used_ + i])) : 0;
+    entry.key = entry.key << 8 | byte;
+  }
   arena_used_ += length;
 }
 

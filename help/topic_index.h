@@ -74,6 +74,9 @@ class TopicIndex {
 
  private:
   struct Entry {
+    // The name's first eight small letters, first in the top byte: most
+    // comparisons of the sort end here.
+    std::uint64_t key = 0;
     std::int64_t heading = 0;
     std::uint32_t name_at = 0;
     std::uint16_t name_length = 0;
@@ -92,6 +95,9 @@ class TopicIndex {
   std::size_t ScanText(const std::uint8_t* bytes, std::size_t at, std::size_t size);
   void SkipTo(std::int64_t position, Mode then);
   void Keep(std::int64_t name_length);
+  bool Before(const Entry& a, const Entry& b) const;
+  void SiftDown(std::size_t root, std::size_t end);
+  void Sort();
 
   // The reading's state between buffers.
   Mode mode_ = Mode::kTitle;
