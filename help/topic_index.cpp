@@ -92,30 +92,32 @@ FileError TopicIndex::Build(ProgramFile& file) {
 }
 
 bool TopicIndex::Before(const Entry& a, const Entry& b) const {
-  if (a.key != b.key) return a.key < b.key;
+  if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
+  if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
   const int order = CompareNames({arena_.data() + a.name_at, a.name_length},
                                  {arena_.data() + b.name_at, b.name_length});
   return order != 0 ? order < 0 : a.heading < b.heading;
 }
 
-void TopicIndex::SiftDown(std::size_t root, std::size_t end) {
-  for (std::size_t child = 2 * root + 1; child < end; child = 2 * root + 1) {
-    if (child + 1 < end && Before(entries_[child], entries_[child + 1])) ++child;
-    if (!Before(entries_[root], entries_[child])) return;
-    std::swap(entries_[root], entries_[child]);
-    root = child;
-  }
-}
-
-// A heap sort: little code, no room beyond the entries, and n log n
-// whatever order the document holds its topics in.
+// A merge sort from the bottom up, between the entries and a second array
+// of the same room: n log n whatever order the document holds its topics
+// in, reading both arrays straight through.
 void TopicIndex::Sort() {
   const auto count = static_cast<std::size_t>(kept_);
-  for (std::size_t root = count / 2; root-- > 0;) SiftDown(root, count);
-  for (std::size_t end = count; end > 1; --end) {
-    std::swap(entries_[0], entries_[end - 1]);
-    SiftDown(0, end - 1);
+  Entry* from = entries_.data();
+  Entry* to = sorting_.data();
+  for (std::size_t width = 1; width < count; width *= 2) {
+    for (std::size_t left = 0; left < count; left += 2 * width) {
+      const std::size_t middle = std::min(left + width, count);
+      const std::size_t right = std::min(left + 2 * width, count);
+      std::size_t a = left, b = middle, out = left;
+      while (a < middle && b < right) to[out++] = Before(from[b], from[a]) ? from[b++] : from[a++];
+      while (a < middle) to[out++] = from[a++];
+      while (b < right) to[out++] = from[b++];
+    }
+    std::swap(from, to);
   }
+  if (from != entries_.data()) std::copy(from, from + count, entries_.data());
 }
 
 void TopicIndex::Scan(const std::uint8_t* bytes, std::size_t size, std::int64_t base) {
@@ -212,11 +214,10 @@ void TopicIndex::Keep(std::int64_t name_length) {
   entry.heading = heading_;
   entry.name_at = static_cast<std::uint32_t>(arena_used_);
   entry.name_length = static_cast<std::uint16_t>(length);
-  entry.key = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
+  for (std::size_t i = 0; i < 16; ++i) {
     const std::uint8_t byte =
         i < length ? SmallLetter(static_cast<std::uint8_t>(arena_[arena_used_ + i])) : 0;
-    entry.key = entry.key << 8 | byte;
+    entry.key[i / 8] = entry.key[i / 8] << 8 | byte;
   }
   arena_used_ += length;
 }

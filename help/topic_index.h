@@ -74,9 +74,9 @@ class TopicIndex {
 
  private:
   struct Entry {
-    // The name's first eight small letters, first in the top byte: most
-    // comparisons of the sort end here.
-    std::uint64_t key = 0;
+    // The name's first sixteen small letters, the first in the top byte of
+    // key[0]: most comparisons of the sort end here.
+    std::uint64_t key[2] = {0, 0};
     std::int64_t heading = 0;
     std::uint32_t name_at = 0;
     std::uint16_t name_length = 0;
@@ -96,7 +96,6 @@ class TopicIndex {
   void SkipTo(std::int64_t position, Mode then);
   void Keep(std::int64_t name_length);
   bool Before(const Entry& a, const Entry& b) const;
-  void SiftDown(std::size_t root, std::size_t end);
   void Sort();
 
   // The reading's state between buffers.
@@ -120,6 +119,7 @@ class TopicIndex {
   std::array<std::uint8_t, 1 << 16> buffer_{};
   std::array<char, kArenaBytes> arena_{};
   std::array<Entry, kMaxNames> entries_{};
+  std::array<Entry, kMaxNames> sorting_{};  // the merge sort's other half
   std::array<int, kMaxNames> matches_{};
   std::array<Rank, kMaxNames> ranks_{};
 };
