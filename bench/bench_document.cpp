@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -25,17 +26,20 @@ std::string OrdinaryTopic(long number) {
   return topic;
 }
 
-std::string WriteProgram(std::int64_t bytes) {
+// A document of at least `bytes` bytes or of `topics` topics, whichever
+// comes first.
+std::string WriteProgram(std::int64_t bytes, long topics) {
   const char* dir = std::getenv("TMPDIR");
   const std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/zediru_bench_" +
-                           std::to_string(bytes) + "_" + std::to_string(::getpid()) + ".exe";
+                           std::to_string(bytes) + "_" + std::to_string(topics) + "_" +
+                           std::to_string(::getpid()) + ".exe";
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) std::abort();
   const std::string image(static_cast<std::size_t>(help::kImageLimit), '\0');
   std::fwrite(image.data(), 1, image.size(), file);
   std::string chunk = "Benchmark document\r\n";
   std::int64_t written = 0;
-  for (long number = 1; written < bytes; ++number) {
+  for (long number = 1; written < bytes && number < topics; ++number) {
     chunk += OrdinaryTopic(number);
     if (chunk.size() > (1 << 20)) {
       std::fwrite(chunk.data(), 1, chunk.size(), file);
@@ -50,7 +54,7 @@ std::string WriteProgram(std::int64_t bytes) {
 }
 
 struct Programs {
-  std::map<std::int64_t, std::string> paths;
+  std::map<std::pair<std::int64_t, long>, std::string> paths;
   ~Programs() {
     for (const auto& [bytes, path] : paths) std::remove(path.c_str());
   }
@@ -58,11 +62,23 @@ struct Programs {
 
 }  // namespace
 
-const std::string& ProgramWithDocumentOf(std::int64_t bytes) {
+namespace {
+
+const std::string& ProgramOf(std::int64_t bytes, long topics) {
   static Programs programs;
-  auto [it, inserted] = programs.paths.try_emplace(bytes);
-  if (inserted) it->second = WriteProgram(bytes);
+  auto [it, inserted] = programs.paths.try_emplace(std::make_pair(bytes, topics));
+  if (inserted) it->second = WriteProgram(bytes, topics);
   return it->second;
+}
+
+}  // namespace
+
+const std::string& ProgramWithDocumentOf(std::int64_t bytes) {
+  return ProgramOf(bytes, std::numeric_limits<long>::max());
+}
+
+const std::string& ProgramWithTopics(long topics) {
+  return ProgramOf(std::numeric_limits<std::int64_t>::max(), topics);
 }
 
 }  // namespace bench

@@ -14,4 +14,8 @@ inline constexpr const char* kLastTopic = "THE LAST TOPIC";
 // Path of a packed program file whose document is about `bytes` long.
 const std::string& ProgramWithDocumentOf(std::int64_t bytes);
 
+// Path of a packed program file whose document holds `topics` topics of
+// the same kind, the last one kLastTopic.
+const std::string& ProgramWithTopics(long topics);
+
 }  // namespace bench
