@@ -56,6 +56,11 @@ constexpr console::Key kScriptKeys[] = {
     console::ExtendedKey(console::kScanPageUp),
     console::ExtendedKey(console::kScanPageDown),
     console::CharacterKey('z'),
+    // The go-to window and typing in it: the letters above, and these.
+    console::ExtendedKey(console::kScanAltG),
+    console::CharacterKey('a'),
+    console::ExtendedKey(console::kScanLeft),
+    console::CharacterKey(console::kEscape),
 };
 constexpr std::uint8_t kAltXByte = 0x7F;
 
