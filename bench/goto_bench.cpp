@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,16 +44,8 @@ void BM_ReadThrough64KBuffer(benchmark::State& run) {
   const std::string& path = bench::ProgramWithTopics(kTopics);
   const int fd = ::open(path.c_str(), O_RDONLY);
   std::vector<char> buffer(1 << 16);
-  off_t length = 0;
-  for (auto _ : run) {
-    off_t at = 0;
-    ssize_t got = 0;
-    while ((got = ::pread(fd, buffer.data(), buffer.size(), at)) > 0) {
-      benchmark::DoNotOptimize(buffer.data());
-      at += got;
-    }
-    length = at;
-  }
+  std::int64_t length = 0;
+  for (auto _ : run) length = bench::ReadThrough(fd, buffer);
   ::close(fd);
   run.SetBytesProcessed(run.iterations() * length);
 }
@@ -70,31 +61,10 @@ std::string NameOf(int number) {
          kWords[(number / kWordCount) % kWordCount] + " " + std::to_string(number);
 }
 
-// A program file of kNames topics, one line each; written once, removed
-// at the end.
-struct ManyNames {
-  std::string path;
-  ManyNames() {
-    const char* dir = std::getenv("TMPDIR");
-    path = std::string(dir != nullptr ? dir : "/tmp") + "/zediru_bench_names_" +
-           std::to_string(::getpid()) + ".exe";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) std::abort();
-    const std::string image(static_cast<std::size_t>(help::kImageLimit), '\0');
-    std::fwrite(image.data(), 1, image.size(), file);
-    std::string document = "Names\r\n";
-    for (int number = 0; number < kNames; ++number) {
-      document.append("\x10").append(NameOf(number)).append("\x01\r\nA line.\x11\r\n");
-    }
-    std::fwrite(document.data(), 1, document.size(), file);
-    if (std::fclose(file) != 0) std::abort();
-  }
-  ~ManyNames() { std::remove(path.c_str()); }
-};
-
-const std::string& ProgramWithManyNames() {
-  static const ManyNames program;
-  return program.path;
+std::vector<std::string> ManyNames() {
+  std::vector<std::string> names;
+  for (int number = 0; number < kNames; ++number) names.push_back(NameOf(number));
+  return names;
 }
 
 const char* const kTyped[] = {"e", "ind", "xyz"};
@@ -102,7 +72,8 @@ const char* const kTyped[] = {"e", "ind", "xyz"};
 void BM_FilterOneCharacter(benchmark::State& run) {
   auto state = std::make_unique<help::ViewState>();
   auto index = std::make_unique<help::TopicIndex>();
-  if (state->DocumentFile.Open(ProgramWithManyNames().c_str()) != help::FileError::kOk ||
+  if (state->DocumentFile.Open(bench::ProgramWithNames(ManyNames()).c_str()) !=
+          help::FileError::kOk ||
       index->Build(state->DocumentFile) != help::FileError::kOk || index->Kept() != kNames) {
     run.SkipWithError("cannot index the benchmark document");
     return;
@@ -118,8 +89,7 @@ void BM_FilterOneCharacter(benchmark::State& run) {
 }
 
 void BM_FindInEveryName(benchmark::State& run) {
-  std::vector<std::string> names;
-  for (int number = 0; number < kNames; ++number) names.push_back(NameOf(number));
+  const std::vector<std::string> names = ManyNames();
   const std::string_view typed = kTyped[run.range(0)];
   for (auto _ : run) {
     int found = 0;

@@ -12,6 +12,7 @@
 #include "help/main_loop.h"
 #include "mouse/memory_mouse.h"
 #include "tests/help/fixture_document.h"
+#include "tests/help/fixture_keys.h"
 
 namespace {
 
@@ -20,25 +21,15 @@ using console::ExtendedKey;
 using console::Key;
 using console::memory::ScreenRow;
 using console::memory::ScreenText;
+using help::fixture::Join;
 using help::fixture::TopicBytes;
+using help::fixture::Typed;
 
 const Key kAltG = ExtendedKey(console::kScanAltG);
 const Key kEnter = CharacterKey(console::kEnter);
 const Key kEscape = CharacterKey(console::kEscape);
 const Key kBack = CharacterKey(console::kBackspace);
 const Key kDown = ExtendedKey(console::kScanDown);
-
-std::vector<Key> Typed(std::string_view text) {
-  std::vector<Key> keys;
-  for (const char c : text) keys.push_back(CharacterKey(static_cast<std::uint8_t>(c)));
-  return keys;
-}
-
-std::vector<Key> Join(std::initializer_list<std::vector<Key>> parts) {
-  std::vector<Key> keys;
-  for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
-  return keys;
-}
 
 bool Shows(int row, std::string_view text) {
   return ScreenRow(row).find(text) != std::string::npos;
