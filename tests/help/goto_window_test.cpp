@@ -10,6 +10,7 @@
 
 #include "console/memory_console.h"
 #include "help/main_loop.h"
+#include "help/topic_index.h"
 #include "mouse/memory_mouse.h"
 #include "tests/help/fixture_document.h"
 #include "tests/help/fixture_keys.h"
@@ -135,6 +136,19 @@ TEST_F(GotoWindowTest, ADocumentWithOnlyTheStartTopic) {
   EXPECT_EQ(Run(TopicBytes("START", 1, "alone"), {kAltG, kEnter}), 1);
   EXPECT_EQ(state_->CurrentTopic, "START");
   EXPECT_EQ(state_->HistoryDepth, 1);
+}
+
+// Past the index's room the window says how many of how many it lists.
+TEST_F(GotoWindowTest, TheBoundOnNamesIsSaidOnScreen) {
+  std::string topics = TopicBytes("START", 1, "s");
+  const std::string one = TopicBytes("A", 1, "");
+  for (int topic = 0; topic < help::TopicIndex::kMaxNames + 1; ++topic) topics += one;
+  file_ = std::make_unique<help::fixture::FixtureDocument>(*state_, "Title\r\n" + topics);
+  EXPECT_EQ(help::RunGotoWindow(*state_).outcome, help::GotoChoice::Outcome::kEnded);
+  const std::string note = " only the first " + std::to_string(help::TopicIndex::kMaxNames) +
+                           " of " + std::to_string(help::TopicIndex::kMaxNames + 2) +
+                           " topics are listed ";
+  EXPECT_TRUE(Shows(21, note)) << ScreenRow(21);
 }
 
 }  // namespace
