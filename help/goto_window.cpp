@@ -66,14 +66,22 @@ void Complete(ViewState& state, GotoWindow& goto_window, ListWindow& window) {
 
 GotoChoice RunGotoWindow(ViewState& state) {
   GotoWindow& goto_window = TheWindow();
-  const FileError read = goto_window.index.Build(state.DocumentFile);
-  if (read != FileError::kOk) RecordError(state, ErrorNumberFor(read));
   goto_window.line.Clear();
-
   ListWindow window;
   window.line = &goto_window.line;
   window.items = &goto_window.index;
   window.row = IndexRow;
+
+  // A large document, or one not yet in the page cache, takes a while to
+  // read: the window shows at once (a pause of 0 sends the screen).
+  window.title = kGotoTitle;
+  window.note = kGotoReadingNote;
+  DrawListWindow(state, window);
+  console::Pause(0);
+  const FileError read = goto_window.index.Build(state.DocumentFile);
+  if (read != FileError::kOk) RecordError(state, ErrorNumberFor(read));
+
+  window.note = {};
   if (goto_window.index.Kept() < goto_window.index.Found()) {
     const int written =
         std::snprintf(goto_window.note.data(), goto_window.note.size(), kGotoBoundFormat,
