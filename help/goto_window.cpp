@@ -35,7 +35,8 @@ GotoWindow& TheWindow() {
 
 ListRow IndexRow(const void* items, int match) {
   const auto& index = *static_cast<const TopicIndex*>(items);
-  return {index.Name(index.Match(match))};
+  const TopicIndex::Span span = index.SpanOf(match);
+  return {index.Name(index.Match(match)), span.at, span.at + span.length};
 }
 
 // The list after the line changed: the matches, the first of them

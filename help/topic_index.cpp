@@ -254,7 +254,9 @@ std::size_t TopicIndex::ScanText(const std::uint8_t* bytes, std::size_t at, std:
   return size;
 }
 
-TopicIndex::Rank TopicIndex::RankOf(std::string_view name, std::string_view typed) {
+TopicIndex::Rank TopicIndex::RankOf(std::string_view name, std::string_view typed,
+                                    std::size_t& at) {
+  at = 0;
   if (typed.empty()) return Rank::kBeginning;
   if (name.size() < typed.size()) return Rank::kNone;
   if (SameIgnoringCase(name.data(), typed.data(), typed.size())) {
@@ -262,12 +264,17 @@ TopicIndex::Rank TopicIndex::RankOf(std::string_view name, std::string_view type
   }
   Rank rank = Rank::kNone;
   const auto first = static_cast<std::uint8_t>(typed[0]);
-  for (std::size_t at = 1; at + typed.size() <= name.size(); ++at) {
-    if (SmallLetter(static_cast<std::uint8_t>(name[at])) != first ||
-        !SameIgnoringCase(name.data() + at, typed.data(), typed.size())) {
+  for (std::size_t from = 1; from + typed.size() <= name.size(); ++from) {
+    if (SmallLetter(static_cast<std::uint8_t>(name[from])) != first ||
+        !SameIgnoringCase(name.data() + from, typed.data(), typed.size())) {
       continue;
     }
-    if (!IsWordByte(static_cast<std::uint8_t>(name[at - 1]))) return Rank::kWord;
+    if (!IsWordByte(static_cast<std::uint8_t>(name[from - 1]))) {
+      at = from;
+      return Rank::kWord;
+    }
+    // The first place it stands inside a word, unless a word begins with it later.
+    if (rank == Rank::kNone) at = from;
     rank = Rank::kInside;
   }
   if (rank != Rank::kNone) return rank;
@@ -285,8 +292,10 @@ void TopicIndex::Filter(std::string_view typed) {
   constexpr int kRanks = static_cast<int>(Rank::kInOrder) + 1;
   std::array<int, kRanks + 1> starts{};
   for (int entry = 0; entry < kept_; ++entry) {
-    const Rank rank = RankOf(Name(entry), wanted);
+    std::size_t at = 0;
+    const Rank rank = RankOf(Name(entry), wanted, at);
     ranks_[Index(entry)] = rank;
+    match_at_[Index(entry)] = static_cast<std::uint8_t>(at);
     ++starts[static_cast<std::size_t>(rank) + 1];
   }
   // Counting sort by rank: entries stay alphabetical within each rank.
@@ -299,6 +308,12 @@ void TopicIndex::Filter(std::string_view typed) {
     if (rank == Rank::kNone) continue;
     matches_[Index(starts[static_cast<std::size_t>(rank)]++)] = entry;
   }
+}
+
+TopicIndex::Span TopicIndex::SpanOf(int match) const {
+  const auto entry = Index(Match(match));
+  if (ranks_[entry] == Rank::kInOrder) return {};
+  return {match_at_[entry], typed_length_};
 }
 
 std::string_view TopicIndex::Completion() const {

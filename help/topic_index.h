@@ -62,6 +62,13 @@ class TopicIndex {
   int MatchCount() const { return match_count_; }
   // The entry of match `match` (0 to MatchCount() - 1).
   int Match(int match) const { return matches_[Index(match)]; }
+  // Where in its name match `match` holds the typed text, to be marked:
+  // bytes [at, at + length); length 0 when its letters only stand in
+  // order, or nothing was typed.
+  struct Span {
+    std::size_t at = 0, length = 0;
+  };
+  Span SpanOf(int match) const;
 
   // The longest beginning, case ignored, that the matches of the last
   // Filter share, in the letters of the first of them: of those that begin
@@ -69,8 +76,9 @@ class TopicIndex {
   // would not be longer than the typed text.
   std::string_view Completion() const;
 
-  // How `name` matches `typed`, whose bytes are already small letters.
-  static Rank RankOf(std::string_view name, std::string_view typed);
+  // How `name` matches `typed`, whose bytes are already small letters;
+  // `at` is where it holds the typed text, for the ranks that hold it whole.
+  static Rank RankOf(std::string_view name, std::string_view typed, std::size_t& at);
 
  private:
   struct Entry {
@@ -122,6 +130,7 @@ class TopicIndex {
   std::array<Entry, kMaxNames> sorting_{};  // the merge sort's other half
   std::array<int, kMaxNames> matches_{};
   std::array<Rank, kMaxNames> ranks_{};
+  std::array<std::uint8_t, kMaxNames> match_at_{};  // names are at most 255 bytes
 };
 
 }  // namespace help

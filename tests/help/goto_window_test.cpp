@@ -66,6 +66,11 @@ TEST_F(GotoWindowTest, TheWindowListsEveryTopicAndFiltersAsTheReaderTypes) {
   EXPECT_EQ(ScreenText(5, 9, 6), "OTHER ");
   EXPECT_EQ(ScreenText(6, 9, 6), "Others");
   EXPECT_EQ(ScreenText(7, 9, 6), "      ");
+  // What was typed is marked in each name: "OT" in the selected row, "Ot" below.
+  EXPECT_EQ(console::memory::Attribute(5, 10), 0x1E);
+  EXPECT_EQ(console::memory::Attribute(5, 11), 0x1F);
+  EXPECT_EQ(console::memory::Attribute(6, 9), 0x0E);
+  EXPECT_EQ(console::memory::Attribute(6, 11), 0x30);
 }
 
 TEST_F(GotoWindowTest, EnterGoesAndBackspaceReturns) {

@@ -188,20 +188,26 @@ TEST(TopicIndexRankTest, Ranks) {
   const struct {
     std::string_view name, typed;
     Rank rank;
+    std::size_t at;  // where the typed text stands, to be marked
   } cases[] = {
-      {"help", "help", Rank::kExact},
-      {"HELP", "help", Rank::kExact},
-      {"helping", "help", Rank::kBeginning},
-      {"get help", "help", Rank::kWord},
-      {"get-help", "help", Rank::kWord},
-      {"nothelp", "help", Rank::kInside},
-      {"h-e-l-p", "help", Rank::kInOrder},
-      {"hel", "help", Rank::kNone},
-      {"phle", "help", Rank::kNone},
-      {"caf\x82 au lait", "\x82", Rank::kInside},  // an accented letter is part of a word
+      {"help", "help", Rank::kExact, 0},
+      {"HELP", "help", Rank::kExact, 0},
+      {"helping", "help", Rank::kBeginning, 0},
+      {"get help", "help", Rank::kWord, 4},
+      {"get-help", "help", Rank::kWord, 4},
+      {"nothelp", "help", Rank::kInside, 3},
+      {"nothelp, help", "help", Rank::kWord, 9},  // a word that begins with it wins
+      {"h-e-l-p", "help", Rank::kInOrder, 0},
+      {"hel", "help", Rank::kNone, 0},
+      {"phle", "help", Rank::kNone, 0},
+      {"caf\x82 au lait", "\x82", Rank::kInside, 3},  // an accented letter is part of a word
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TopicIndex::RankOf(c.name, c.typed), c.rank) << c.name << " / " << c.typed;
+    std::size_t at = 99;
+    EXPECT_EQ(TopicIndex::RankOf(c.name, c.typed, at), c.rank) << c.name << " / " << c.typed;
+    if (c.rank != Rank::kNone && c.rank != Rank::kInOrder) {
+      EXPECT_EQ(at, c.at) << c.name << " / " << c.typed;
+    }
   }
 }
 
