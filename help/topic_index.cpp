@@ -174,7 +174,6 @@ std::size_t TopicIndex::ScanGap(const std::uint8_t* bytes, std::size_t at, std::
   const auto found = static_cast<std::size_t>(static_cast<const std::uint8_t*>(marker) - bytes);
   heading_ = base + static_cast<std::int64_t>(found);
   heading_line_ = HeadingLineReader{};
-  name_ended_ = false;
   name_bytes_ = 0;
   mode_ = Mode::kHeading;
   return found + 1;
@@ -184,13 +183,26 @@ std::size_t TopicIndex::ScanGap(const std::uint8_t* bytes, std::size_t at, std::
 // byte; they are put in the arena's free room as they come, and kept once
 // the reader says how many are the name.
 std::size_t TopicIndex::ScanHeading(const std::uint8_t* bytes, std::size_t at, std::size_t size) {
-  for (; at < size; ++at) {
-    const std::uint8_t byte = bytes[at];
-    if (byte == kLineEnd) name_ended_ = true;
-    if (!name_ended_ && name_bytes_ <= kMaxNameBytes && arena_used_ + name_bytes_ < kArenaBytes) {
-      arena_[arena_used_ + name_bytes_++] = static_cast<char>(byte);
+  if (!heading_line_.NameEnded()) {
+    // The bytes before the first 13 in one piece.
+    const void* line_end = std::memchr(bytes + at, kLineEnd, size - at);
+    const std::size_t end =
+        line_end == nullptr
+            ? size
+            : static_cast<std::size_t>(static_cast<const std::uint8_t*>(line_end) - bytes);
+    if (end > at) {
+      const std::size_t room =
+          std::min(kMaxNameBytes + 1 - std::min(name_bytes_, kMaxNameBytes + 1),
+                   kArenaBytes - std::min(arena_used_ + name_bytes_, kArenaBytes));
+      const std::size_t kept = std::min(end - at, room);
+      std::memcpy(arena_.data() + arena_used_ + name_bytes_, bytes + at, kept);
+      name_bytes_ += kept;
+      heading_line_.TakeRun(static_cast<std::int64_t>(end - at), bytes[end - 1]);
+      at = end;
     }
-    const HeadingLineReader::State state = heading_line_.Next(byte);
+  }
+  for (; at < size; ++at) {
+    const HeadingLineReader::State state = heading_line_.Next(bytes[at]);
     if (state == HeadingLineReader::State::kReading) continue;
     if (state == HeadingLineReader::State::kDone) {
       Keep(heading_line_.NameLength());

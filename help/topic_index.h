@@ -112,7 +112,6 @@ class TopicIndex {
   std::int64_t skip_to_ = 0;
   std::int64_t heading_ = 0;
   HeadingLineReader heading_line_;
-  bool name_ended_ = false;     // the heading line's first 13 was seen
   std::size_t name_bytes_ = 0;  // of the heading being read, kept in the arena's free room
   std::int64_t line_ends_ = 0;  // 13s in a row just before the text's next byte
   bool end_marker_ = false;     // a 17 was read last in the text
