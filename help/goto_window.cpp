@@ -1,7 +1,7 @@
 // The go-to window: the topic index shown in a list window under an
-// editable line. The index and the line are kept from one opening to the
-// next: the index for its fixed room (built afresh each time, so it always
-// matches the document), the line for its history of this run.
+// editable line. Both are kept for the run for their fixed room; the index
+// is built afresh at each opening, so it always matches the document. Up
+// and Down move the list here, so the line's history is not used.
 #include "help/goto_window.h"
 
 #include <cstdio>
@@ -109,7 +109,6 @@ GotoChoice RunGotoWindow(ViewState& state) {
           console::Beep(kNothingHertz, kNothingTicks);
           continue;
         }
-        goto_window.line.Remember();
         choice.outcome = GotoChoice::Outcome::kChosen;
         choice.name = goto_window.index.Name(goto_window.index.Match(window.selected));
         choice.heading = goto_window.index.Heading(goto_window.index.Match(window.selected));
