@@ -123,4 +123,22 @@ TEST_F(GotoTest, AResizeWithTheWindowOpenRedrawsIt) {
   SendAndWait(kEnter, "The keys.");
 }
 
+// The built-in manual, as a new reader would try it: ALT-G, a part of a
+// name, ENTER, and back.
+TEST(GotoManualTest, TheBuiltInManualGoesToItsKeys) {
+  PtyScreen screen;
+  ASSERT_TRUE(screen.Start({ZEDIRU_PROGRAM}));
+  ASSERT_TRUE(screen.WaitForText("Press ? for Help")) << screen.Dump();
+  screen.Send(kAltG);
+  ASSERT_TRUE(screen.WaitForText("Go to a topic:")) << screen.Dump();
+  screen.Send("keys");
+  ASSERT_TRUE(screen.WaitForText("KEYS")) << screen.Dump();
+  screen.Send(kEnter);
+  EXPECT_TRUE(screen.WaitForText("ALT-G         go to a topic")) << screen.Dump();
+  screen.Send(kBackspace);
+  EXPECT_TRUE(screen.WaitFor([](const PtyScreen& s) { return !s.Contains("ALT-G  "); }))
+      << screen.Dump();
+  e2e::fault::ExpectAltXEnds(screen);
+}
+
 }  // namespace
