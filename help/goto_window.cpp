@@ -16,10 +16,6 @@
 namespace help {
 namespace {
 
-// A short tone when ENTER has nothing to go to or TAB nothing to add.
-constexpr int kNothingHertz = 800;
-constexpr float kNothingTicks = 1;
-
 struct GotoWindow {
   TopicIndex index;
   LineEditor line{kListWidth};
@@ -55,7 +51,7 @@ void Refilter(GotoWindow& goto_window, ListWindow& window) {
 void Complete(ViewState& state, GotoWindow& goto_window, ListWindow& window) {
   const std::string_view completion = goto_window.index.Completion();
   if (completion.empty()) {
-    console::Beep(kNothingHertz, kNothingTicks);
+    BeepRefusal();
     return;
   }
   goto_window.line.Assign(completion);
@@ -106,7 +102,7 @@ GotoChoice RunGotoWindow(ViewState& state) {
         continue;
       case ListEvent::kChosen:
         if (window.item_count == 0) {
-          console::Beep(kNothingHertz, kNothingTicks);
+          BeepRefusal();
           continue;
         }
         choice.outcome = GotoChoice::Outcome::kChosen;
