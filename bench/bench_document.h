@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -17,5 +18,17 @@ inline constexpr const char* kRareWordExact = "Zanzibar";
 
 // Path of a packed program file whose document is about `bytes` long.
 const std::string& ProgramWithDocumentOf(std::int64_t bytes);
+
+// Path of a packed program file whose document holds `topics` topics of
+// the same kind, the last one kLastTopic.
+const std::string& ProgramWithTopics(long topics);
+
+// Path of a packed program file whose document holds a one-line topic for
+// each of `names`; written at the first call, the same file after it.
+const std::string& ProgramWithNames(const std::vector<std::string>& names);
+
+// Reads the open file `fd` from its start to its end through `buffer`, the
+// least a scan of the file must do; gives the bytes read.
+std::int64_t ReadThrough(int fd, std::vector<char>& buffer);
 
 }  // namespace bench

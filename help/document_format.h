@@ -80,8 +80,9 @@ constexpr bool IsCapital(std::uint8_t byte) { return kSmallLetter[byte] != byte;
 // byte, which is the byte before the first 13, or that 13 itself when a
 // second 13 follows it (a count of 13). The loader's TopicOffset for the
 // heading is then the marker's position + NameLength() + 3, the topic's
-// text starts one byte after it. Fed one byte at a time, so a reader with a
-// bounded buffer can take a heading line of any length.
+// text starts one byte after it. Fed a byte, or a run of name bytes, at a
+// time, so a reader with a bounded buffer can take a heading line of any
+// length.
 class HeadingLineReader {
  public:
   enum class State { kReading, kDone, kBroken };
@@ -110,6 +111,15 @@ class HeadingLineReader {
     return state_;
   }
 
+  // Takes `count` bytes (at least 1) before the line's first 13, none of
+  // them a 13, the last `last`: as Next() on each, at once.
+  void TakeRun(std::int64_t count, std::uint8_t last) {
+    taken_ += count;
+    before_line_end_ = last;
+  }
+
+  // Whether the line's first 13 has been taken.
+  bool NameEnded() const { return first_line_end_ != 0; }
   std::int64_t NameLength() const { return name_length_; }
   std::uint8_t Count() const { return count_; }
 

@@ -32,8 +32,7 @@ class LineEditor {
     kUnchanged,  // an editing key with nothing to do (Left at the start...)
   };
 
-  constexpr explicit LineEditor(int shown_width)
-      : shown_width_(shown_width < 2 ? 2 : shown_width) {}
+  explicit LineEditor(int shown_width) : shown_width_(shown_width < 2 ? 2 : shown_width) {}
 
   // Takes one key: a character 32-255 is put in at the cursor; BACKSPACE,
   // Delete, Ctrl-U (clear), Ctrl-W (the word before the cursor), Left,

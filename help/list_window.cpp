@@ -16,7 +16,7 @@
 namespace help {
 namespace {
 
-// One short tone for a character the line refuses.
+// One short tone for a key that can do nothing.
 constexpr int kRefuseHertz = 800;
 constexpr float kRefuseTicks = 1;
 
@@ -39,7 +39,8 @@ Geometry GeometryOf(const ListWindow& window) {
   // The line, and the rule under it when rows follow.
   const int line_rows = window.line == nullptr ? 0 : (g.rows > 0 ? 2 : 1);
   const int body = std::max(line_rows + g.rows, 1);
-  // The window and its shadow row take body + 3 rows, centred, rounded up.
+  // The window and its shadow row take body + 3 rows, centred on the rows
+  // above the status row; an odd row left over goes below it.
   g.top = (kListAreaRows - 1 - body) / 2;
   g.bottom = g.top + body + 1;
   g.line_row = window.line == nullptr ? 0 : g.top + 1;
@@ -169,7 +170,7 @@ bool TakeKey(ListWindow& window, const Geometry& g, console::Key key, ListEvent&
         PlaceCursor(window, g);
         return false;
       case LineEditor::Edit::kRefused:
-        console::Beep(kRefuseHertz, kRefuseTicks);
+        BeepRefusal();
         return false;
       case LineEditor::Edit::kUnchanged:
         return false;
@@ -253,6 +254,8 @@ ListEvent TakeListInput(ViewState& state, ListWindow& window, console::Key& key)
     if (console::WaitInput() == console::Error::kHangup) return ListEvent::kEnded;
   }
 }
+
+void BeepRefusal() { console::Beep(kRefuseHertz, kRefuseTicks); }
 
 void EndListWindow() {
   console::Locate(console::kKeep, console::kKeep, 1, kViewerCursorStart, kViewerCursorStop);

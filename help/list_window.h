@@ -76,6 +76,10 @@ void SelectListItem(ListWindow& window, int item);
 // Down go to the line's history. `key` is the key that ended the wait.
 ListEvent TakeListInput(ViewState& state, ListWindow& window, console::Key& key);
 
+// The short tone of a list window for a key that can do nothing there (a
+// character the line refuses, ENTER with nothing listed...).
+void BeepRefusal();
+
 // Puts the viewer's hidden cursor back; call when the window goes.
 void EndListWindow();
 

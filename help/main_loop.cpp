@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "help/find_text.h"
+#include "help/goto_window.h"
 #include "help/input_wait.h"
 #include "help/message_windows.h"
 #include "help/page_renderer.h"
@@ -48,6 +49,9 @@ struct LoopState {
   bool ReloadPending = false;
   // Set when the viewer is to end, to its exit status.
   int ending_status = -1;
+  // The heading of the topic requested, when a scan found it; -1 when the
+  // topic is to be searched for by name.
+  std::int64_t known_heading = -1;
   FindState& find;
   LineEditor find_line{kFindLineWidth};
 };
@@ -234,6 +238,7 @@ void ActOnFind(ViewState& state, LoopState& loop, FindResult result) {
   switch (result) {
     case FindResult::kOpen:
       RequestTopic(state, loop, loop.find.open_name.View());
+      loop.known_heading = loop.find.open_heading;
       break;
     case FindResult::kExit:
       Exit(loop);
@@ -243,6 +248,26 @@ void ActOnFind(ViewState& state, LoopState& loop, FindResult result) {
       break;
     case FindResult::kStay:
       break;
+  }
+}
+
+// ALT-G: the go-to window; the topic chosen is shown from the heading the
+// index found, so a name the name search would miss still shows its own.
+void GoToTopic(ViewState& state, LoopState& loop) {
+  const GotoChoice choice = RunGotoWindow(state);
+  switch (choice.outcome) {
+    case GotoChoice::Outcome::kChosen:
+      RequestTopic(state, loop, choice.name);
+      loop.known_heading = choice.heading;
+      return;
+    case GotoChoice::Outcome::kClosed:
+      return;
+    case GotoChoice::Outcome::kExit:
+      Exit(loop);
+      return;
+    case GotoChoice::Outcome::kEnded:
+      loop.ending_status = kEndedStatus;
+      return;
   }
 }
 
@@ -264,6 +289,8 @@ void Dispatch(ViewState& state, LoopState& loop) {
                  state.LinkTable[static_cast<std::size_t>(state.SelectedLink)].name.View());
   } else if (key.IsCharacter(console::kBackspace)) {
     Back(state, loop);
+  } else if (key.IsExtended(console::kScanAltG)) {
+    GoToTopic(state, loop);
   } else if (key.IsExtended(console::kScanAltF) || key.IsCharacter('/')) {
     ActOnFind(state, loop, FindText(state, loop.find, loop.find_line));
   } else if (key.IsExtended(console::kScanAltN)) {
@@ -359,15 +386,16 @@ int MainLoop(ViewState& state) {
   LoopState loop{.KeyText = {},
                  .ReloadPending = false,
                  .ending_status = -1,
+                 .known_heading = -1,
                  .find = find_state,
                  .find_line = LineEditor(kFindLineWidth)};
   ForgetSearch(loop.find);
   for (;;) {
     loop.ReloadPending = false;
     PushHistory(state);
-    if (loop.find.open_pending) {
-      // A match: its very topic, by the place the scan found.
-      LoadTopicAt(state, state.CurrentTopic.View(), loop.find.open_heading);
+    if (loop.known_heading >= 0) {
+      LoadTopicAt(state, state.CurrentTopic.View(), loop.known_heading);
+      loop.known_heading = -1;
     } else if (!LoadTopic(state, state.CurrentTopic)) {
       return kEndedStatus;
     }

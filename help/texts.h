@@ -36,6 +36,12 @@ inline constexpr const char* kMatchCounter = " match %d of %lld%s ";
 inline constexpr const char* kWrappedToStartText = ", continued from the start";
 inline constexpr const char* kWrappedToEndText = ", continued from the end";
 inline constexpr const char* kOnlyMatchText = ", the only match";
+// The go-to window: its title with the names listed and all there are,
+// and the note when not every topic could be kept.
+inline constexpr const char* kGotoTitleFormat = "Go to a topic: %d of %d";
+inline constexpr const char* kGotoBoundFormat = "only the first %d of %lld topics are listed";
+inline constexpr std::string_view kGotoTitle = "Go to a topic";
+inline constexpr std::string_view kGotoReadingNote = "reading the topics...";
 // The name of the program file probed before the viewer opens its own.
 inline constexpr const char* kProgramFileName = "ZEDIRU.EXE";
 // Said on standard error when the program file cannot be read, before the

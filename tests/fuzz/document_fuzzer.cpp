@@ -56,9 +56,8 @@ constexpr console::Key kScriptKeys[] = {
     console::ExtendedKey(console::kScanPageUp),
     console::ExtendedKey(console::kScanPageDown),
     console::CharacterKey('z'),
-    // Finding text: the windows, typed text and its editing, the steps.
-    console::ExtendedKey(console::kScanAltF),
-    console::CharacterKey('/'),
+    // Typing in the windows, and editing what was typed.
+    console::CharacterKey('a'),
     console::CharacterKey('e'),
     console::CharacterKey('E'),
     console::CharacterKey(' '),
@@ -67,6 +66,11 @@ constexpr console::Key kScriptKeys[] = {
     console::ExtendedKey(console::kScanLeft),
     console::ExtendedKey(console::kScanHome),
     console::ExtendedKey(console::kScanDelete),
+    // The go-to window.
+    console::ExtendedKey(console::kScanAltG),
+    // Finding text: the window, the steps, the list again.
+    console::ExtendedKey(console::kScanAltF),
+    console::CharacterKey('/'),
     console::ExtendedKey(console::kScanAltN),
     console::ExtendedKey(console::kScanAltR),
     console::ExtendedKey(console::kScanAltL),
