@@ -24,12 +24,6 @@ namespace {
 
 // Documents shorter than this are searched at once, with no bar.
 constexpr std::int64_t kBarDocumentBytes = 16 << 20;
-// One short tone for a command with nothing to act on.
-constexpr int kNothingHertz = 800;
-constexpr float kNothingTicks = 1;
-
-void Beep() { console::Beep(kNothingHertz, kNothingTicks); }
-
 template <std::size_t N>
 void Format(FixedText<N>& text, const char* format, auto... values) {
   char bytes[N + 1];
@@ -164,7 +158,7 @@ FindResult OpenMatch(ViewState& state, FindState& find, int index) {
     return FindResult::kStay;
   }
   if (!ReadHeadingName(state, match.heading, find.open_name)) {
-    Beep();
+    BeepRefusal();
     RedrawPage(state, find);
     return FindResult::kStay;
   }
@@ -319,7 +313,7 @@ FindResult FindText(ViewState& state, FindState& find, LineEditor& line) {
 
 FindResult ShowMatchList(ViewState& state, FindState& find) {
   if (!find.searched || find.results.kept_count == 0) {
-    Beep();
+    BeepRefusal();
     return FindResult::kStay;
   }
   return ListMatches(state, find, find.opened ? find.current : 0);
@@ -328,7 +322,7 @@ FindResult ShowMatchList(ViewState& state, FindState& find) {
 FindResult StepMatch(ViewState& state, FindState& find, int step) {
   const int kept = find.results.kept_count;
   if (!find.searched || kept == 0) {
-    Beep();
+    BeepRefusal();
     return FindResult::kStay;
   }
   find.notice = FindNotice::kNone;
