@@ -16,7 +16,7 @@ using e2e::PtyScreen;
 using e2e::TopicBytes;
 
 constexpr char kEnter[] = "\r", kBackspace[] = "\x7f", kEscape[] = "\x1b";
-constexpr char kDown[] = "\x1b[B";
+constexpr char kDown[] = "\x1b[B", kUp[] = "\x1b[A";
 constexpr char kAltF[] =
     "\x1b"
     "f",
@@ -105,6 +105,18 @@ TEST_F(FindTextTest, StepRoundTheMatchesAcrossTopics) {
   // The second match is below the first page: the page moves to it.
   SendAndWaitFor(kAltN, "match 2 of 3");
   EXPECT_TRUE(screen_.Contains("line 30 apple")) << screen_.Dump();
+  // The marks stay while the topic scrolls.
+  const auto apple_marked = [](const PtyScreen& s) {
+    for (int row = 3; row <= 22; ++row) {
+      if (s.Row(row).find("line 30 apple") != std::string::npos) return Marked(s, row, 12);
+    }
+    return false;
+  };
+  ASSERT_TRUE(screen_.WaitFor(apple_marked)) << screen_.Dump();
+  screen_.Send(kUp);
+  EXPECT_TRUE(screen_.WaitFor([&](const PtyScreen& s) {
+    return s.Row(3).find("line 20") != std::string::npos && apple_marked(s);
+  })) << screen_.Dump();
   SendAndWaitFor(kAltN, "An APPLE a day.");
   SendAndWaitFor(kAltN, "continued from the start");
   EXPECT_TRUE(screen_.Contains("Start: an apple")) << screen_.Dump();
