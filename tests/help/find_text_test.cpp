@@ -92,4 +92,43 @@ TEST_F(FindTextUnitTest, EscapeStopsALongSearchKeepingWhatItFound) {
   EXPECT_LT(find_->scan.Scanned(), find_->scan.DocumentLength());
 }
 
+// The screen's rows as one text, for finding a title or a note on it.
+std::string Screen() {
+  std::string screen;
+  for (int row = 1; row <= console::kRows; ++row) screen += console::memory::ScreenRow(row) + "\n";
+  return screen;
+}
+
+TEST_F(FindTextUnitTest, TheListSaysHowManyAndWhenNotAllAreKept) {
+  const struct {
+    std::int64_t matches, topics;
+    int kept;
+    bool stopped;
+    const char* title;
+    const char* note;
+  } cases[] = {
+      {1, 1, 1, false, "1 match in 1 topic", ""},
+      {4, 1, 4, false, "4 matches in 1 topic", ""},
+      {37, 12, 37, false, "37 matches in 12 topics", ""},
+      {5321, 80, help::kKeptMatches, false, "5321 matches in 80 topics",
+       "the first 1000 are listed"},
+      {20, 3, 20, true, "20 matches in 3 topics", "stopped: the matches so far"},
+  };
+  state_->LineCount = 1;
+  for (const auto& c : cases) {
+    console::memory::Reset();
+    find_->searched = true;
+    find_->results.match_count = c.matches;
+    find_->results.topic_count = c.topics;
+    find_->results.kept_count = c.kept;
+    find_->results.stopped = c.stopped;
+    // ALT-X leaves the list on the screen, as the viewer would end there.
+    console::memory::PushKey(console::ExtendedKey(console::kScanAltX));
+    EXPECT_EQ(help::ShowMatchList(*state_, *find_), help::FindResult::kExit);
+    const std::string screen = Screen();
+    EXPECT_NE(screen.find(c.title), std::string::npos) << c.title << "\n" << screen;
+    EXPECT_NE(screen.find(c.note), std::string::npos) << c.note << "\n" << screen;
+  }
+}
+
 }  // namespace
