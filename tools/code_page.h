@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tools {
@@ -47,6 +48,10 @@ void AppendUtf8(char32_t code_point, Text& out) {
     out += static_cast<char>(0x80 | (code_point & 0x3F));
   }
 }
+
+// `bytes` as the characters they show, in UTF-8; byte 0, which has no
+// glyph, as the blank the viewer shows for it.
+std::string DecodeText(std::string_view bytes);
 
 // Decodes one UTF-8 character from the front of `text` into `code_point`
 // and returns its length in bytes; 0 when the bytes are not well-formed

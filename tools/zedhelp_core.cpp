@@ -2,11 +2,19 @@
 // whole, and writing its output only when everything went well.
 #include "tools/zedhelp_core.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
 #include "tools/decompiler.h"
 #include "tools/document_checker.h"
 #include "tools/document_layout.h"
+#include "tools/html_export.h"
 #include "tools/program_file.h"
 #include "tools/source_compiler.h"
+#include "tools/text_export.h"
 
 namespace tools {
 namespace {
@@ -20,6 +28,9 @@ constexpr std::string_view kUsage =
     "  decompile FILE -o SOURCE          a document or packed program back to source\n"
     "  pack VIEWER DOCUMENT -o PROGRAM   the viewer's image and a document in one program\n"
     "  unpack PROGRAM -o DOCUMENT        take the document out of a packed program\n"
+    "  export --html FILE -o FOLDER      a source, document or packed program as web\n"
+    "                                    pages: one a topic, and index.html\n"
+    "  export --text FILE -o TEXT        ... as plain UTF-8 text\n"
     "\n"
     "  -o FILE    the file to write; nothing is written when there is an error\n"
     "  --werror   count warnings as errors\n"
@@ -32,6 +43,7 @@ struct Command {
   std::string name;
   std::vector<std::string> inputs;
   std::string output;
+  std::string format;  // export: "--html" or "--text"
   bool werror = false;
 };
 
@@ -47,6 +59,9 @@ class Session {
   int Decompile(const Command& command);
   int Pack(const Command& command);
   int Unpack(const Command& command);
+  int Export(const Command& command);
+  int ExportSite(const std::string& folder, std::string_view document, const DocumentLayout& layout,
+                 const Locator& locator, Diagnostics& diagnostics);
 
   bool Read(const std::string& path, InputFile& file) {
     std::string error;
@@ -97,8 +112,12 @@ int Session::Run(const Command& command) {
   static constexpr Entry kCommands[] = {
       {"compile", 1, true, &Session::Compile},     {"check", 1, false, &Session::Check},
       {"decompile", 1, true, &Session::Decompile}, {"pack", 2, true, &Session::Pack},
-      {"unpack", 1, true, &Session::Unpack},
+      {"unpack", 1, true, &Session::Unpack},       {"export", 1, true, &Session::Export},
   };
+  if (!command.format.empty() && command.name != "export") {
+    err_ << "zedhelp: " << command.format << " is for export\n" << kUsage;
+    return kExitUsage;
+  }
   for (const Entry& entry : kCommands) {
     if (command.name != entry.name) continue;
     if (command.inputs.size() != entry.inputs || command.output.empty() != !entry.output) {
@@ -176,6 +195,68 @@ int Session::Unpack(const Command& command) {
   return Write(command.output, document, false);
 }
 
+int Session::Export(const Command& command) {
+  if (command.format.empty()) {
+    err_ << "zedhelp: export takes --html or --text\n" << kUsage;
+    return kExitUsage;
+  }
+  const std::string& path = command.inputs[0];
+  InputFile file;
+  if (!Read(path, file)) return kExitUsage;
+  std::string_view document = file.Bytes();
+  std::string unpacked;
+  Diagnostics diagnostics;
+  std::optional<Compiled> compiled;
+  std::optional<DocumentLocator> document_locator;
+  const Locator* locator = nullptr;
+  DocumentLayout layout;
+  if (KindOf(document) == InputKind::kSource) {
+    compiled.emplace(CompileSource(document, diagnostics));
+    if (diagnostics.ErrorCount() > 0) return Findings(diagnostics, command, path);
+    document = compiled->document;
+    layout = compiled->Layout();
+    locator = &compiled->map;
+  } else {
+    if (!DocumentOf(path, document, unpacked)) return kExitFindings;
+    layout = ReadLayout(document);
+    locator = &document_locator.emplace(document);
+    if (!layout.fault.empty()) {
+      Report(diagnostics, *locator, Severity::kError, layout.fault_position,
+             layout.fault + ": it cannot be exported");
+      return Findings(diagnostics, command, path);
+    }
+  }
+  if (command.format == "--text") {
+    const int status = Write(command.output, ExportText(document, layout), false);
+    return status != kExitClean ? status : Findings(diagnostics, command, path);
+  }
+  const int status = ExportSite(command.output, document, layout, *locator, diagnostics);
+  return status != kExitClean ? status : Findings(diagnostics, command, path);
+}
+
+int Session::ExportSite(const std::string& folder, std::string_view document,
+                        const DocumentLayout& layout, const Locator& locator,
+                        Diagnostics& diagnostics) {
+  if (::mkdir(folder.c_str(), 0777) != 0) {
+    struct stat info {};
+    const int made_error = errno;
+    if (made_error != EEXIST) {
+      err_ << "zedhelp: " << folder << ": cannot make the folder: " << std::strerror(made_error)
+           << '\n';
+      return kExitUsage;
+    }
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      err_ << "zedhelp: " << folder << ": not a folder\n";
+      return kExitUsage;
+    }
+  }
+  const bool written = ExportHtml(document, layout, locator, diagnostics,
+                                  [&](const std::string& name, std::string_view bytes) {
+                                    return Write(folder + '/' + name, bytes, false) == kExitClean;
+                                  });
+  return written ? kExitClean : kExitUsage;
+}
+
 }  // namespace
 
 void CheckSource(std::string_view source, Diagnostics& diagnostics) {
@@ -198,6 +279,12 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (arg == "--werror") {
       command.werror = true;
+    } else if (arg == "--html" || arg == "--text") {
+      if (!command.format.empty()) {
+        err << "zedhelp: export takes one of --html and --text\n" << kUsage;
+        return kExitUsage;
+      }
+      command.format = arg;
     } else if (arg == "-o") {
       if (++index == args.size() || !command.output.empty()) {
         err << "zedhelp: -o takes one file\n" << kUsage;
