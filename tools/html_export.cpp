@@ -57,29 +57,28 @@ std::string StemOf(std::string_view name) {
   return stem;
 }
 
-void AppendEscaped(std::string_view text, std::string& html) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        html += "&amp;";
-        break;
-      case '<':
-        html += "&lt;";
-        break;
-      case '>':
-        html += "&gt;";
-        break;
-      case '"':
-        html += "&quot;";
-        break;
-      default:
-        html += c;
-    }
+// Byte `byte`'s glyph, escaped where HTML gives the character a meaning.
+void AppendCharacter(std::uint8_t byte, std::string& html) {
+  switch (byte) {
+    case '&':
+      html += "&amp;";
+      break;
+    case '<':
+      html += "&lt;";
+      break;
+    case '>':
+      html += "&gt;";
+      break;
+    case '"':
+      html += "&quot;";
+      break;
+    default:
+      AppendGlyph(byte, html);
   }
 }
 
 void AppendText(std::string_view bytes, std::string& html) {
-  AppendEscaped(DecodeText(bytes), html);
+  for (const char c : bytes) AppendCharacter(static_cast<std::uint8_t>(c), html);
 }
 
 std::string Stylesheet() {
@@ -170,7 +169,7 @@ class TopicPages {
   std::string Page(const TopicLayout& topic);
 
  private:
-  void AppendLine(const std::vector<ViewCell>& cells, const std::vector<int>& targets,
+  void AppendLine(std::span<const ViewCell> cells, const std::vector<int>& targets,
                   std::string& html);
 
   std::string_view document_;
@@ -178,14 +177,14 @@ class TopicPages {
   Diagnostics& diagnostics_;
   const std::vector<std::string>& files_;
   TopicResolver resolver_;
+  TopicView view_;
 };
 
 std::string TopicPages::Page(const TopicLayout& topic) {
-  const TopicView view =
-      ViewTopic(document_, topic, {static_cast<std::size_t>(help::kTextWidth), true});
+  ViewTopic(document_, topic, {static_cast<std::size_t>(help::kTextWidth), true}, view_);
   std::vector<int> targets;  // the page of each link, -1 for none
-  targets.reserve(view.links.size());
-  for (const ViewLink& link : view.links) {
+  targets.reserve(view_.links.size());
+  for (const ViewLink& link : view_.links) {
     const int target = resolver_.Resolve(link.name);
     if (target < 0) {
       Report(diagnostics_, locator_, Severity::kWarning, link.position,
@@ -201,16 +200,16 @@ std::string TopicPages::Page(const TopicLayout& topic) {
   html += "\">Back to contents</a></p>\n<h1>";
   AppendText(topic.name, html);
   html += "</h1>\n<pre class=\"topic\">\n";
-  for (std::size_t line = 0; line < view.lines.size(); ++line) {
+  for (std::size_t line = 0; line < view_.LineCount(); ++line) {
     if (line > 0) html += '\n';
-    AppendLine(view.lines[line], targets, html);
+    AppendLine(view_.Line(line), targets, html);
   }
   html += "</pre>\n";
   ClosePage(html);
   return html;
 }
 
-void TopicPages::AppendLine(const std::vector<ViewCell>& cells, const std::vector<int>& targets,
+void TopicPages::AppendLine(std::span<const ViewCell> cells, const std::vector<int>& targets,
                             std::string& html) {
   CellLook open;
   const auto close = [&] {
@@ -239,7 +238,7 @@ void TopicPages::AppendLine(const std::vector<ViewCell>& cells, const std::vecto
       }
       open = look;
     }
-    AppendText({reinterpret_cast<const char*>(&cell.byte), 1}, html);
+    AppendCharacter(cell.byte, html);
   }
   close();
 }

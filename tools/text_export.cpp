@@ -9,7 +9,7 @@ namespace {
 
 // Appends `bytes` as text and a line end; returns its width in characters.
 std::size_t AppendLine(std::string_view bytes, std::string& text) {
-  text += DecodeText(bytes);
+  for (const char c : bytes) AppendGlyph(static_cast<std::uint8_t>(c), text);
   text += '\n';
   return bytes.size();
 }
@@ -23,17 +23,16 @@ std::string ExportText(std::string_view document, const DocumentLayout& layout) 
     AppendLine(document.substr(0, layout.title_end), text);
     text += '\n';
   }
-  std::string line;
+  TopicView view;
   for (std::size_t index = 0; index < layout.topics.size(); ++index) {
     const TopicLayout& topic = layout.topics[index];
     if (index > 0) text += '\n';
     text.append(AppendLine(topic.name, text), '=');
     text += "\n\n";
-    const TopicView view = ViewTopic(document, topic, {0, false});
-    for (const std::vector<ViewCell>& cells : view.lines) {
-      line.clear();
-      for (const ViewCell& cell : cells) line += static_cast<char>(cell.byte);
-      AppendLine(line, text);
+    ViewTopic(document, topic, {0, false}, view);
+    for (std::size_t line = 0; line < view.LineCount(); ++line) {
+      for (const ViewCell& cell : view.Line(line)) AppendGlyph(cell.byte, text);
+      text += '\n';
     }
   }
   return text;

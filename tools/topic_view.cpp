@@ -23,8 +23,9 @@ bool InSearchWindow(std::size_t position, std::size_t length) {
   return position + length <= window * kSearchWindowStep + kSearchWindowBytes + 1;
 }
 
-// Draws the stored bytes of one line; `highlight` is the colour in force,
-// which the line's markers change for the lines after it.
+// Draws the stored bytes of one line at the end of `cells`; `highlight`
+// is the colour in force, which the line's markers change for the lines
+// after it.
 void DrawLine(std::string_view line, std::size_t width, bool& highlight,
               std::vector<ViewCell>& cells) {
   bool switch_on = false;
@@ -45,20 +46,20 @@ void DrawLine(std::string_view line, std::size_t width, bool& highlight,
   }
 }
 
-// Draws link `index`'s name over the line at its column, as the viewer
-// does once the page is drawn.
-void DrawLink(const ViewLink& link, std::size_t column, int index, std::size_t width,
+// Draws link `index`'s name over the line that starts at cells[start], as
+// the viewer does once the page is drawn.
+void DrawLink(const ViewLink& link, int index, std::size_t width, std::size_t start,
               std::vector<ViewCell>& cells) {
-  std::size_t at = column - 1;
+  std::size_t at = link.column - 1;
   for (const char c : link.name) {
     if (width != 0 && at >= width) break;
-    if (at >= cells.size()) cells.resize(at + 1);
-    cells[at++] = {static_cast<std::uint8_t>(c), false, index};
+    if (start + at >= cells.size()) cells.resize(start + at + 1);
+    cells[start + at++] = {static_cast<std::uint8_t>(c), false, index};
   }
 }
 
-void TrimBlanks(std::vector<ViewCell>& cells) {
-  while (!cells.empty() && cells.back().link < 0 &&
+void TrimBlanks(std::size_t start, std::vector<ViewCell>& cells) {
+  while (cells.size() > start && cells.back().link < 0 &&
          (cells.back().byte == ' ' || cells.back().byte == 0)) {
     cells.pop_back();
   }
@@ -66,27 +67,28 @@ void TrimBlanks(std::vector<ViewCell>& cells) {
 
 }  // namespace
 
-TopicView ViewTopic(std::string_view document, const TopicLayout& topic, ViewOptions options) {
-  TopicView view;
-  std::vector<std::size_t> columns;  // of each link, 1-based, beside view.links
+void ViewTopic(std::string_view document, const TopicLayout& topic, ViewOptions options,
+               TopicView& view) {
+  view.cells.clear();
+  view.line_starts.clear();
+  view.links.clear();
   bool highlight = false;
-  const auto finish_line = [&](const std::string& line) {
-    std::vector<ViewCell> cells;
-    DrawLine(line, options.width, highlight, cells);
-    if (options.draw_links) {
-      for (std::size_t i = 0; i < view.links.size(); ++i) {
-        if (view.links[i].line != view.lines.size()) continue;
-        DrawLink(view.links[i], columns[i], static_cast<int>(i), options.width, cells);
-      }
+  std::size_t first_link = 0;  // of the current line
+  const auto finish_line = [&](std::string_view line) {
+    const std::size_t start = view.cells.size();
+    view.line_starts.push_back(start);
+    DrawLine(line, options.width, highlight, view.cells);
+    for (std::size_t i = first_link; options.draw_links && i < view.links.size(); ++i) {
+      DrawLink(view.links[i], static_cast<int>(i), options.width, start, view.cells);
     }
-    TrimBlanks(cells);
-    view.lines.push_back(std::move(cells));
+    first_link = view.links.size();
+    TrimBlanks(start, view.cells);
   };
 
   TopicReader reader(document, topic.text_begin);
   std::string line;  // the current line's stored bytes
   while (reader.NextRun()) {
-    const bool stored = view.lines.size() < static_cast<std::size_t>(help::kMaxTopicLines);
+    const bool stored = view.LineCount() < static_cast<std::size_t>(help::kMaxTopicLines);
     switch (reader.Step()) {
       case help::TopicStep::kStore:
         line.append(document, reader.Position(), reader.RunLength());
@@ -102,9 +104,9 @@ TopicView ViewTopic(std::string_view document, const TopicLayout& topic, ViewOpt
         if (!reader.LinkName(link.name)) link.name.clear();
         link.underscore = reader.LinkIsUnderscore();
         link.position = reader.LinkOpenPosition();
-        link.line = view.lines.size();
+        link.line = view.LineCount();
+        link.column = reader.LinkColumn();
         view.links.push_back(std::move(link));
-        columns.push_back(reader.LinkColumn());
         break;
       }
       case help::TopicStep::kDrop:
@@ -112,8 +114,7 @@ TopicView ViewTopic(std::string_view document, const TopicLayout& topic, ViewOpt
         break;
     }
   }
-  if (view.lines.size() < static_cast<std::size_t>(help::kMaxTopicLines)) finish_line(line);
-  return view;
+  if (view.LineCount() < static_cast<std::size_t>(help::kMaxTopicLines)) finish_line(line);
 }
 
 TopicResolver::TopicResolver(std::string_view document, const DocumentLayout& layout)

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,12 +32,22 @@ struct ViewLink {
   std::string name;          // the entry's name, as the viewer searches for it
   bool underscore = false;   // made by the underscore-link marker
   std::size_t position = 0;  // document position of its opening marker
-  std::size_t line = 0;      // 0-based index into TopicView::lines
+  std::size_t line = 0;      // 0-based line number
+  std::size_t column = 0;    // 1-based, in stored bytes, as the viewer keeps it
 };
 
+// The lines' cells end to end, trailing blanks left out. One view is
+// filled topic after topic, so its arrays stop growing after the first few.
 struct TopicView {
-  std::vector<std::vector<ViewCell>> lines;  // trailing blanks left out
+  std::vector<ViewCell> cells;
+  std::vector<std::size_t> line_starts;  // into cells, one a line
   std::vector<ViewLink> links;
+
+  std::size_t LineCount() const { return line_starts.size(); }
+  std::span<const ViewCell> Line(std::size_t line) const {
+    const std::size_t end = line + 1 < line_starts.size() ? line_starts[line + 1] : cells.size();
+    return std::span(cells).subspan(line_starts[line], end - line_starts[line]);
+  }
 };
 
 // How a topic is laid out in cells.
@@ -49,9 +60,10 @@ struct ViewOptions {
   bool draw_links = true;
 };
 
-// Topic `topic` of `document`, read as the viewer's loader reads it: at
-// most 500 lines and 50 links, as the viewer keeps.
-TopicView ViewTopic(std::string_view document, const TopicLayout& topic, ViewOptions options);
+// Fills `view` with topic `topic` of `document`, read as the viewer's
+// loader reads it: at most 500 lines and 50 links, as the viewer keeps.
+void ViewTopic(std::string_view document, const TopicLayout& topic, ViewOptions options,
+               TopicView& view);
 
 // The topic the viewer opens for a link name: the first byte 16 of the
 // document (after its first byte) followed by the name, found whole in
