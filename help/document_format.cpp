@@ -50,10 +50,23 @@ ProgramFile::~ProgramFile() { Close(); }
 
 FileError ProgramFile::Open(const char* path) {
   Close();
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FileError::kOpenFailed;
+  // Without blocking: a FIFO or a device by the name would otherwise hold
+  // the viewer until something opened its other end. Only a regular file
+  // is kept, and on one the flag changes nothing, so it is left set.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    open_errno_ = errno;
+    return FileError::kOpenFailed;
+  }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(fd, &info) != 0) {
+    open_errno_ = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    open_errno_ = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+  } else {
+    open_errno_ = 0;
+  }
+  if (open_errno_ != 0) {
     ::close(fd);
     return FileError::kOpenFailed;
   }

@@ -20,6 +20,11 @@ namespace help {
 inline constexpr std::int64_t kDocumentBase = 65564;
 // The room for the viewer's image before it.
 inline constexpr std::int64_t kImageLimit = kDocumentBase - 1;
+// The ELF note that marks a program image as this viewer's, so that the
+// packer tells it from any other program: owner "ZEDiru", this type, no
+// descriptor.
+inline constexpr char kViewerNoteName[] = "ZEDiru";
+inline constexpr std::uint32_t kViewerNoteType = 1;
 
 // Byte codes of the document.
 inline constexpr std::uint8_t kHeadingMarker = 16;
@@ -115,11 +120,14 @@ class ProgramFile {
   ProgramFile(const ProgramFile&) = delete;
   ProgramFile& operator=(const ProgramFile&) = delete;
 
-  // Opens `path` for reading, closing any file open before. On failure no
-  // file is open.
+  // Opens `path` for reading, closing any file open before. It never
+  // blocks, and takes only a regular file. On failure no file is open.
   [[nodiscard]] FileError Open(const char* path);
   void Close();
   bool IsOpen() const { return open_; }
+  // Why the last Open failed, as an errno value (EISDIR or ENXIO for a
+  // file that is not a regular one); 0 when it succeeded or none was made.
+  int OpenErrno() const { return open_errno_; }
 
   // The file's length in bytes; 0 when none is open.
   std::int64_t Length() const { return length_; }
@@ -141,6 +149,7 @@ class ProgramFile {
   bool open_ = false;
   int fd_ = 0;
   std::int64_t length_ = 0;
+  int open_errno_ = 0;
   std::int64_t block_start_ = 0;  // 1-based position of block_[0]; 0: none
   std::size_t block_size_ = 0;
   std::uint8_t block_[kBlockBytes] = {};

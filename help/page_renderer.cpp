@@ -4,9 +4,9 @@
 //
 // Drawing sets foregrounds only, on the blue its caller has set. In a line
 // the highlight marker switches between text and highlight colour and the
-// rule marker draws to column 75; nothing is drawn from column 76 on. The
-// switch starts off on every line, but the colour carries over to the
-// lines after it in the same call.
+// rule marker draws to column 75; nothing is drawn from column 76 on, a
+// link's look included. The switch starts off on every line, but the
+// colour carries over to the lines after it in the same call.
 #include "help/page_renderer.h"
 
 #include <algorithm>
@@ -26,14 +26,19 @@ constexpr int kRowAreaBytes = kTextWidth * 2;
 
 constexpr char kLineCodes[] = {static_cast<char>(kHighlightMarker), static_cast<char>(kRuleMarker)};
 
+// The part of `text` that fits in the text area when drawn from screen
+// column `column`.
+std::string_view CutAtTextEnd(std::string_view text, int column) {
+  return Slice(text, 0, static_cast<std::size_t>(std::max(kTextEnd - column, 0)));
+}
+
 void DrawLine(std::string_view line) {
   console::Locate(console::kKeep, kTextLeft);
   bool highlight = false;
   std::size_t at = 0;
   while (at < line.size()) {
     const std::size_t code = std::min(line.find_first_of({kLineCodes, 2}, at), line.size());
-    const auto room = static_cast<std::size_t>(std::max(kTextEnd - console::CursorColumn(), 0));
-    console::PrintText(Slice(line, at, std::min(code - at, room)));
+    console::PrintText(CutAtTextEnd(Slice(line, at, code - at), console::CursorColumn()));
     if (code == line.size()) break;
     if (static_cast<std::uint8_t>(line[code]) == kHighlightMarker) {
       highlight = !highlight;
@@ -62,9 +67,13 @@ void HighlightLink(const ViewState& state, int plain) {
   if (state.SelectedLink < 1 || state.SelectedLink > kMaxTopicLinks) return;
   const LinkEntry& link = state.LinkTable[static_cast<std::size_t>(state.SelectedLink)];
   if (link.line < state.TopLine || link.line > state.TopLine + kTextRows - 1) return;
-  console::Locate(link.line + kTextTop - state.TopLine, link.column + kTextLeft - 1);
+  const int column = link.column + kTextLeft - 1;
+  console::Locate(link.line + kTextTop - state.TopLine, column);
   console::SetColor(kLinkForeground, plain == 0 ? kSelectedLinkBackground : kLinkBackground);
-  console::PrintLine(link.name.View());
+  // Cut as its line is: past the text area it would cover the scroll bar
+  // and the shadow, and wrap onto the frame's next row, where no redraw
+  // reaches.
+  console::PrintLine(CutAtTextEnd(link.name.View(), column));
 }
 
 void ScrollWindow(int first_row, int last_row, int shift) {

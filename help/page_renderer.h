@@ -10,8 +10,9 @@ namespace help {
 // LineCount), the first on text-area row window_row (1-20).
 void DrawPage(const ViewState& state, int first_line, int further_lines, int window_row);
 
-// Draws link SelectedLink selected (plain == 0) or plain; nothing when no
-// link is selected or its line is out of the text area.
+// Draws link SelectedLink selected (plain == 0) or plain, its name cut at
+// the text area's right edge; nothing when no link is selected or its line
+// is out of the text area.
 void HighlightLink(const ViewState& state, int plain);
 
 // Moves the text-area cells of screen rows first_row to last_row by

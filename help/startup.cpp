@@ -9,8 +9,10 @@
 #include "help/startup.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "console/console.h"
 #include "help/main_loop.h"
@@ -104,10 +106,15 @@ void OpenOrRecord(ViewState& state, const char* path) {
   if (error != FileError::kOk) RecordError(state, ErrorNumberFor(error));
 }
 
-void PrintUsage() {
-  for (const std::string_view line : kUsageLines) {
+// Prints `lines` on standard output and the viewer ends: status 0, or 2
+// when they could not be written, which is said on standard error.
+int PrintAndEnd(std::span<const std::string_view> lines) {
+  for (const std::string_view line : lines) {
     std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
   }
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
+  std::fprintf(stderr, "zediru: cannot write standard output: %s\n", std::strerror(errno));
+  return 2;
 }
 
 }  // namespace
@@ -164,10 +171,9 @@ void StartViewer(ViewState& state, const char* program_path, std::string_view co
 
 int RunViewer(ViewState& state, int argc, const char* const* argv) {
   const Name tail = CommandTail(argc, argv);
-  if (tail == kUsageRequest) {
-    PrintUsage();
-    return 0;
-  }
+  if (tail == kUsageRequest) return PrintAndEnd(kUsageLines);
+  // The banner line is the version.
+  if (tail == kVersionRequest) return PrintAndEnd(std::span(kUsageLines).first(1));
   if (const console::Error error = console::Start(); error != console::Error::kOk) {
     console::Stop();
     std::fprintf(stderr, "zediru: %s\n", console::ErrorText(error));
@@ -176,6 +182,12 @@ int RunViewer(ViewState& state, int argc, const char* const* argv) {
   StartViewer(state, kOwnProgramPath, tail.View());
   const int status = MainLoop(state);
   console::Stop();
+  // Without its document the viewer could only say that nothing was
+  // found; the reason goes out now, where the restored terminal keeps it.
+  // The last Open of DocumentFile was the program file's.
+  if (const int reason = state.DocumentFile.OpenErrno(); reason != 0) {
+    std::fprintf(stderr, "zediru: %s: %s\n", kUnreadableProgramFile, std::strerror(reason));
+  }
   return status;
 }
 

@@ -25,8 +25,11 @@ void ReadDocumentHead(ViewState& state, const char* program_path, std::string_vi
 void StartViewer(ViewState& state, const char* program_path, std::string_view command_tail);
 
 // The whole start-up, then the main loop. Returns the process's exit
-// status: 0 after the usage text or ALT-X, 1 when the start topic is
+// status: 0 after the usage text, the version or ALT-X (2 when the first
+// two could not be written), 1 when the start topic is
 // missing or the terminal went away, 2 when the terminal cannot be used.
+// When the program file could not be opened, one line on standard error
+// says why, after the terminal is restored.
 int RunViewer(ViewState& state, int argc, const char* const* argv);
 
 }  // namespace help

@@ -8,6 +8,7 @@
 // trap, which ends the read at the next byte as every other failure does.
 #include "help/topic_loader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "console/console.h"
@@ -23,6 +24,8 @@ namespace {
 // its cursor.
 constexpr std::int16_t kMouseStateFunction = 3;
 
+constexpr int kFullPercentage = 100;
+
 // Throws away keys until one comes; false when no more input can come. The
 // mouse driver is asked for its state between tries, so that the terminal's
 // mouse reports reach it (a release is not lost) and no waiting report
@@ -37,7 +40,11 @@ bool WaitForKey() {
 }
 
 // The bar after a line end: its whole length is drawn again from the bar's
-// column each time the percentage rises.
+// column each time the percentage rises. It never grows past the length of
+// 100 %: a topic longer than its count byte says would otherwise run the
+// bar off the search window's row, and since each redraw starts on the
+// row where the last one ended, down over the backdrop and the status row,
+// which nothing draws again.
 class ProgressBar {
  public:
   explicit ProgressBar(int expected_lines) : expected_lines_(expected_lines) {}
@@ -49,8 +56,9 @@ class ProgressBar {
     highest_ = percentage;
     // In double: the float quotient of 20 by the divisor rounds up to 7.0,
     // where 20 % must give 6 cells.
-    const auto cells = static_cast<int>(
-        std::floor(static_cast<double>(percentage) / static_cast<double>(kProgressDivisor)));
+    const auto cells =
+        static_cast<int>(std::floor(static_cast<double>(std::min(percentage, kFullPercentage)) /
+                                    static_cast<double>(kProgressDivisor)));
     console::Locate(console::kKeep, kProgressColumn);
     console::SetColor(kProgressForeground);
     PrintRun(kProgressGlyph, cells);

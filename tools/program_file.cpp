@@ -1,6 +1,7 @@
 // The packer and the file helpers. An ELF image's extent is the end of the
 // furthest of its headers and segments; a stripped image ends with its
-// section headers.
+// section headers. The viewer's image is told from any other program by
+// the ELF note its entry point's source carries.
 #include "tools/program_file.h"
 
 #include <fcntl.h>
@@ -10,8 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
+#include <charconv>
+#include <chrono>
+#include <climits>
 #include <cstring>
+#include <utility>
 
 #include "help/document_format.h"
 
@@ -22,6 +26,11 @@ constexpr std::string_view kElfMagic =
     "\x7F"
     "ELF";
 constexpr auto kImageLimit = static_cast<std::size_t>(help::kImageLimit);
+constexpr std::size_t kElfHeaderSize = 64;
+constexpr std::size_t kProgramHeaderSize = 56;
+constexpr std::uint64_t kElfExecutable = 2, kElfShared = 3;  // ET_EXEC, ET_DYN
+constexpr std::uint64_t kNoteSegment = 4;                    // PT_NOTE
+constexpr std::size_t kNoteHeaderSize = 12;
 
 std::uint64_t Little(std::string_view bytes, std::size_t at, std::size_t size) {
   std::uint64_t value = 0;
@@ -31,27 +40,97 @@ std::uint64_t Little(std::string_view bytes, std::size_t at, std::size_t size) {
   return value;
 }
 
-// Where a 64-bit little-endian ELF image ends; 0 when its headers do not
-// say (another class or byte order), and then the padding is not checked.
-std::uint64_t ImageEnd(std::string_view program) {
-  constexpr std::size_t kHeaderSize = 64;
-  if (program.size() < kHeaderSize || program[4] != 2 || program[5] != 1) return 0;
-  const std::uint64_t program_headers = Little(program, 0x20, 8);
-  const std::uint64_t section_headers = Little(program, 0x28, 8);
-  const std::uint64_t program_header_size = Little(program, 0x36, 2);
-  const std::uint64_t program_header_count = Little(program, 0x38, 2);
-  const std::uint64_t section_header_size = Little(program, 0x3A, 2);
-  const std::uint64_t section_header_count = Little(program, 0x3C, 2);
+// a + b, held at UINT64_MAX rather than wrapping round into range.
+std::uint64_t Add(std::uint64_t a, std::uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+std::uint64_t Multiply(std::uint64_t a, std::uint64_t b) {
+  return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+}
+
+// The byte range [offset, offset + size) when `file` holds it whole.
+bool Within(std::string_view file, std::uint64_t offset, std::uint64_t size) {
+  return offset <= file.size() && size <= file.size() - offset;
+}
+
+// The first reason the ELF header of `file` is not one the viewer could
+// have; empty when it could.
+std::string HeaderFault(std::string_view file) {
+  if (file.substr(0, kElfMagic.size()) != kElfMagic) return "it has no ELF image";
+  if (file.size() < kElfHeaderSize) return "its ELF header is cut short";
+  if (file[4] != 2) return "it is not a 64-bit ELF image";
+  if (file[5] != 1) return "it is not a little-endian ELF image";
+  const std::uint64_t type = Little(file, 0x10, 2);
+  if (type != kElfExecutable && type != kElfShared) return "its ELF image is not a program";
+  const std::uint64_t machine = Little(file, 0x12, 2);
+  if (machine != kViewerMachine) {
+    return "its ELF image is for another machine (" + std::to_string(machine) + ", not " +
+           std::to_string(kViewerMachine) + ")";
+  }
+  const std::uint64_t program_header_size = Little(file, 0x36, 2);
+  if (Little(file, 0x38, 2) > 0 && program_header_size < kProgramHeaderSize) {
+    return "its ELF program headers are too small";
+  }
+  return {};
+}
+
+// Where the image ends: past its headers and every segment's bytes.
+std::uint64_t ImageEnd(std::string_view file) {
+  const std::uint64_t program_headers = Little(file, 0x20, 8);
+  const std::uint64_t section_headers = Little(file, 0x28, 8);
+  const std::uint64_t program_header_size = Little(file, 0x36, 2);
+  const std::uint64_t program_header_count = Little(file, 0x38, 2);
+  const std::uint64_t section_header_size = Little(file, 0x3A, 2);
+  const std::uint64_t section_header_count = Little(file, 0x3C, 2);
   std::uint64_t end = std::max<std::uint64_t>(
-      kHeaderSize, section_headers + section_header_size * section_header_count);
-  end = std::max(end, program_headers + program_header_size * program_header_count);
+      kElfHeaderSize, Add(section_headers, Multiply(section_header_size, section_header_count)));
+  const std::uint64_t table_size = Multiply(program_header_size, program_header_count);
+  if (!Within(file, program_headers, table_size)) return UINT64_MAX;
+  end = std::max(end, program_headers + table_size);
   for (std::uint64_t index = 0; index < program_header_count; ++index) {
     const std::uint64_t header = program_headers + index * program_header_size;
-    // Compared so that an offset near 2^64 cannot wrap round into range.
-    if (header > program.size() - 0x30) return UINT64_MAX;
-    end = std::max(end, Little(program, header + 0x08, 8) + Little(program, header + 0x20, 8));
+    end = std::max(end, Add(Little(file, header + 0x08, 8), Little(file, header + 0x20, 8)));
   }
   return end;
+}
+
+// Whether the note segment at [offset, offset + size) holds the viewer's
+// note. Notes are padded to the segment's alignment, 4 or 8.
+bool HoldsViewerNote(std::string_view file, std::uint64_t offset, std::uint64_t size,
+                     std::uint64_t alignment) {
+  const std::uint64_t pad = alignment == 8 ? 8 : 4;
+  const auto padded = [pad](std::uint64_t n) { return Add(n, pad - 1) / pad * pad; };
+  const std::string_view name(help::kViewerNoteName, sizeof help::kViewerNoteName);
+  const std::uint64_t end = offset + size;
+  while (end - offset >= kNoteHeaderSize) {
+    const std::uint64_t name_size = Little(file, offset, 4);
+    const std::uint64_t descriptor_size = Little(file, offset + 4, 4);
+    const std::uint64_t type = Little(file, offset + 8, 4);
+    const std::uint64_t name_at = offset + kNoteHeaderSize;
+    if (name_size > end - name_at) return false;
+    if (type == help::kViewerNoteType && file.substr(name_at, name_size) == name) return true;
+    const std::uint64_t next = Add(Add(name_at, padded(name_size)), padded(descriptor_size));
+    if (next > end) return false;
+    offset = next;
+  }
+  return false;
+}
+
+bool CarriesViewerNote(std::string_view file) {
+  const std::uint64_t program_headers = Little(file, 0x20, 8);
+  const std::uint64_t program_header_size = Little(file, 0x36, 2);
+  const std::uint64_t program_header_count = Little(file, 0x38, 2);
+  for (std::uint64_t index = 0; index < program_header_count; ++index) {
+    const std::uint64_t header = program_headers + index * program_header_size;
+    if (Little(file, header, 4) != kNoteSegment) continue;
+    const std::uint64_t offset = Little(file, header + 0x08, 8);
+    const std::uint64_t size = Little(file, header + 0x20, 8);
+    if (Within(file, offset, size) &&
+        HoldsViewerNote(file, offset, size, Little(file, header + 0x30, 8))) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -64,26 +143,48 @@ InputKind KindOf(std::string_view bytes) {
   return InputKind::kSource;
 }
 
-bool PackProgram(std::string_view image, std::string_view document, std::string& program,
+bool FindViewerImage(std::string_view file, std::size_t& image_size, std::string& reason) {
+  reason = HeaderFault(file);
+  if (!reason.empty()) return false;
+  const std::uint64_t end = ImageEnd(file);
+  if (end > kImageLimit) {
+    reason = "its ELF image runs past byte " + std::to_string(kImageLimit);
+    return false;
+  }
+  if (end > file.size()) {
+    reason = "its ELF image is cut short";
+    return false;
+  }
+  if (!CarriesViewerNote(file)) {
+    reason = "it is another program: it lacks the viewer's ELF note";
+    return false;
+  }
+  const std::string_view padding = file.substr(end, kImageLimit - end);
+  if (padding.find_first_not_of('\0') != std::string_view::npos) {
+    reason = "the bytes between its image and the document are not zeros";
+    return false;
+  }
+  image_size = static_cast<std::size_t>(end);
+  return true;
+}
+
+bool PackProgram(std::string_view viewer, std::string_view document, std::string& program,
                  std::string& error) {
-  if (image.size() > kImageLimit) {
-    error = "the viewer image is " + std::to_string(image.size()) + " bytes, " +
-            std::to_string(kImageLimit) + " at most: it would overlap the help document";
+  std::size_t image_size = 0;
+  if (!FindViewerImage(viewer, image_size, error)) {
+    error = "not the viewer's program: " + error;
     return false;
   }
-  if (KindOf(document) == InputKind::kProgram) {
-    error = "the document is a packed program: unpack it first";
-    return false;
-  }
-  program.assign(image);
+  program.assign(viewer.substr(0, image_size));
   program.resize(kImageLimit, '\0');
   program.append(document);
   return true;
 }
 
 bool UnpackProgram(std::string_view program, std::string& document, std::string& error) {
-  if (program.substr(0, kElfMagic.size()) != kElfMagic) {
-    error = "not a packed program: it has no ELF image";
+  std::size_t image_size = 0;
+  if (!FindViewerImage(program, image_size, error)) {
+    error = "not a packed program: " + error;
     return false;
   }
   if (program.size() <= kImageLimit) {
@@ -91,44 +192,63 @@ bool UnpackProgram(std::string_view program, std::string& document, std::string&
             std::to_string(help::kDocumentBase);
     return false;
   }
-  const std::uint64_t end = ImageEnd(program);
-  if (end > kImageLimit) {
-    error = "not a packed program: its ELF image runs past byte " + std::to_string(kImageLimit);
-    return false;
-  }
-  const std::string_view padding = program.substr(end, kImageLimit - end);
-  if (padding.find_first_not_of('\0') != std::string_view::npos) {
-    error = "not a packed program: the bytes between its image and the document are not zeros";
-    return false;
-  }
   document.assign(program.substr(kImageLimit));
   return true;
 }
 
-InputFile::~InputFile() {
-  if (size_ > 0) ::munmap(const_cast<char*>(data_), size_);
+InputFile::~InputFile() { Release(); }
+
+void InputFile::Release() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
 }
 
 bool InputFile::Open(const std::string& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocked by a FIFO with no writer: it is refused just after.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     error = "cannot read " + path + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");
     if (fd >= 0) ::close(fd);
     return false;
   }
+  // Memory of its own, in huge pages where the system has them: faulting
+  // in a large file's worth of small pages costs more than the read.
   const auto size = static_cast<std::size_t>(info.st_size);
-  // An empty file cannot be mapped, and needs no bytes.
-  void* mapped =
-      size == 0 ? nullptr : ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-  const int saved_errno = errno;
+  void* memory = nullptr;
+  if (size > 0) {
+    memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+      error = "cannot read " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    ::madvise(memory, size, MADV_HUGEPAGE);
+  }
+  auto* bytes = static_cast<char*>(memory);
+  std::size_t done = 0;
+  int read_errno = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      read_errno = n < 0 ? errno : 0;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
   ::close(fd);
-  if (mapped == MAP_FAILED) {
-    error = "cannot read " + path + ": " + std::strerror(saved_errno);
+  if (read_errno != 0 || done < size) {
+    if (memory != nullptr) ::munmap(memory, size);
+    error = "cannot read " + path + ": " +
+            (read_errno != 0 ? std::string(std::strerror(read_errno))
+                             : "it shrank from " + std::to_string(size) + " to " +
+                                   std::to_string(done) + " bytes while it was read");
     return false;
   }
-  if (size_ > 0) ::munmap(const_cast<char*>(data_), size_);
-  data_ = static_cast<const char*>(mapped);
+  Release();
+  data_ = bytes;
   size_ = size;
   return true;
 }
@@ -140,30 +260,134 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool executable,
-                         std::string& error) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto identify = [](const std::string& path, struct stat& info) {
+    return path == "-" ? ::fstat(STDOUT_FILENO, &info) == 0 : ::stat(path.c_str(), &info) == 0;
+  };
+  struct stat first {
+  }, second{};
+  return identify(a, first) && identify(b, second) && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+namespace {
+
+constexpr int kNoStream = -1;
+constexpr int kMaxLinks = 40;  // the kernel's own limit on a chain of links
+
+// The open descriptor that `path` names (/dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N), or kNoStream. Writing to it directly keeps
+// the shell's offset and append mode, which opening the name again would
+// not.
+int StreamOf(std::string_view path) {
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(prefix)) continue;
+    const std::string_view number = path.substr(prefix.size());
+    int fd = kNoStream;
+    const auto [end, code] = std::from_chars(number.data(), number.data() + number.size(), fd);
+    if (code == std::errc() && end == number.data() + number.size() && !number.empty()) return fd;
   }
+  return kNoStream;
+}
+
+std::string Directory(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
     done += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+bool Fail(const std::string& path, int error_number, std::string& error) {
+  error = "cannot write " + path + ": " + std::strerror(error_number);
+  return false;
+}
+
+// Creates a file of its own beside `path`, named from it, with `mode` less
+// the umask; its descriptor, or -1 with errno set.
+int CreateTemporary(const std::string& path, mode_t mode, std::string& temporary) {
+  static unsigned counter = 0;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = path + ".tmp" + std::to_string(::getpid()) + "." +
+                std::to_string((static_cast<unsigned long long>(now) + counter++) % 1000000);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Replaces regular file `path` (or creates it) with `bytes`. `existing` is
+// its status when it exists, whose mode and owner the new file takes.
+bool ReplaceFile(const std::string& path, const struct stat* existing, std::string_view bytes,
+                 bool executable, std::string& error) {
+  std::string temporary;
+  const int fd = CreateTemporary(path, executable ? 0777 : 0666, temporary);
+  if (fd < 0) return Fail(path, errno, error);
+  bool done = WriteAll(fd, bytes);
+  if (done && existing != nullptr) {
+    // Only root may give a file away; anyone else keeps the new file as
+    // their own, as an editor saving it would.
+    (void)!::fchown(fd, existing->st_uid, existing->st_gid);
+    done = ::fchmod(fd, existing->st_mode & 07777) == 0;
+  }
   const int saved_errno = errno;
-  const mode_t mode = executable ? 0755 : 0644;
-  const bool written = done == bytes.size() && ::fchmod(fd, mode) == 0;
-  if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(written ? errno : saved_errno);
+  if (::close(fd) != 0 && done) done = false;
+  if (!done || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error_number = done ? errno : saved_errno;
     ::unlink(temporary.c_str());
-    return false;
+    return Fail(path, error_number, error);
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteOutputFile(const std::string& path, std::string_view bytes, bool executable,
+                     std::string& error) {
+  std::string target = path;
+  for (int link = 0;; ++link) {
+    if (const int stream = StreamOf(target); stream != kNoStream) {
+      return WriteAll(stream, bytes) || Fail(path, errno, error);
+    }
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) {
+      if (errno != ENOENT) return Fail(path, errno, error);
+      return ReplaceFile(target, nullptr, bytes, executable, error);
+    }
+    if (S_ISREG(info.st_mode)) return ReplaceFile(target, &info, bytes, executable, error);
+    if (S_ISDIR(info.st_mode)) return Fail(path, EISDIR, error);
+    if (!S_ISLNK(info.st_mode)) break;
+    if (link == kMaxLinks) return Fail(path, ELOOP, error);
+    std::string next(PATH_MAX, '\0');
+    const ssize_t size = ::readlink(target.c_str(), next.data(), next.size());
+    if (size < 0) return Fail(path, errno, error);
+    next.resize(static_cast<std::size_t>(size));
+    if (!next.starts_with('/')) next.insert(0, Directory(target) + "/");
+    target = std::move(next);
+  }
+  // A device, a FIFO or a socket: written where it is, as it is.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return Fail(path, errno, error);
+  const bool written = WriteAll(fd, bytes);
+  const int saved_errno = errno;
+  if (::close(fd) != 0 && written) return Fail(path, errno, error);
+  return written || Fail(path, saved_errno, error);
 }
 
 }  // namespace tools

@@ -4,10 +4,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tools {
+
+// The ELF machine the viewer is built for: the one this tool runs on.
+#if defined(__x86_64__)
+inline constexpr std::uint16_t kViewerMachine = 62;  // EM_X86_64
+#elif defined(__aarch64__)
+inline constexpr std::uint16_t kViewerMachine = 183;  // EM_AARCH64
+#elif defined(__riscv) && __riscv_xlen == 64
+inline constexpr std::uint16_t kViewerMachine = 243;  // EM_RISCV
+#else
+#error "the packer does not know this machine's ELF number"
+#endif
 
 // What a file given to the tool holds, told from its bytes: a packed
 // program starts with the ELF magic; a document holds code 16, which a
@@ -16,18 +28,27 @@ namespace tools {
 enum class InputKind { kSource, kDocument, kProgram };
 InputKind KindOf(std::string_view bytes);
 
-// `image` zero-padded to the image limit, then `document`. False with
-// `error` set when the image does not fit.
-bool PackProgram(std::string_view image, std::string_view document, std::string& program,
+// The size of the viewer's image at the start of `file`, a bare image or a
+// packed program. The image is a 64-bit little-endian ELF executable for
+// kViewerMachine that carries the viewer's note, ends by the image limit,
+// and is followed by zeros up to the limit or the file's end. False with
+// `reason` set (a clause such as "it has no ELF image") otherwise.
+bool FindViewerImage(std::string_view file, std::size_t& image_size, std::string& reason);
+
+// The viewer's image taken from `viewer` (a bare image or a packed
+// program), zero-padded to the image limit, then `document`. False with
+// `error` set when `viewer` holds no viewer image.
+bool PackProgram(std::string_view viewer, std::string_view document, std::string& program,
                  std::string& error);
 
 // The document of packed program `program`. False with `error` set when
-// `program` is not a packed program: no ELF image, an image that runs
-// past the limit, padding that is not zeros, or nothing after it.
+// `program` is not one: no viewer image (as FindViewerImage says), or
+// nothing after the image limit. Accepts exactly what PackProgram makes.
 bool UnpackProgram(std::string_view program, std::string& document, std::string& error);
 
-// The whole of a file, mapped read-only, so that a large source or
-// document is read without a copy. Its bytes stay valid while it lives.
+// The whole of a regular file, read (not mapped, so that a file cut short
+// while it is read is an error rather than a fault). Its bytes stay valid
+// while it lives.
 class InputFile {
  public:
   InputFile() = default;
@@ -35,22 +56,32 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
-  // Maps regular file `path`; false with `error` set when it cannot be read.
+  // Reads `path`; false with `error` set when it cannot be read, or when it
+  // shrank while it was read, leaving what it held before.
   bool Open(const std::string& path, std::string& error);
   std::string_view Bytes() const { return {data_, size_}; }
 
  private:
-  const char* data_ = nullptr;
+  void Release();
+  char* data_ = nullptr;
   std::size_t size_ = 0;
 };
 
 // The whole of file `path`; false with `error` set when it cannot be read.
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error);
 
-// Writes `bytes` to `path` through a temporary file in the same directory,
-// renamed over `path` once complete, so that a failure leaves no partial
-// file. `executable` sets the run bits.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, bool executable,
-                         std::string& error);
+// Whether `a` and `b` name one file (through links or other paths); "-"
+// is standard output. False when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Writes `bytes` to `path`, following symbolic links to their target. A
+// regular file is replaced whole, through a temporary file in its
+// directory renamed over it, keeping its mode (a hard link to it keeps the
+// old contents); a new file gets the umask's mode, with the run bits when
+// `executable`. A device, a FIFO or a standard stream (/dev/stdout,
+// /dev/fd/N) is written in place. False with `error` set on failure,
+// leaving no temporary file.
+bool WriteOutputFile(const std::string& path, std::string_view bytes, bool executable,
+                     std::string& error);
 
 }  // namespace tools

@@ -1,5 +1,7 @@
-// zedhelp: compile, check, decompile, pack and unpack help documents.
+// zedhelp: compile, check, decompile, pack, unpack and view help documents.
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,5 +13,12 @@ int main(int argc, char** argv) {
   // killing the tool with a part of its output left in a temporary file.
   std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return tools::RunZedhelp(args, std::cout, std::cerr);
+  const int status = tools::RunZedhelp(args, std::cout, std::cerr);
+  // Output the stream still holds is written here, so this is where a
+  // full disk or a closed pipe shows.
+  errno = 0;
+  if (std::cout.flush()) return status;
+  std::cerr << "zedhelp: cannot write standard output"
+            << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
+  return tools::kExitUsage;
 }

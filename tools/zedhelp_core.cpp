@@ -15,41 +15,59 @@
 #include "tools/program_file.h"
 #include "tools/source_compiler.h"
 #include "tools/text_export.h"
+#include "tools/view_command.h"
 
 namespace tools {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: zedhelp COMMAND ARGUMENTS [--werror]\n"
+    "usage: zedhelp COMMAND ARGUMENTS [--werror] [--force]\n"
     "\n"
     "  compile SOURCE -o DOCUMENT        compile a help source to a document\n"
-    "  check FILE                        report what is wrong with a source,\n"
-    "                                    a document or a packed program\n"
+    "  check FILE...                     report what is wrong with sources,\n"
+    "                                    documents or packed programs\n"
     "  decompile FILE -o SOURCE          a document or packed program back to source\n"
-    "  pack VIEWER DOCUMENT -o PROGRAM   the viewer's image and a document in one program\n"
+    "  pack VIEWER DOCUMENT -o PROGRAM   the viewer (ZEDIRU.exe or any packed\n"
+    "                                    program) with another document\n"
     "  unpack PROGRAM -o DOCUMENT        take the document out of a packed program\n"
     "  export --html FILE -o FOLDER      a source, document or packed program as web\n"
     "                                    pages: one a topic, and index.html\n"
     "  export --text FILE -o TEXT        ... as plain UTF-8 text\n"
+    "  view FILE [TOPIC]                 show a source, document or packed program\n"
+    "                                    in the installed viewer\n"
     "\n"
-    "  -o FILE    the file to write; nothing is written when there is an error\n"
+    "  -o FILE    the file to write; nothing is written when there is an error;\n"
+    "             -o - writes text (a source, a text export) to standard output\n"
     "  --werror   count warnings as errors\n"
+    "  --force    pack a document in spite of its errors\n"
+    "  --viewer PROGRAM   the viewer for view (else ZEDIRU.exe beside zedhelp or on PATH)\n"
     "  --help     show this text\n"
+    "  --version  show the version\n"
     "\n"
     "Findings are printed as FILE:LINE:COLUMN: error: MESSAGE (or warning:).\n"
     "Exit status: 0 clean, 1 errors in the input, 2 bad usage or a file failure.\n";
+
+constexpr std::string_view kVersion = "zedhelp (ZEDiru) " ZEDIRU_VERSION "\n";
+
+// The output's name that means standard output.
+constexpr std::string_view kStandardOutput = "-";
 
 struct Command {
   std::string name;
   std::vector<std::string> inputs;
   std::string output;
   std::string format;  // export: "--html" or "--text"
+  std::string viewer;
   bool werror = false;
+  bool force = false;
 };
+
+// What a command writes.
+enum class Output { kNone, kText, kBinary };
 
 class Session {
  public:
-  Session(std::ostream& err) : err_(err) {}
+  Session(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
   int Run(const Command& command);
 
@@ -62,6 +80,18 @@ class Session {
   int Export(const Command& command);
   int ExportSite(const std::string& folder, std::string_view document, const DocumentLayout& layout,
                  const Locator& locator, Diagnostics& diagnostics);
+  int View(const Command& command);
+
+  // `viewer`'s image and `document` as one program in `program`; the
+  // document is checked as check does (errors stop it unless --force)
+  // unless `document_path`, the name its findings take, is empty.
+  int PackChecked(const Command& command, const std::string& viewer_path, std::string_view viewer,
+                  const std::string& document_path, std::string_view document,
+                  std::string& program);
+
+  int CheckFile(const Command& command, const std::string& path);
+  // The usage error when the command's output is one of its inputs.
+  bool OutputIsAnInput(const Command& command);
 
   bool Read(const std::string& path, InputFile& file) {
     std::string error;
@@ -70,8 +100,13 @@ class Session {
     return false;
   }
   int Write(const std::string& path, std::string_view bytes, bool executable) {
+    if (path == kStandardOutput) {
+      // Its failure shows when the caller flushes the stream.
+      out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      return kExitClean;
+    }
     std::string error;
-    if (WriteFileAtomically(path, bytes, executable, error)) return kExitClean;
+    if (WriteOutputFile(path, bytes, executable, error)) return kExitClean;
     err_ << "zedhelp: " << error << '\n';
     return kExitUsage;
   }
@@ -99,20 +134,27 @@ class Session {
     return true;
   }
 
+  std::ostream& out_;
   std::ostream& err_;
 };
 
 int Session::Run(const Command& command) {
   struct Entry {
     const char* name;
-    std::size_t inputs;
-    bool output;
+    const char* takes;  // for the message when the arguments do not fit
+    std::size_t fewest_inputs, most_inputs;
+    Output output;
     int (Session::*run)(const Command&);
   };
+  constexpr std::size_t kAny = SIZE_MAX;
   static constexpr Entry kCommands[] = {
-      {"compile", 1, true, &Session::Compile},     {"check", 1, false, &Session::Check},
-      {"decompile", 1, true, &Session::Decompile}, {"pack", 2, true, &Session::Pack},
-      {"unpack", 1, true, &Session::Unpack},       {"export", 1, true, &Session::Export},
+      {"compile", "one file and -o FILE", 1, 1, Output::kBinary, &Session::Compile},
+      {"check", "one or more files", 1, kAny, Output::kNone, &Session::Check},
+      {"decompile", "one file and -o FILE", 1, 1, Output::kText, &Session::Decompile},
+      {"pack", "two files and -o FILE", 2, 2, Output::kBinary, &Session::Pack},
+      {"unpack", "one file and -o FILE", 1, 1, Output::kBinary, &Session::Unpack},
+      {"view", "a file and an optional topic", 1, 2, Output::kNone, &Session::View},
+      {"export", "--html or --text, one file and -o", 1, 1, Output::kText, &Session::Export},
   };
   if (!command.format.empty() && command.name != "export") {
     err_ << "zedhelp: " << command.format << " is for export\n" << kUsage;
@@ -120,13 +162,22 @@ int Session::Run(const Command& command) {
   }
   for (const Entry& entry : kCommands) {
     if (command.name != entry.name) continue;
-    if (command.inputs.size() != entry.inputs || command.output.empty() != !entry.output) {
-      err_ << "zedhelp: " << entry.name << " takes " << entry.inputs
-           << (entry.inputs == 1 ? " file" : " files") << (entry.output ? " and -o FILE" : "")
-           << "\n"
-           << kUsage;
+    const std::size_t inputs = command.inputs.size();
+    if (inputs < entry.fewest_inputs || inputs > entry.most_inputs ||
+        command.output.empty() != (entry.output == Output::kNone)) {
+      err_ << "zedhelp: " << entry.name << " takes " << entry.takes << "\n" << kUsage;
       return kExitUsage;
     }
+    if (command.output == kStandardOutput && entry.output != Output::kText) {
+      err_ << "zedhelp: " << entry.name
+           << " writes a binary file: -o - is for text; name a file (or /dev/stdout)\n";
+      return kExitUsage;
+    }
+    if (!command.viewer.empty() && command.name != "view") {
+      err_ << "zedhelp: --viewer is for view; pack takes the viewer as its first file\n";
+      return kExitUsage;
+    }
+    if (OutputIsAnInput(command)) return kExitUsage;
     return (this->*entry.run)(command);
   }
   err_ << "zedhelp: unknown command " << command.name << "\n" << kUsage;
@@ -144,8 +195,28 @@ int Session::Compile(const Command& command) {
   return Write(command.output, compiled.document, false);
 }
 
+bool Session::OutputIsAnInput(const Command& command) {
+  if (command.output.empty()) return false;
+  for (const std::string& input : command.inputs) {
+    if (!SameFile(input, command.output)) continue;
+    const std::string output =
+        command.output == kStandardOutput ? "standard output" : command.output;
+    err_ << "zedhelp: " << output << " is " << input
+         << ", an input: the output must be another file\n";
+    return true;
+  }
+  return false;
+}
+
 int Session::Check(const Command& command) {
-  const std::string& path = command.inputs[0];
+  int status = kExitClean;
+  for (const std::string& path : command.inputs) {
+    status = std::max(status, CheckFile(command, path));
+  }
+  return status;
+}
+
+int Session::CheckFile(const Command& command, const std::string& path) {
   InputFile file;
   if (!Read(path, file)) return kExitUsage;
   std::string_view bytes = file.Bytes();
@@ -178,13 +249,40 @@ int Session::Decompile(const Command& command) {
 }
 
 int Session::Pack(const Command& command) {
-  InputFile image, document;
-  if (!Read(command.inputs[0], image) || !Read(command.inputs[1], document)) return kExitUsage;
-  std::string program, error;
-  if (!PackProgram(image.Bytes(), document.Bytes(), program, error)) {
-    return FileError(command.inputs[0], error);
+  const std::string& viewer_path = command.inputs[0];
+  const std::string& document_path = command.inputs[1];
+  InputFile viewer, document;
+  if (!Read(viewer_path, viewer) || !Read(document_path, document)) return kExitUsage;
+  const InputKind document_kind = KindOf(document.Bytes());
+  if (KindOf(viewer.Bytes()) != InputKind::kProgram && document_kind == InputKind::kProgram) {
+    err_ << "zedhelp: " << viewer_path << " is the document and " << document_path
+         << " the viewer: pack takes the viewer first (pack VIEWER DOCUMENT -o PROGRAM)\n";
+    return kExitUsage;
   }
+  if (document_kind == InputKind::kSource) {
+    return FileError(document_path,
+                     "a help source, not a document: compile it first (or try it with view)");
+  }
+  if (document_kind == InputKind::kProgram) {
+    return FileError(document_path, "a packed program, not a document: unpack it first");
+  }
+  std::string program;
+  const int status =
+      PackChecked(command, viewer_path, viewer.Bytes(), document_path, document.Bytes(), program);
+  if (status != kExitClean) return status;
   return Write(command.output, program, true);
+}
+
+int Session::PackChecked(const Command& command, const std::string& viewer_path,
+                         std::string_view viewer, const std::string& document_path,
+                         std::string_view document, std::string& program) {
+  std::string error;
+  if (!PackProgram(viewer, document, program, error)) return FileError(viewer_path, error);
+  if (document_path.empty()) return kExitClean;
+  Diagnostics diagnostics;
+  CheckBinary(document, diagnostics);
+  const int status = Findings(diagnostics, command, document_path);
+  return command.force ? kExitClean : status;
 }
 
 int Session::Unpack(const Command& command) {
@@ -198,6 +296,10 @@ int Session::Unpack(const Command& command) {
 int Session::Export(const Command& command) {
   if (command.format.empty()) {
     err_ << "zedhelp: export takes --html or --text\n" << kUsage;
+    return kExitUsage;
+  }
+  if (command.format == "--html" && command.output == kStandardOutput) {
+    err_ << "zedhelp: export --html writes a folder of pages: -o - is for --text\n";
     return kExitUsage;
   }
   const std::string& path = command.inputs[0];
@@ -257,6 +359,51 @@ int Session::ExportSite(const std::string& folder, std::string_view document,
   return written ? kExitClean : kExitUsage;
 }
 
+int Session::View(const Command& command) {
+  const std::string& path = command.inputs[0];
+  std::string error;
+  std::string viewer_path = command.viewer;
+  if (viewer_path.empty() && !FindInstalledViewer(viewer_path, error)) {
+    err_ << "zedhelp: " << error << '\n';
+    return kExitUsage;
+  }
+  InputFile file, viewer;
+  if (!Read(path, file) || !Read(viewer_path, viewer)) return kExitUsage;
+  PreviewFolder folder;
+  if (!folder.Create(error)) {
+    err_ << "zedhelp: " << error << '\n';
+    return kExitUsage;
+  }
+  // A source takes compile's own road, so that view lets through exactly
+  // what compile would, and its findings are not told twice.
+  std::string_view document = file.Bytes();
+  std::string unpacked, checked_path = path;
+  InputFile compiled;
+  if (KindOf(document) == InputKind::kSource) {
+    Command step = command;
+    step.output = folder.Path("document.hlp");
+    if (const int status = Compile(step); status != kExitClean) return status;
+    if (!Read(step.output, compiled)) return kExitUsage;
+    document = compiled.Bytes();
+    checked_path.clear();
+  } else if (!DocumentOf(path, document, unpacked)) {
+    return kExitFindings;
+  }
+  std::string program;
+  int status = PackChecked(command, viewer_path, viewer.Bytes(), checked_path, document, program);
+  if (status != kExitClean) return status;
+  const std::string program_path = folder.Path(kPreviewProgramName);
+  if (const int written = Write(program_path, program, true); written != kExitClean) {
+    return written;
+  }
+  const std::string topic = command.inputs.size() > 1 ? command.inputs[1] : std::string();
+  if (!RunPreview(folder, program_path, topic, status, error)) {
+    err_ << "zedhelp: " << error << '\n';
+    return kExitUsage;
+  }
+  return status;
+}
+
 }  // namespace
 
 void CheckSource(std::string_view source, Diagnostics& diagnostics) {
@@ -273,8 +420,14 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
   Command command;
   for (std::size_t index = 0; index < args.size(); ++index) {
     const std::string& arg = args[index];
-    if (arg == "--help" || arg == "-h" || arg == "help") {
+    // "help" is the command only in the command's place: after it, it is a
+    // file's name.
+    if (arg == "--help" || (arg == "help" && command.name.empty())) {
       out << kUsage;
+      return kExitClean;
+    }
+    if (arg == "--version") {
+      out << kVersion;
       return kExitClean;
     }
     if (arg == "--werror") {
@@ -285,12 +438,15 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kExitUsage;
       }
       command.format = arg;
-    } else if (arg == "-o") {
-      if (++index == args.size() || !command.output.empty()) {
-        err << "zedhelp: -o takes one file\n" << kUsage;
+    } else if (arg == "--force") {
+      command.force = true;
+    } else if (arg == "-o" || arg == "--viewer") {
+      std::string& value = arg == "-o" ? command.output : command.viewer;
+      if (++index == args.size() || !value.empty() || args[index].empty()) {
+        err << "zedhelp: " << arg << " takes one file\n" << kUsage;
         return kExitUsage;
       }
-      command.output = args[index];
+      value = args[index];
     } else if (arg.size() > 1 && arg[0] == '-') {
       err << "zedhelp: unknown option " << arg << "\n" << kUsage;
       return kExitUsage;
@@ -304,7 +460,7 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << kUsage;
     return kExitUsage;
   }
-  return Session(err).Run(command);
+  return Session(out, err).Run(command);
 }
 
 }  // namespace tools

@@ -62,6 +62,30 @@ TEST(FaultDocumentTest, ATopicWithoutAnEndMarker) {
   e2e::fault::ExpectAltXEnds(screen);
 }
 
+// A topic of 460 lines whose count byte says 255: the progress bar passes
+// 100 % by far, and must still leave the status row and the backdrop's
+// edges as the frame drew them.
+TEST(FaultDocumentTest, ATopicLongerThanItsCountByteLeavesTheFrameWhole) {
+  std::string text;
+  for (int line = 1; line < 460; ++line) text += "line " + std::to_string(line) + "\r\n";
+  const e2e::TestProgram program("Title\r\n" +
+                                 help::fixture::TopicBytes("LONG", 255, text + "end"));
+  PtyScreen screen;
+  ASSERT_TRUE(screen.Start({program.Path()}));
+  ASSERT_TRUE(screen.WaitForText("line 20")) << screen.Dump();
+  // Once the scrolled page shows, all that came before it has been read.
+  screen.Send(e2e::fault::kDown);
+  ASSERT_TRUE(screen.WaitForText("line 21")) << screen.Dump();
+  std::string status = "Title";
+  status.resize(61, ' ');
+  EXPECT_EQ(screen.Row(25), status + "\u2502 Press ? for Help ") << screen.Dump();
+  for (int row = 1; row <= 24; ++row) {
+    EXPECT_EQ(screen.CellAt(row, 1).character, U'\u2592') << "row " << row;
+    EXPECT_EQ(screen.CellAt(row, 80).character, U'\u2592') << "row " << row;
+  }
+  e2e::fault::ExpectAltXEnds(screen);
+}
+
 // A title, a topic name and text lines holding control bytes, the
 // terminal's escape and CSI among them. Each byte shows as one cell of its
 // glyph (something printable without UTF-8), and nothing else moves.

@@ -88,13 +88,34 @@ TEST_F(FaultTerminalTest, NoUsableTerminalIsOneLineOnStandardErrorAndStatus2) {
   }
 }
 
-TEST_F(FaultTerminalTest, UsageTextGoesWhereverTheOutputGoes) {
-  PtyScreen screen;
-  const int status = Run(screen, "</dev/null >\"$2\" 2>\"$1\"", {"TERM"}, {"/?"});
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(Contents(output_), "ZEDiru V1.0 - Based on Pelmo V3.0\n\nZEDIRU [topic name]\n");
-  EXPECT_EQ(Contents(errors_), "");
-  EXPECT_TRUE(Blank(screen)) << screen.Dump();
+TEST_F(FaultTerminalTest, UsageTextAndVersionGoWhereverTheOutputGoes) {
+  const struct {
+    const char* argument;
+    const char* output;
+  } cases[] = {
+      {"/?", "ZEDiru V1.0 - Based on Pelmo V3.0\n\nZEDIRU [topic name]\n"},
+      {"--version", "ZEDiru V1.0 - Based on Pelmo V3.0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    PtyScreen screen;
+    const int status = Run(screen, "</dev/null >\"$2\" 2>\"$1\"", {"TERM"}, {c.argument});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(Contents(output_), c.output);
+    EXPECT_EQ(Contents(errors_), "");
+    EXPECT_TRUE(Blank(screen)) << screen.Dump();
+  }
+}
+
+TEST_F(FaultTerminalTest, UsageTextThatCannotBeWrittenIsAFailure) {
+  for (const char* argument : {"/?", "--version"}) {
+    SCOPED_TRACE(argument);
+    PtyScreen screen;
+    const int status = Run(screen, ">/dev/full 2>\"$1\"", {}, {argument});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_EQ(Contents(errors_), "zediru: cannot write standard output: No space left on device\n");
+    EXPECT_TRUE(Blank(screen)) << screen.Dump();
+  }
 }
 
 }  // namespace

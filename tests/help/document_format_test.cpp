@@ -2,7 +2,9 @@
 #include "help/document_format.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -55,7 +57,35 @@ TEST(ProgramFile, FailuresLeaveTheOutputAlone) {
   std::uint8_t byte = 42;
   EXPECT_EQ(file.ReadByte(1, byte), help::FileError::kNotOpen);
   EXPECT_EQ(byte, 42);
-  EXPECT_EQ(file.Open("/"), help::FileError::kOpenFailed);  // a directory is no program file
+}
+
+// Only a regular file is a program file, and opening anything else neither
+// blocks (a FIFO waits for a writer) nor keeps it open. Each failure says
+// why; a success clears it.
+TEST_F(ProgramFileTest, OnlyARegularFileOpensAndAFailureSaysWhy) {
+  const std::string fifo = path_ + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    const char* what;
+    std::string path;
+    int reason;
+  } cases[] = {
+      {"missing", "/nonexistent/zediru", ENOENT},
+      {"a directory", "/", EISDIR},
+      {"a FIFO", fifo, ENXIO},
+      {"a device", "/dev/null", ENXIO},
+      {"a regular file", path_, 0},
+  };
+  help::ProgramFile file;
+  for (const auto& c : cases) {
+    ASSERT_EQ(file.Open(path_.c_str()), help::FileError::kOk);
+    EXPECT_EQ(file.Open(c.path.c_str()),
+              c.reason == 0 ? help::FileError::kOk : help::FileError::kOpenFailed)
+        << c.what;
+    EXPECT_EQ(file.IsOpen(), c.reason == 0) << c.what;
+    EXPECT_EQ(file.OpenErrno(), c.reason) << c.what;
+  }
+  std::remove(fifo.c_str());
 }
 
 }  // namespace

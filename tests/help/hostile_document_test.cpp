@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console/memory_console.h"
 #include "help/main_loop.h"
+#include "help/screen_layout.h"
 #include "help/startup.h"
 #include "help/texts.h"
 #include "mouse/memory_mouse.h"
@@ -27,6 +29,52 @@ using help::fixture::TopicBytes;
 const Key kAltX = console::ExtendedKey(console::kScanAltX);
 const Key kEnter = console::CharacterKey(console::kEnter);
 const Key kAnyKey = console::CharacterKey('x');
+const Key kTab = console::CharacterKey(console::kTab);
+const Key kDown = console::ExtendedKey(console::kScanDown);
+const Key kUp = console::ExtendedKey(console::kScanUp);
+const Key kPageDown = console::ExtendedKey(console::kScanPageDown);
+const Key kPageUp = console::ExtendedKey(console::kScanPageUp);
+
+using VideoPage = std::array<std::uint8_t, console::kVideoPageBytes>;
+
+VideoPage ReadVideoPage() {
+  VideoPage page;
+  for (int offset = 0; offset < console::kVideoPageBytes; ++offset) {
+    page[static_cast<std::size_t>(offset)] = console::VideoPeek(offset);
+  }
+  return page;
+}
+
+// Whether a cell lies in the topic window or in its shadow, two columns to
+// the right and one row down: where the loader and the page may draw. The
+// search windows lie inside it.
+bool InTopicWindow(int row, int column) {
+  using namespace help;
+  const bool window = row >= kTopicWindowTop && row <= kTopicWindowBottom &&
+                      column >= kTopicWindowLeft && column <= kTopicWindowRight;
+  const bool right_shadow = row > kTopicWindowTop && row <= kTopicWindowBottom + 1 &&
+                            column > kTopicWindowRight && column <= kTopicWindowRight + 2;
+  const bool bottom_shadow = row == kTopicWindowBottom + 1 && column >= kTopicWindowLeft + 2 &&
+                             column <= kTopicWindowRight + 2;
+  return window || right_shadow || bottom_shadow;
+}
+
+// The cells outside the topic window that differ between two pages, as
+// "row,column" each; empty when none does.
+std::string ChangedOutsideTheTopicWindow(const VideoPage& before, const VideoPage& after) {
+  std::string changed;
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      const auto cell = static_cast<std::size_t>((row - 1) * console::kRowBytes + (column - 1) * 2);
+      if (InTopicWindow(row, column) ||
+          (before[cell] == after[cell] && before[cell + 1] == after[cell + 1])) {
+        continue;
+      }
+      changed += std::to_string(row) + "," + std::to_string(column) + " ";
+    }
+  }
+  return changed;
+}
 
 // A program file of `size` bytes that holds `pieces` at their 0-based file
 // offsets and nothing (a hole) elsewhere, so that it costs no disk.
@@ -75,6 +123,7 @@ class HostileDocumentTest : public ::testing::Test {
     console::memory::PushKey(kAnyKey);
     for (const Key& key : keys) console::memory::PushKey(key);
     help::StartViewer(*state_, path, tail);
+    frame_ = ReadVideoPage();
     return help::MainLoop(*state_);
   }
   int Run(std::int64_t size, const std::vector<SparseProgramFile::Piece>& pieces,
@@ -95,6 +144,7 @@ class HostileDocumentTest : public ::testing::Test {
   }
 
   std::unique_ptr<help::ViewState> state_ = help::fixture::NewViewState();
+  VideoPage frame_{};  // the screen as the start-up left it
 };
 
 // Nothing to show: the search fails, and the key that takes the message
@@ -204,6 +254,37 @@ TEST_F(HostileDocumentTest, OddButWholeTopicsAreShownAndTheirLinksFollowed) {
     EXPECT_EQ(state_->HistoryDepth, 1);
     EXPECT_EQ(state_->TopicLines.Line(1), c.target_line);
     EXPECT_EQ(state_->LastError, 0);
+  }
+}
+
+// Nothing a topic holds draws outside the topic window: not a progress bar
+// of a topic longer than its count byte says, not a link that reaches past
+// the text area. What the frame drew there stays, after the load and after
+// every key (the viewer ends where the keys run out).
+TEST_F(HostileDocumentTest, NothingIsDrawnOutsideTheTopicWindow) {
+  std::string long_topic;
+  for (int line = 1; line < 460; ++line) long_topic += "line " + std::to_string(line) + "\r\n";
+  const std::string far_link = std::string(69, 'a') + "\x14" + std::string(20, 'L') + "\x14";
+  std::string links = far_link;
+  for (int line = 0; line < 24; ++line) links += "\r\nfiller\x14NEAR\x14";
+  links += "\r\n" + far_link;
+  const struct {
+    const char* what;
+    std::string topic;
+  } cases[] = {
+      {"460 lines with count byte 255", TopicBytes("START", 255, long_topic + "last")},
+      {"6 lines with count byte 1", TopicBytes("START", 1, "1\r\n2\r\n3\r\n4\r\n5\r\n6")},
+      {"links from column 70 of 20 characters", TopicBytes("START", 26, links)},
+  };
+  const std::vector<Key> keys = {kTab, kDown, kPageDown, kPageUp, kUp, kTab};
+  for (const auto& c : cases) {
+    for (std::size_t typed = 0; typed <= keys.size(); ++typed) {
+      SCOPED_TRACE(std::string(c.what) + ", keys typed: " + std::to_string(typed));
+      SetUp();
+      state_ = help::fixture::NewViewState();
+      EXPECT_EQ(Run("Title\r\n" + c.topic, "", {keys.begin(), keys.begin() + typed}), 1);
+      EXPECT_EQ(ChangedOutsideTheTopicWindow(frame_, ReadVideoPage()), "");
+    }
   }
 }
 

@@ -107,20 +107,27 @@ TEST_F(PageRendererTest, RulesAndClippingAtColumn76) {
   EXPECT_EQ(Attribute(4, 4), kHighlight);  // the code after the rule still switched
 }
 
+// A link is drawn on its row from its column, cut at the text area's edge
+// as its line is; nothing else on the screen changes.
 TEST_F(PageRendererTest, HighlightLinkRowsColumnsAndLooks) {
   state_->TopLine = 5;
-  const std::string long_name(70, 'n');
+  const std::string long_name(20, 'n');
   const struct {
     const char* what;
     int line, column, plain;
     std::string name;
     int row, screen_column;  // row 0: nothing drawn
     std::uint8_t attribute;
+    std::size_t shown;  // cells of the name drawn
   } cases[] = {
-      {"the text area's last line", 24, 10, 0, "last", 22, 13, 0x5E},  // 14 on 5
-      {"the first line, column 1", 5, 1, 1, "first", 3, 4, 0x1E},      // 14 on 1
-      {"one line below the area", 25, 10, 0, "below", 0, 0, 0},
-      {"one line above the area", 4, 10, 0, "above", 0, 0, 0},
+      {"the text area's last line", 24, 10, 0, "last", 22, 13, 0x5E, 4},  // 14 on 5
+      {"the first line, column 1", 5, 1, 1, "first", 3, 4, 0x1E, 5},      // 14 on 1
+      {"one line below the area", 25, 10, 0, "below", 0, 0, 0, 0},
+      {"one line above the area", 4, 10, 0, "above", 0, 0, 0, 0},
+      {"selected, past the area's edge", 5, 70, 0, long_name, 3, 73, 0x5E, 3},
+      {"plain, past the area's edge", 6, 70, 1, long_name, 4, 73, 0x1E, 3},
+      {"from the area's last column", 5, 72, 0, long_name, 3, 75, 0x5E, 1},
+      {"from the scroll bar's column", 5, 73, 0, long_name, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -131,31 +138,23 @@ TEST_F(PageRendererTest, HighlightLinkRowsColumnsAndLooks) {
     link.name.Assign(c.name);
     help::HighlightLink(*state_, c.plain);
     EXPECT_FALSE(mouse::memory::CursorVisible()) << c.what;
-    if (c.row == 0) {
-      for (int row = 1; row <= console::kRows; ++row) {
-        EXPECT_EQ(ScreenText(row, 1, 80), std::string(80, '.')) << c.what;
+    for (int row = 1; row <= console::kRows; ++row) {
+      std::string expected(80, '.');
+      if (row == c.row) {
+        expected.replace(static_cast<std::size_t>(c.screen_column - 1), c.shown, c.name, 0,
+                         c.shown);
       }
-      continue;
+      EXPECT_EQ(ScreenText(row, 1, 80), expected) << c.what << ", row " << row;
     }
-    const int length = static_cast<int>(c.name.size());
-    EXPECT_EQ(ScreenText(c.row, c.screen_column, length), c.name) << c.what;
-    EXPECT_EQ(Attribute(c.row, c.screen_column), c.attribute) << c.what;
-    EXPECT_EQ(ScreenText(c.row, c.screen_column + length, 1), ".") << c.what;
+    if (c.row != 0) {
+      EXPECT_EQ(Attribute(c.row, c.screen_column), c.attribute) << c.what;
+    }
   }
 
   SetUp();
   state_->SelectedLink = 0;
   help::HighlightLink(*state_, 0);
   EXPECT_EQ(ScreenText(3, 1, 80), std::string(80, '.'));
-
-  // A name is not cut at the text area's edge.
-  state_->SelectedLink = 1;
-  state_->LinkTable[1].line = 5;
-  state_->LinkTable[1].column = 10;
-  state_->LinkTable[1].name.Assign(long_name);
-  help::HighlightLink(*state_, 0);
-  EXPECT_EQ(ScreenText(3, 13, 68), long_name.substr(0, 68));
-  EXPECT_EQ(ScreenText(4, 1, 2), "nn");
 }
 
 class ScrollWindowTest : public ::testing::Test {

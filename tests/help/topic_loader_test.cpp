@@ -177,13 +177,25 @@ TEST_F(TopicLoaderTest, CountByteZeroDrawsNoBar) {
   EXPECT_EQ(ScreenText(13, 22, 25), std::string(13, ' ') + "Searching...");
 }
 
-TEST_F(TopicLoaderTest, OverlongBarStopsAtTheScreensLastCell) {
+// A topic longer than its count byte says draws the bar of 100 % and no
+// more: the screen is that of a topic whose count byte is right. The
+// topics have no end marker, so the read stops at the file's end before
+// the topic window covers the bar.
+TEST_F(TopicLoaderTest, AnOverlongTopicDrawsTheFullBarAndNoMore) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += "x\r\n";
-  ASSERT_TRUE(Load("T\r\n" + TopicBytes("MANY", 1, text), "MANY"));
-  EXPECT_EQ(state_->LineCount, 41);
-  EXPECT_EQ(ScreenText(25, 22, 59), std::string(59, kBar));
-  EXPECT_EQ(ScreenText(1, 1, 80), std::string(80, ' '));
+  const auto screen_for = [&](char count_byte) {
+    console::memory::Reset();
+    EXPECT_TRUE(Load("T\r\n\x10MANY"s + count_byte + "\r\n" + text, "MANY"));
+    std::vector<std::string> rows;
+    for (int row = 1; row <= console::kRows; ++row) rows.push_back(console::memory::ScreenRow(row));
+    return rows;
+  };
+  const std::vector<std::string> right = screen_for(41);
+  EXPECT_EQ(BarCells(), 34);
+  for (const char count_byte : {'\x01', '\x14'}) {
+    EXPECT_EQ(screen_for(count_byte), right) << int{count_byte};
+  }
 }
 
 TEST_F(TopicLoaderTest, LinesAndLinksPastTheTablesAreReadAndDropped) {

@@ -1,76 +1,136 @@
 // Packing a viewer image and a document into one program, and taking the
-// document out again.
+// document out again; and the files the tool reads and writes.
 #include "tools/program_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "help/document_format.h"
+#include "tests/tools/test_folder.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr auto kLimit = static_cast<std::size_t>(help::kImageLimit);
 
-// The smallest 64-bit ELF image: a header that says it has no other parts.
-std::string Image(std::size_t size) {
+void Put(std::string& bytes, std::size_t at, std::uint64_t value, std::size_t size) {
+  for (std::size_t index = 0; index < size; ++index) {
+    bytes[at + index] = static_cast<char>(value >> (8 * index));
+  }
+}
+
+// The smallest viewer image: a 64-bit ELF header with one program header,
+// a note segment at byte 120 holding the viewer's note, then zeros.
+constexpr std::size_t kNoteAt = 120;
+std::string ViewerImage(std::size_t size = 200) {
   std::string image(size, '\0');
   image.replace(0, 6,
                 "\x7F"
                 "ELF\x02\x01");
+  Put(image, 0x10, 3, 2);  // a position-independent executable
+  Put(image, 0x12, tools::kViewerMachine, 2);
+  Put(image, 0x20, 64, 8);  // program headers at 64, one of 56 bytes
+  Put(image, 0x36, 56, 2);
+  Put(image, 0x38, 1, 2);
+  Put(image, 64, 4, 4);  // PT_NOTE
+  Put(image, 64 + 0x08, kNoteAt, 8);
+  Put(image, 64 + 0x20, 20, 8);
+  Put(image, 64 + 0x30, 4, 8);
+  Put(image, kNoteAt, sizeof help::kViewerNoteName, 4);
+  Put(image, kNoteAt + 8, help::kViewerNoteType, 4);
+  image.replace(kNoteAt + 12, sizeof help::kViewerNoteName, help::kViewerNoteName,
+                sizeof help::kViewerNoteName);
   return image;
 }
 
-TEST(Pack, PutsTheDocumentAtItsPlace) {
+std::string Packed(const std::string& image, const std::string& document) {
   std::string program, error;
-  ASSERT_TRUE(tools::PackProgram(Image(1000), "DOC", program, error)) << error;
+  EXPECT_TRUE(tools::PackProgram(image, document, program, error)) << error;
+  return program;
+}
+
+TEST(Pack, PutsTheDocumentAtItsPlace) {
+  const std::string program = Packed(ViewerImage(1000), "DOC");
   ASSERT_EQ(program.size(), kLimit + 3);
   EXPECT_EQ(program.substr(kLimit), "DOC");  // 1-based position 65,564
   EXPECT_EQ(program.substr(1000, kLimit - 1000), std::string(kLimit - 1000, '\0'));
-  std::string document;
+  std::string document, error;
   ASSERT_TRUE(tools::UnpackProgram(program, document, error)) << error;
   EXPECT_EQ(document, "DOC");
 }
 
 TEST(Pack, AnImageOfExactlyTheLimitFits) {
-  std::string program, error;
-  EXPECT_TRUE(tools::PackProgram(Image(kLimit), "D", program, error)) << error;
-  EXPECT_EQ(program.size(), kLimit + 1);
+  EXPECT_EQ(Packed(ViewerImage(kLimit), "D").size(), kLimit + 1);
 }
 
-TEST(Pack, RefusesWhatDoesNotFitOrIsNoProgram) {
-  std::string out, error;
-  EXPECT_FALSE(tools::PackProgram(Image(kLimit + 1), "D", out, error));
-  EXPECT_EQ(error,
-            "the viewer image is 65564 bytes, 65563 at most: it would overlap the help document");
-  EXPECT_FALSE(tools::PackProgram(Image(10), Image(kLimit + 5), out, error));
+// A packed program gives its image: the installed viewer packs another
+// document as well as a bare image does.
+TEST(Pack, TakesTheImageOfAPackedProgram) {
+  const std::string first = Packed(ViewerImage(), "FIRST DOCUMENT");
+  EXPECT_EQ(Packed(first, "SECOND"), Packed(ViewerImage(), "SECOND"));
+}
 
-  std::string packed;
-  ASSERT_TRUE(tools::PackProgram(Image(100), "D", packed, error));
-  std::string garbled = packed;
-  garbled[5000] = 'x';
+// Pack and unpack refuse the same images, for the same reason.
+TEST(Pack, RefusesWhatIsNotTheViewer) {
+  const auto with = [](std::size_t at, std::uint64_t value, std::size_t size) {
+    std::string image = ViewerImage();
+    Put(image, at, value, size);
+    return image;
+  };
+  std::string garbled = ViewerImage(1000);
+  garbled[500] = 'x';
   // One program header at an offset so large that offset + size wraps round.
-  std::string wrapped = packed;
-  wrapped.replace(0x20, 8, "\xF0\xFF\xFF\xFF\xFF\xFF\xFF\xFF");
-  wrapped.replace(0x36, 4, "\x38\x00\x01\x00", 4);
+  const std::string wrapped = with(0x20, 0xFFFFFFFFFFFFFFF0, 8);
+  const std::string wide_segment = with(64 + 0x20, kLimit, 8);
   const struct {
-    std::string what, program, error;
+    std::string what, image, reason;
   } cases[] = {
       {"a document",
        "T\r\n\x10"
        "A\x01\r\n",
-       "not a packed program: it has no ELF image"},
-      {"too short", Image(kLimit),
-       "not a packed program: it ends before the document's place at byte 65564"},
-      {"padding not zeros", garbled,
-       "not a packed program: the bytes between its image and the document are not zeros"},
-      {"program headers past the end", wrapped,
-       "not a packed program: its ELF image runs past byte 65563"},
+       "it has no ELF image"},
+      {"32-bit", with(4, 1, 1), "it is not a 64-bit ELF image"},
+      {"big-endian", with(5, 2, 1), "it is not a little-endian ELF image"},
+      {"an object file", with(0x10, 1, 2), "its ELF image is not a program"},
+      {"another machine", with(0x12, 40, 2),
+       "its ELF image is for another machine (40, not " + std::to_string(tools::kViewerMachine) +
+           ")"},
+      {"another program", with(kNoteAt + 12, 'X', 1),
+       "it is another program: it lacks the viewer's ELF note"},
+      {"another note type", with(kNoteAt + 8, 7, 4),
+       "it is another program: it lacks the viewer's ELF note"},
+      {"padding not zeros", garbled, "the bytes between its image and the document are not zeros"},
+      {"program headers past the end", wrapped, "its ELF image runs past byte 65563"},
+      {"a segment past the limit", wide_segment, "its ELF image runs past byte 65563"},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(tools::UnpackProgram(c.program, out, error)) << c.what;
-    EXPECT_EQ(error, c.error) << c.what;
+    std::string out, error;
+    EXPECT_FALSE(tools::PackProgram(c.image, "D", out, error)) << c.what;
+    EXPECT_EQ(error, "not the viewer's program: " + c.reason) << c.what;
+    std::string program = c.image.substr(0, kLimit);
+    program.resize(kLimit, '\0');
+    program +=
+        "T\r\n\x10"
+        "A\x01\r\n";
+    EXPECT_FALSE(tools::UnpackProgram(program, out, error)) << c.what;
+    EXPECT_EQ(error, "not a packed program: " + c.reason) << c.what;
   }
+  std::string out, error;
+  EXPECT_FALSE(tools::UnpackProgram(ViewerImage(kLimit), out, error));
+  EXPECT_EQ(error, "not a packed program: it ends before the document's place at byte 65564");
 }
 
 TEST(InputKind, TellsSourcesDocumentsAndProgramsApart) {
@@ -78,7 +138,160 @@ TEST(InputKind, TellsSourcesDocumentsAndProgramsApart) {
   EXPECT_EQ(tools::KindOf("T\r\n\x10"
                           "A\x01\r\n"),
             tools::InputKind::kDocument);
-  EXPECT_EQ(tools::KindOf(Image(100)), tools::InputKind::kProgram);
+  EXPECT_EQ(tools::KindOf(ViewerImage()), tools::InputKind::kProgram);
+}
+
+// Writing outputs and reading inputs, on real files in a test folder.
+class FileTest : public tools::testing::TestFolder {
+ protected:
+  void Make(const std::string& name, const std::string& bytes, mode_t mode = 0644) const {
+    WriteFile(name, bytes);
+    ::chmod(Path(name).c_str(), mode);
+  }
+  bool Write(const std::string& name, const std::string& bytes, bool executable = false) const {
+    std::string error;
+    const bool written = tools::WriteOutputFile(Path(name), bytes, executable, error);
+    EXPECT_TRUE(written) << error;
+    return written;
+  }
+  static mode_t Mode(const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode;
+  }
+  // The folder's entries: no temporary file may be left among them.
+  std::size_t Entries() const {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+};
+
+TEST_F(FileTest, ANewFileTakesTheUmasksMode) {
+  const mode_t saved = ::umask(027);
+  Write("doc.hlp", "D");
+  Write("prog", "P", true);
+  ::umask(saved);
+  EXPECT_EQ(Mode(Path("doc.hlp")) & 07777, 0640u);
+  EXPECT_EQ(Mode(Path("prog")) & 07777, 0750u);
+  EXPECT_EQ(ReadFile("doc.hlp"), "D");
+}
+
+TEST_F(FileTest, AnExistingFileIsReplacedWholeKeepingItsMode) {
+  Make("private.hlp", "old contents, longer than the new", 0600);
+  Make("script", "old", 0700);
+  Write("private.hlp", "new");
+  Write("script", "new", false);
+  EXPECT_EQ(ReadFile("private.hlp"), "new");
+  EXPECT_EQ(Mode(Path("private.hlp")) & 07777, 0600u);
+  EXPECT_EQ(Mode(Path("script")) & 07777, 0700u);
+  EXPECT_EQ(Entries(), 2u);
+}
+
+// The output's name gets the new file; another name of the old one keeps
+// the old contents.
+TEST_F(FileTest, AHardLinkedOutputIsReplacedNotRewritten) {
+  Make("out.hlp", "old");
+  fs::create_hard_link(Path("out.hlp"), Path("other.hlp"));
+  Write("out.hlp", "new");
+  EXPECT_EQ(ReadFile("out.hlp"), "new");
+  EXPECT_EQ(ReadFile("other.hlp"), "old");
+}
+
+TEST_F(FileTest, ASymbolicLinkIsFollowedToItsTarget) {
+  fs::create_directories(dir_ / "sub");
+  Make("sub/target.hlp", "old", 0600);
+  fs::create_symlink("sub/target.hlp", Path("near"));  // relative to the link's folder
+  fs::create_symlink(Path("near"), Path("far"));       // a chain, absolute
+  fs::create_symlink("sub/new.hlp", Path("dangling"));
+  Write("far", "new");
+  Write("dangling", "made");
+  EXPECT_TRUE(S_ISLNK(Mode(Path("near"))) && S_ISLNK(Mode(Path("far"))));
+  EXPECT_EQ(ReadFile("sub/target.hlp"), "new");
+  EXPECT_EQ(Mode(Path("sub/target.hlp")) & 07777, 0600u);
+  EXPECT_EQ(ReadFile("sub/new.hlp"), "made");
+  EXPECT_TRUE(S_ISLNK(Mode(Path("dangling"))));
+}
+
+TEST_F(FileTest, AFifoIsWrittenInPlace) {
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    const int fd = ::open(Path("fifo").c_str(), O_RDONLY);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+  });
+  const std::string bytes(100000, 'x');
+  Write("fifo", bytes);
+  reader.join();
+  EXPECT_EQ(received, bytes);
+  EXPECT_TRUE(S_ISFIFO(Mode(Path("fifo"))));
+  EXPECT_EQ(Entries(), 1u);
+}
+
+// A null device of the test's own: the system's /dev is never touched.
+TEST_F(FileTest, ADeviceIsWrittenInPlace) {
+  if (::mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here (needs root): " << std::strerror(errno);
+  }
+  Write("null", "into the void");
+  EXPECT_TRUE(S_ISCHR(Mode(Path("null"))));
+  EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(FileTest, AFolderIsNoOutput) {
+  fs::create_directories(dir_ / "folder");
+  std::string error;
+  EXPECT_FALSE(tools::WriteOutputFile(Path("folder"), "x", false, error));
+  EXPECT_EQ(error, "cannot write " + Path("folder") + ": Is a directory");
+}
+
+TEST_F(FileTest, SameFileSeesThroughLinksAndPaths) {
+  Make("a", "A");
+  Make("b", "A");
+  fs::create_hard_link(Path("a"), Path("hard"));
+  fs::create_symlink("a", Path("soft"));
+  fs::create_directories(dir_ / "sub");
+  EXPECT_TRUE(tools::SameFile(Path("a"), Path("a")));
+  EXPECT_TRUE(tools::SameFile(Path("a"), Path("hard")));
+  EXPECT_TRUE(tools::SameFile(Path("soft"), Path("a")));
+  EXPECT_TRUE(tools::SameFile(Path("a"), Path("sub/../a")));
+  EXPECT_FALSE(tools::SameFile(Path("a"), Path("b")));
+  EXPECT_FALSE(tools::SameFile(Path("a"), Path("missing")));
+}
+
+// Another thread cuts the file short and lets it grow again while it is
+// read, until one read sees it shrink; every read either has the whole
+// file or says it shrank.
+TEST_F(FileTest, AnInputThatShrinksWhileReadIsAnError) {
+  constexpr off_t kSize = 16 << 20;
+  Make("big", "");
+  ASSERT_EQ(::truncate(Path("big").c_str(), kSize), 0);
+  std::atomic<bool> stop = false;
+  std::thread cutter([&] {
+    while (!stop) {
+      (void)!::truncate(Path("big").c_str(), 0);
+      (void)!::truncate(Path("big").c_str(), kSize);
+    }
+  });
+  std::string shrank;
+  for (int attempt = 0; attempt < 10000 && shrank.empty(); ++attempt) {
+    tools::InputFile file;
+    std::string error;
+    if (file.Open(Path("big"), error)) {
+      EXPECT_TRUE(file.Bytes().size() == 0 || file.Bytes().size() == kSize);
+    } else {
+      shrank = error;
+    }
+  }
+  stop = true;
+  cutter.join();
+  EXPECT_NE(shrank.find("cannot read " + Path("big") + ": it shrank from 16777216 to "),
+            std::string::npos)
+      << shrank;
+  EXPECT_NE(shrank.find(" bytes while it was read"), std::string::npos) << shrank;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The zedhelp command itself: exit statuses, messages on standard error,
 // and no output file left behind when a command fails.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -9,37 +10,21 @@
 #include <fstream>
 #include <string>
 
-#include "tools/program_file.h"
+#include "tests/tools/test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ZedhelpCommand : public ::testing::Test {
+class ZedhelpCommand : public tools::testing::TestFolder {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("zedhelp_cli_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void WriteFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string ReadFile(const std::string& name) const {
-    std::string bytes, error;
-    EXPECT_TRUE(tools::ReadFile(Path(name), bytes, error)) << error;
-    return bytes;
-  }
   // Runs zedhelp with `args` in the test's directory; its exit status,
-  // with standard error in `errors`.
-  int Run(const std::string& args, std::string* errors = nullptr) const {
-    const std::string command =
-        "cd '" + dir_.string() + "' && '" ZEDHELP_PATH "' " + args + " 2>stderr.txt >/dev/null";
+  // with standard error in `errors`. Standard output goes as `redirect`
+  // says; `env` is "NAME=value ..." for the tool's environment.
+  int Run(const std::string& args, std::string* errors = nullptr,
+          const std::string& redirect = ">/dev/null", const std::string& env = "") const {
+    const std::string command = "cd '" + dir_.string() + "' && " + env + " '" ZEDHELP_PATH "' " +
+                                args + " 2>stderr.txt " + redirect;
     const int status = std::system(command.c_str());
     if (errors != nullptr) *errors = ReadFile("stderr.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -51,8 +36,6 @@ class ZedhelpCommand : public ::testing::Test {
       count += entry.path().filename() != "stderr.txt";
     return count;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(ZedhelpCommand, CompilesChecksAndDecompiles) {
@@ -82,25 +65,244 @@ TEST_F(ZedhelpCommand, WarningsFailOnlyWithWerror) {
 
 TEST_F(ZedhelpCommand, PacksChecksAndUnpacksAProgram) {
   WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
-  std::string image(4096, '\0');
-  image.replace(0, 6,
-                "\x7F"
-                "ELF\x02\x01");
-  WriteFile("viewer", image);
   ASSERT_EQ(Run("compile a.zhs -o a.hlp"), 0);
-  ASSERT_EQ(Run("pack viewer a.hlp -o program"), 0);
+  // The installed viewer is a packed program: its image is taken.
+  ASSERT_EQ(Run("pack '" ZEDIRU_PROGRAM "' a.hlp -o program"), 0);
   EXPECT_TRUE((fs::status(Path("program")).permissions() & fs::perms::owner_exec) !=
               fs::perms::none);
   EXPECT_EQ(Run("check program"), 0);
   ASSERT_EQ(Run("unpack program -o b.hlp"), 0);
   EXPECT_EQ(ReadFile("b.hlp"), ReadFile("a.hlp"));
+  // And so is the program just made.
+  ASSERT_EQ(Run("pack program b.hlp -o again"), 0);
+  EXPECT_EQ(ReadFile("again"), ReadFile("program"));
 
   std::string errors;
   EXPECT_EQ(Run("unpack a.hlp -o c.hlp", &errors), 1);
   EXPECT_EQ(errors, "a.hlp: error: not a packed program: it has no ELF image\n");
-  WriteFile("big", std::string(70000, 'x'));
-  EXPECT_EQ(Run("pack big a.hlp -o p2", &errors), 1);
-  EXPECT_FALSE(fs::exists(Path("c.hlp")) || fs::exists(Path("p2")));
+  EXPECT_FALSE(fs::exists(Path("c.hlp")));
+}
+
+TEST_F(ZedhelpCommand, PackRefusesWhatIsNotTheViewerOrADocument) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
+  WriteFile("notes.txt", "just some text\n");
+  ASSERT_EQ(Run("compile a.zhs -o a.hlp"), 0);
+  const std::string viewer = "'" ZEDIRU_PROGRAM "'";
+  const struct {
+    std::string args;
+    int status;
+    std::string errors;
+  } cases[] = {
+      {"pack notes.txt a.hlp -o p", 1,
+       "notes.txt: error: not the viewer's program: it has no ELF image\n"},
+      {"pack /bin/true a.hlp -o p", 1,
+       "/bin/true: error: not the viewer's program: it is another program: it lacks the "
+       "viewer's ELF note\n"},
+      {"pack " + viewer + " a.zhs -o p", 1,
+       "a.zhs: error: a help source, not a document: compile it first (or try it with view)\n"},
+      {"pack " + viewer + " " + viewer + " -o p", 1,
+       std::string(ZEDIRU_PROGRAM) +
+           ": error: a packed program, not a document: unpack it first\n"},
+      {"pack a.hlp " + viewer + " -o p", 2,
+       "zedhelp: a.hlp is the document and " + std::string(ZEDIRU_PROGRAM) +
+           " the viewer: pack takes the viewer first (pack VIEWER DOCUMENT -o PROGRAM)\n"},
+  };
+  for (const auto& c : cases) {
+    std::string errors;
+    EXPECT_EQ(Run(c.args, &errors), c.status) << c.args;
+    EXPECT_EQ(errors, c.errors) << c.args;
+    EXPECT_FALSE(fs::exists(Path("p"))) << c.args;
+  }
+}
+
+// A document with errors is packed only when forced; its warnings are
+// told either way.
+TEST_F(ZedhelpCommand, PackChecksTheDocumentAsCheckDoes) {
+  // A topic with no end marker: the viewer would read on into the next.
+  WriteFile("broken.hlp",
+            "T\r\n\x10"
+            "HELP\x01\r\nx\r\n");
+  std::string check_errors, pack_errors;
+  EXPECT_EQ(Run("check broken.hlp", &check_errors), 1);
+  EXPECT_EQ(Run("pack '" ZEDIRU_PROGRAM "' broken.hlp -o p", &pack_errors), 1);
+  EXPECT_EQ(pack_errors, check_errors);
+  EXPECT_FALSE(fs::exists(Path("p")));
+  EXPECT_EQ(Run("pack --force '" ZEDIRU_PROGRAM "' broken.hlp -o p", &pack_errors), 0);
+  EXPECT_EQ(pack_errors, check_errors);
+  EXPECT_TRUE(fs::exists(Path("p")));
+}
+
+// Whatever path names it, an input is never written over.
+TEST_F(ZedhelpCommand, AnOutputThatIsAnInputIsRefusedTouchingNothing) {
+  const std::string source = "@title T\n@topic HELP\nx\n";
+  WriteFile("a.zhs", source);
+  fs::create_directories(dir_ / "sub");
+  fs::create_hard_link(Path("a.zhs"), Path("hard.zhs"));
+  fs::create_symlink("a.zhs", Path("soft.zhs"));
+  ASSERT_EQ(Run("compile a.zhs -o a.hlp"), 0);
+  const std::string document = ReadFile("a.hlp");
+  const struct {
+    std::string args, errors;
+  } cases[] = {
+      {"compile a.zhs -o a.zhs",
+       "zedhelp: a.zhs is a.zhs, an input: the output must be another file\n"},
+      {"compile a.zhs -o hard.zhs",
+       "zedhelp: hard.zhs is a.zhs, an input: the output must be another file\n"},
+      {"compile soft.zhs -o a.zhs",
+       "zedhelp: a.zhs is soft.zhs, an input: the output must be another file\n"},
+      {"compile a.zhs -o sub/../a.zhs",
+       "zedhelp: sub/../a.zhs is a.zhs, an input: the output must be another file\n"},
+      {"decompile a.hlp -o a.hlp",
+       "zedhelp: a.hlp is a.hlp, an input: the output must be another file\n"},
+      {"pack a.hlp '" ZEDIRU_PROGRAM "' -o a.hlp",
+       "zedhelp: a.hlp is a.hlp, an input: the output must be another file\n"},
+  };
+  for (const auto& c : cases) {
+    std::string errors;
+    EXPECT_EQ(Run(c.args, &errors), 2) << c.args;
+    EXPECT_EQ(errors, c.errors) << c.args;
+  }
+  std::string errors;
+  EXPECT_EQ(Run("decompile a.hlp -o /dev/stdout", &errors, ">>a.hlp"), 2);
+  EXPECT_EQ(errors, "zedhelp: /dev/stdout is a.hlp, an input: the output must be another file\n");
+  EXPECT_EQ(ReadFile("a.zhs"), source);
+  EXPECT_EQ(ReadFile("a.hlp"), document);
+  EXPECT_TRUE(fs::is_symlink(Path("soft.zhs")));
+  EXPECT_EQ(fs::hard_link_count(Path("a.zhs")), 2u);
+}
+
+// A source goes to standard output with -o -, and standard output named
+// as a file is written where it stands (here in append mode).
+TEST_F(ZedhelpCommand, StandardOutputTakesTextInPlace) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
+  ASSERT_EQ(Run("compile a.zhs -o a.hlp"), 0);
+  const std::string source = "@title T\n\n@topic HELP\nx\n";
+  EXPECT_EQ(Run("decompile a.hlp -o -", nullptr, ">out.zhs"), 0);
+  EXPECT_EQ(ReadFile("out.zhs"), source);
+  WriteFile("log", "kept\n");
+  EXPECT_EQ(Run("decompile a.hlp -o /dev/stdout", nullptr, ">>log"), 0);
+  EXPECT_EQ(ReadFile("log"), "kept\n" + source);
+  std::string errors;
+  EXPECT_EQ(Run("compile a.zhs -o -", &errors), 2);
+  EXPECT_EQ(errors,
+            "zedhelp: compile writes a binary file: -o - is for text; name a file (or "
+            "/dev/stdout)\n");
+}
+
+TEST_F(ZedhelpCommand, CheckTakesSeveralFilesAndTheWorstStatus) {
+  WriteFile("good.zhs", "@title T\n@topic HELP\nx\n");
+  WriteFile("bad.zhs", "@title T\n@topic HELP\nx \x01\n");
+  WriteFile("help", "@title T\n@topic HELP\nx\n");
+  std::string errors;
+  EXPECT_EQ(Run("check good.zhs help", &errors), 0);
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(Run("check bad.zhs good.zhs", &errors), 1);
+  EXPECT_EQ(errors.rfind("bad.zhs:3:", 0), 0u) << errors;
+  EXPECT_EQ(Run("check bad.zhs missing.zhs good.zhs", &errors), 2);
+  EXPECT_NE(errors.find("bad.zhs:3:"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("zedhelp: cannot read missing.zhs: No such file or directory"),
+            std::string::npos)
+      << errors;
+}
+
+TEST_F(ZedhelpCommand, HelpAndVersion) {
+  const struct {
+    const char* args;
+    const char* starts;
+  } cases[] = {
+      {"--help", "usage: zedhelp COMMAND"},
+      {"help", "usage: zedhelp COMMAND"},
+      {"compile --help", "usage: zedhelp COMMAND"},
+      {"--version", "zedhelp (ZEDiru) 1.0\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.args, nullptr, ">out.txt"), 0) << c.args;
+    EXPECT_EQ(ReadFile("out.txt").rfind(c.starts, 0), 0u) << c.args;
+  }
+  // Where the command's name belongs, "help" is the command; after it, a
+  // file's name.
+  std::string errors;
+  EXPECT_EQ(Run("check help", &errors), 2);
+  EXPECT_EQ(errors, "zedhelp: cannot read help: No such file or directory\n");
+}
+
+// Standard output that cannot be written is a failure, said on standard
+// error.
+TEST_F(ZedhelpCommand, AFailedWriteOfStandardOutputFails) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
+  ASSERT_EQ(Run("compile a.zhs -o a.hlp"), 0);
+  for (const char* args : {"--help", "--version", "decompile a.hlp -o -"}) {
+    std::string errors;
+    EXPECT_EQ(Run(args, &errors, ">/dev/full"), 2) << args;
+    EXPECT_EQ(errors, "zedhelp: cannot write standard output: No space left on device\n") << args;
+  }
+}
+
+// What compile or pack would refuse, view refuses with their words, and
+// runs nothing; its temporary folder goes either way.
+TEST_F(ZedhelpCommand, ViewRefusesAsCompileAndPackDo) {
+  fs::create_directories(dir_ / "tmp");
+  WriteFile("bad.zhs", "@title T\n@topic HELP\nx \x01\n");
+  WriteFile("broken.hlp",
+            "T\r\n\x10"
+            "HELP\x01\r\nx\r\n");
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
+  const std::string viewer = " --viewer '" ZEDIRU_PROGRAM "'";
+  const struct {
+    std::string view, same_as;
+    int status;
+  } cases[] = {
+      {"view bad.zhs" + viewer, "compile bad.zhs -o out.hlp", 1},
+      {"view broken.hlp" + viewer, "check broken.hlp", 1},
+      {"view a.zhs --viewer /bin/true", "pack /bin/true broken.hlp -o out", 1},
+      {"view missing.zhs" + viewer, "compile missing.zhs -o out.hlp", 2},
+  };
+  for (const auto& c : cases) {
+    std::string view_errors, expected_errors;
+    EXPECT_EQ(Run(c.view, &view_errors, ">/dev/null", "TMPDIR=tmp"), c.status) << c.view;
+    Run(c.same_as, &expected_errors);
+    EXPECT_EQ(view_errors, expected_errors) << c.view;
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << c.view;
+  }
+}
+
+// The viewer beside zedhelp or on PATH; here it runs without a terminal,
+// says so, and its status is the tool's.
+TEST_F(ZedhelpCommand, ViewFindsTheInstalledViewer) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
+  fs::create_directories(dir_ / "bin");
+  fs::create_symlink(ZEDIRU_PROGRAM, dir_ / "bin" / "ZEDIRU.exe");
+  std::string errors;
+  // A umask that takes the run bits away does not stop it.
+  EXPECT_EQ(Run("view a.zhs", &errors, "</dev/null >/dev/null", "umask 177; PATH=bin"), 2);
+  EXPECT_EQ(errors.rfind("zediru: ", 0), 0u) << errors;
+  const std::string beside = fs::path(ZEDHELP_PATH).parent_path() / "ZEDIRU.exe";
+  EXPECT_EQ(Run("view a.zhs", &errors, ">/dev/null", "PATH=/nowhere"), 2);
+  EXPECT_EQ(errors, "zedhelp: no viewer: ZEDIRU.exe is neither beside zedhelp (" + beside +
+                        ") nor on PATH; name one with --viewer PROGRAM\n");
+}
+
+// A temporary folder where nothing may run, in a mount namespace of the
+// test's own: view says it cannot start the viewer, and leaves nothing.
+TEST_F(ZedhelpCommand, AViewerThatCannotStartIsAFailure) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
+  fs::create_directories(dir_ / "noexec");
+  const std::string script =
+      "cd '" + dir_.string() +
+      "' && { unshare -m true 2>/dev/null || exit 99; } && "
+      "unshare -m sh -c 'mount -t tmpfs -o noexec tmpfs noexec || "
+      "exit 99; TMPDIR=noexec \"$0\" view a.zhs --viewer \"$1\" "
+      "2>stderr.txt; status=$?; ls -A noexec >listing.txt; exit $status' '" ZEDHELP_PATH
+      "' '" ZEDIRU_PROGRAM "' 2>/dev/null";
+  const int status = std::system(script.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 99) {
+    GTEST_SKIP() << "cannot mount a noexec folder here (needs root)";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  const std::string errors = ReadFile("stderr.txt");
+  EXPECT_EQ(errors.rfind("zedhelp: cannot run noexec/zedhelp-view.", 0), 0u) << errors;
+  EXPECT_NE(errors.find("/ZEDIRU.exe: Permission denied\n"), std::string::npos) << errors;
+  EXPECT_EQ(ReadFile("listing.txt"), "");
 }
 
 // A file size limit cuts the write short: the tool says so and leaves no
@@ -118,16 +320,24 @@ TEST_F(ZedhelpCommand, AWriteCutShortLeavesNoFile) {
 }
 
 TEST_F(ZedhelpCommand, UsageAndFileFailuresExitTwo) {
+  // A FIFO no one writes to is refused at once, not waited on.
+  ASSERT_EQ(::mkfifo(Path("fifo.zhs").c_str(), 0600), 0);
   const char* const cases[] = {"",
+                               "check fifo.zhs",
                                "frobnicate x",
                                "compile",
                                "compile a.zhs",
                                "check",
                                "check --bogus x",
-                               "compile missing.zhs -o out.hlp"};
+                               "compile missing.zhs -o out.hlp",
+                               "-h",
+                               "pack a b",
+                               "view",
+                               "view a b c",
+                               "view a.zhs -o x",
+                               "compile a.zhs -o x --viewer v",
+                               "compile a.zhs -o"};
   for (const char* args : cases) EXPECT_EQ(Run(args), 2) << args;
-  EXPECT_EQ(Run("--help"), 0);
-  EXPECT_EQ(Run("compile --help"), 0);
 }
 
 TEST_F(ZedhelpCommand, ExportsASourceDocumentOrProgram) {
@@ -144,6 +354,8 @@ TEST_F(ZedhelpCommand, ExportsASourceDocumentOrProgram) {
   ASSERT_EQ(Run("compile b.zhs -o b.hlp"), 0);
   ASSERT_EQ(Run("export --text b.hlp -o b.txt"), 0);
   EXPECT_EQ(ReadFile("b.txt"), "T\n\nHELP\n====\n\nSee HELP.\n");
+  EXPECT_EQ(Run("export --text b.zhs -o -", nullptr, ">out.txt"), 0);
+  EXPECT_EQ(ReadFile("out.txt"), ReadFile("b.txt"));
   // Into a folder that is there already.
   EXPECT_EQ(Run("export --html b.hlp -o site"), 0);
 }
@@ -164,7 +376,9 @@ TEST_F(ZedhelpCommand, ExportRefusesWhatItCannotDo) {
       {"export --html a.zhs -o file", 2},        // the output is no folder
       {"export --text missing.zhs -o out", 2},
       {"export --text cut.hlp -o out", 1},
-      {"compile --html a.zhs -o out", 2},  // a heading cut off
+      {"compile --html a.zhs -o out", 2},
+      {"export --html a.zhs -o -", 2},      // a folder, not text
+      {"export --text a.zhs -o a.zhs", 2},  // over its input  // a heading cut off
   };
   for (const Case& c : kCases) EXPECT_EQ(Run(c.args), c.status) << c.args;
   EXPECT_FALSE(fs::exists(Path("out")));
