@@ -168,7 +168,11 @@ class HtmlExport : public ::testing::Test {
     return page;
   }
 
-  const fs::path site_ = fs::path(ZEDIRU_BINARY_DIR) / "html_export";
+  // A folder for each test, since CTest runs them side by side.
+  const fs::path site_ =
+      fs::path(ZEDIRU_BINARY_DIR) /
+      ("html_export_" +
+       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
 };
 
 TEST_F(HtmlExport, BrowserShowsTheViewersTextAndEveryLinkLeadsToAPage) {
