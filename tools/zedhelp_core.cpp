@@ -78,8 +78,9 @@ class Session {
   int Pack(const Command& command);
   int Unpack(const Command& command);
   int Export(const Command& command);
-  int ExportSite(const std::string& folder, std::string_view document, const DocumentLayout& layout,
-                 const Locator& locator, Diagnostics& diagnostics);
+  // Writes the site into the folder command.output names.
+  int ExportSite(const Command& command, const std::string& path, std::string_view document,
+                 const DocumentLayout& layout, const Locator& locator, Diagnostics& diagnostics);
   int View(const Command& command);
 
   // `viewer`'s image and `document` as one program in `program`; the
@@ -328,17 +329,27 @@ int Session::Export(const Command& command) {
       return Findings(diagnostics, command, path);
     }
   }
-  if (command.format == "--text") {
-    const int status = Write(command.output, ExportText(document, layout), false);
-    return status != kExitClean ? status : Findings(diagnostics, command, path);
+  if (command.format == "--html") {
+    return ExportSite(command, path, document, layout, *locator, diagnostics);
   }
-  const int status = ExportSite(command.output, document, layout, *locator, diagnostics);
-  return status != kExitClean ? status : Findings(diagnostics, command, path);
+  if (const int status = Findings(diagnostics, command, path); status != kExitClean) {
+    return status;
+  }
+  return Write(command.output, ExportText(document, layout), false);
 }
 
-int Session::ExportSite(const std::string& folder, std::string_view document,
+int Session::ExportSite(const Command& command, const std::string& path, std::string_view document,
                         const DocumentLayout& layout, const Locator& locator,
                         Diagnostics& diagnostics) {
+  // The warnings come from drawing the pages; with --werror they must stop
+  // the export before a page is written, so the pages are drawn once first.
+  if (command.werror) {
+    Diagnostics trial = diagnostics;
+    ExportHtml(document, layout, locator, trial,
+               [](const std::string&, std::string_view) { return true; });
+    if (trial.WarningCount() > 0) return Findings(trial, command, path);
+  }
+  const std::string& folder = command.output;
   if (::mkdir(folder.c_str(), 0777) != 0) {
     struct stat info {};
     const int made_error = errno;
@@ -356,7 +367,7 @@ int Session::ExportSite(const std::string& folder, std::string_view document,
                                   [&](const std::string& name, std::string_view bytes) {
                                     return Write(folder + '/' + name, bytes, false) == kExitClean;
                                   });
-  return written ? kExitClean : kExitUsage;
+  return written ? Findings(diagnostics, command, path) : kExitUsage;
 }
 
 int Session::View(const Command& command) {

@@ -348,7 +348,10 @@ TEST_F(ZedhelpCommand, ExportsASourceDocumentOrProgram) {
   for (const char* file : {"index.html", "style.css", "help.html"}) {
     EXPECT_TRUE(fs::is_regular_file(Path(std::string("site/") + file))) << file;
   }
-  EXPECT_EQ(Run("export --html --werror a.zhs -o site"), 1);
+  // With --werror the warning stops it before any page is written.
+  EXPECT_EQ(Run("export --html --werror a.zhs -o strict", &errors), 1);
+  EXPECT_NE(errors.find("warning: link to no topic 'GONE'"), std::string::npos) << errors;
+  EXPECT_FALSE(fs::exists(Path("strict")));
 
   WriteFile("b.zhs", "@title T\n@topic HELP\nSee [HELP].\n");
   ASSERT_EQ(Run("compile b.zhs -o b.hlp"), 0);
