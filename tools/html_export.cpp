@@ -11,6 +11,7 @@
 
 #include "help/screen_layout.h"
 #include "tools/code_page.h"
+#include "tools/link_targets.h"
 #include "tools/topic_view.h"
 
 namespace tools {
@@ -149,6 +150,9 @@ std::string IndexPage(std::string_view document, const DocumentLayout& layout,
   return html;
 }
 
+// A page shows the text area's width, with the links drawn over the text.
+constexpr ViewOptions kPageView = {static_cast<std::size_t>(help::kTextWidth), true};
+
 // What a run of cells is drawn as.
 struct CellLook {
   int link = -1;  // a resolved link's index, or -1
@@ -164,7 +168,10 @@ class TopicPages {
         locator_(locator),
         diagnostics_(diagnostics),
         files_(files),
-        resolver_(document, layout) {}
+        layout_(layout) {}
+
+  // Finds every link's topic, in a first reading of every topic.
+  void ResolveLinks();
 
   std::string Page(const TopicLayout& topic);
 
@@ -176,16 +183,25 @@ class TopicPages {
   const Locator& locator_;
   Diagnostics& diagnostics_;
   const std::vector<std::string>& files_;
-  TopicResolver resolver_;
+  const DocumentLayout& layout_;
+  LinkTargets targets_;
   TopicView view_;
 };
 
+void TopicPages::ResolveLinks() {
+  for (const TopicLayout& topic : layout_.topics) {
+    ViewTopic(document_, topic, kPageView, view_);
+    for (const ViewLink& link : view_.links) targets_.Add(link.name);
+  }
+  targets_.Resolve(document_, layout_);
+}
+
 std::string TopicPages::Page(const TopicLayout& topic) {
-  ViewTopic(document_, topic, {static_cast<std::size_t>(help::kTextWidth), true}, view_);
+  ViewTopic(document_, topic, kPageView, view_);
   std::vector<int> targets;  // the page of each link, -1 for none
   targets.reserve(view_.links.size());
   for (const ViewLink& link : view_.links) {
-    const int target = resolver_.Resolve(link.name);
+    const int target = targets_.TopicOf(link.name);
     if (target < 0) {
       Report(diagnostics_, locator_, Severity::kWarning, link.position,
              "link to no topic " + Quote(link.name) + ": it is exported as plain text");
@@ -274,6 +290,7 @@ bool ExportHtml(std::string_view document, const DocumentLayout& layout, const L
   if (!write(std::string(kStylesheet), Stylesheet())) return false;
   if (!write(std::string(kIndexPage), IndexPage(document, layout, files))) return false;
   TopicPages pages(document, layout, locator, diagnostics, files);
+  pages.ResolveLinks();
   for (std::size_t topic = 0; topic < layout.topics.size(); ++topic) {
     if (!write(files[topic], pages.Page(layout.topics[topic]))) return false;
   }

@@ -1,8 +1,5 @@
-// The viewer's look of a topic, cell by cell, and its link search.
+// The viewer's look of a topic, cell by cell.
 #include "tools/topic_view.h"
-
-#include <algorithm>
-#include <cstring>
 
 #include "help/screen_layout.h"
 
@@ -10,18 +7,6 @@ namespace tools {
 namespace {
 
 constexpr auto kTextWidth = static_cast<std::size_t>(help::kTextWidth);
-
-// The viewer's search reads windows of this many bytes, this far apart,
-// from document position 1 on.
-constexpr std::size_t kSearchWindowBytes = 16000;
-constexpr std::size_t kSearchWindowStep = 15900;
-
-// Whether the search sees a pattern of `length` bytes at `position` whole
-// in a window: the last window to start at or before it must hold its end.
-bool InSearchWindow(std::size_t position, std::size_t length) {
-  const std::size_t window = (position - 1) / kSearchWindowStep;
-  return position + length <= window * kSearchWindowStep + kSearchWindowBytes + 1;
-}
 
 // Draws the stored bytes of one line at the end of `cells`; `highlight`
 // is the colour in force, which the line's markers change for the lines
@@ -102,7 +87,6 @@ void ViewTopic(std::string_view document, const TopicLayout& topic, ViewOptions 
         ViewLink link;
         // An underscore link with no text asks for an empty run.
         if (!reader.LinkName(link.name)) link.name.clear();
-        link.underscore = reader.LinkIsUnderscore();
         link.position = reader.LinkOpenPosition();
         link.line = view.LineCount();
         link.column = reader.LinkColumn();
@@ -115,39 +99,6 @@ void ViewTopic(std::string_view document, const TopicLayout& topic, ViewOptions 
     }
   }
   if (view.LineCount() < static_cast<std::size_t>(help::kMaxTopicLines)) finish_line(line);
-}
-
-TopicResolver::TopicResolver(std::string_view document, const DocumentLayout& layout)
-    : document_(document), layout_(layout) {
-  for (std::size_t at = 1; at < document.size(); ++at) {
-    const void* found =
-        std::memchr(document.data() + at, help::kHeadingMarker, document.size() - at);
-    if (found == nullptr) break;
-    at = static_cast<std::size_t>(static_cast<const char*>(found) - document.data());
-    markers_.push_back(at);
-  }
-}
-
-const TopicResolver::Matches& TopicResolver::MatchesOfLength(std::size_t length) {
-  const auto [entry, made] = by_length_.try_emplace(length);
-  if (!made) return entry->second;
-  for (const std::size_t marker : markers_) {
-    if (marker + 1 + length > document_.size() || !InSearchWindow(marker, length + 1)) continue;
-    entry->second.try_emplace(document_.substr(marker + 1, length), marker);
-  }
-  return entry->second;
-}
-
-int TopicResolver::Resolve(std::string_view name) {
-  const Matches& matches = MatchesOfLength(name.size());
-  const auto match = matches.find(name);
-  if (match == matches.end()) return -1;
-  const auto& topics = layout_.topics;
-  const auto topic = std::lower_bound(
-      topics.begin(), topics.end(), match->second,
-      [](const TopicLayout& t, std::size_t position) { return t.heading < position; });
-  if (topic == topics.end() || topic->heading != match->second) return -1;
-  return static_cast<int>(topic - topics.begin());
 }
 
 }  // namespace tools

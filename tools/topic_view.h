@@ -1,6 +1,6 @@
 // A topic as the viewer shows it, for the exports: its lines as cells of
 // the text area, each with the glyph byte and the colour the viewer draws
-// it in, and its links with the topics the viewer would open for them.
+// it in, and its links as the viewer records them.
 //
 // The cells follow the viewer's drawing of a whole topic in one pass from
 // its first line: a highlight marker flips the line's switch (which starts
@@ -15,7 +15,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "tools/document_layout.h"
@@ -30,7 +29,6 @@ struct ViewCell {
 
 struct ViewLink {
   std::string name;          // the entry's name, as the viewer searches for it
-  bool underscore = false;   // made by the underscore-link marker
   std::size_t position = 0;  // document position of its opening marker
   std::size_t line = 0;      // 0-based line number
   std::size_t column = 0;    // 1-based, in stored bytes, as the viewer keeps it
@@ -64,30 +62,5 @@ struct ViewOptions {
 // loader reads it: at most 500 lines and 50 links, as the viewer keeps.
 void ViewTopic(std::string_view document, const TopicLayout& topic, ViewOptions options,
                TopicView& view);
-
-// The topic the viewer opens for a link name: the first byte 16 of the
-// document (after its first byte) followed by the name, found whole in
-// one of the search's overlapping windows.
-class TopicResolver {
- public:
-  TopicResolver(std::string_view document, const DocumentLayout& layout);
-
-  // The index into the layout's topics of the topic whose heading the
-  // search finds for `name`; -1 when it finds none, or a byte 16 that
-  // begins no topic.
-  int Resolve(std::string_view name);
-
- private:
-  // The first heading match of every name of one length, built when a
-  // link of that length is first resolved, so the work is one pass over
-  // the document's codes 16 per length of link name.
-  using Matches = std::unordered_map<std::string_view, std::size_t>;
-  const Matches& MatchesOfLength(std::size_t length);
-
-  std::string_view document_;
-  const DocumentLayout& layout_;
-  std::vector<std::size_t> markers_;  // every code 16 the search can see
-  std::unordered_map<std::size_t, Matches> by_length_;
-};
 
 }  // namespace tools
