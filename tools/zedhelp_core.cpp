@@ -32,7 +32,7 @@ constexpr std::string_view kUsage =
     "  unpack PROGRAM -o DOCUMENT        take the document out of a packed program\n"
     "  export --html FILE -o FOLDER      a source, document or packed program as web\n"
     "                                    pages: one a topic, and index.html\n"
-    "  export --text FILE -o TEXT        ... as plain UTF-8 text\n"
+    "  export --text FILE -o TEXT        the same as plain UTF-8 text\n"
     "  view FILE [TOPIC]                 show a source, document or packed program\n"
     "                                    in the installed viewer\n"
     "\n"
@@ -155,7 +155,7 @@ int Session::Run(const Command& command) {
       {"pack", "two files and -o FILE", 2, 2, Output::kBinary, &Session::Pack},
       {"unpack", "one file and -o FILE", 1, 1, Output::kBinary, &Session::Unpack},
       {"view", "a file and an optional topic", 1, 2, Output::kNone, &Session::View},
-      {"export", "--html or --text, one file and -o", 1, 1, Output::kText, &Session::Export},
+      {"export", "--html or --text, one file and -o OUTPUT", 1, 1, Output::kText, &Session::Export},
   };
   if (!command.format.empty() && command.name != "export") {
     err_ << "zedhelp: " << command.format << " is for export\n" << kUsage;
