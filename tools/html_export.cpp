@@ -38,16 +38,17 @@ bool IsReserved(std::string_view stem) {
          stem[3] >= '0' && stem[3] <= '9';
 }
 
+char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // Letters in lower case and digits stand for themselves; every other byte
 // is "_" and two hex digits. Names that differ only in case give one stem,
 // which the numbering then tells apart; no stem holds "-".
 std::string StemOf(std::string_view name) {
   std::string stem;
   for (const char c : name) {
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      stem += c;
-    } else if (c >= 'A' && c <= 'Z') {
-      stem += static_cast<char>(c - 'A' + 'a');
+    const char lower = LowerCase(c);
+    if ((lower >= 'a' && lower <= 'z') || (lower >= '0' && lower <= '9')) {
+      stem += lower;
     } else {
       char hex[4];
       std::snprintf(hex, sizeof hex, "_%02x", static_cast<unsigned char>(c));
@@ -120,16 +121,12 @@ std::string IndexPage(std::string_view document, const DocumentLayout& layout,
   const std::string_view title = document.substr(0, layout.title_end);
   std::vector<std::size_t> order(layout.topics.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const auto folded = [](std::string_view name) {
-    std::string fold(name);
-    for (char& c : fold) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return fold;
-  };
-  std::vector<std::string> keys;
+  std::vector<std::string> keys;  // the names in lower case
   keys.reserve(order.size());
-  for (const TopicLayout& topic : layout.topics) keys.push_back(folded(topic.name));
+  for (const TopicLayout& topic : layout.topics) {
+    keys.emplace_back(topic.name);
+    for (char& c : keys.back()) c = LowerCase(c);
+  }
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (keys[a] != keys[b]) return keys[a] < keys[b];
     return layout.topics[a].name < layout.topics[b].name;
