@@ -2,11 +2,7 @@
 # `cmake --install` puts in place (the viewer, zedhelp, the man pages and
 # the editor files). Included from the top CMakeLists.txt.
 set(CPACK_PACKAGE_NAME zediru)
-if(PROJECT_VERSION)
-  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-else()
-  set(CPACK_PACKAGE_VERSION 0.1.0)
-endif()
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen hypertext help viewer for the terminal")
 set(CPACK_PACKAGE_DESCRIPTION
   "ZEDiru shows a help document, packed into its own program file, in a framed
