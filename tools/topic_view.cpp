@@ -86,7 +86,7 @@ void ViewTopic(std::string_view document, const TopicLayout& topic, ViewOptions 
         if (!stored || view.links.size() >= static_cast<std::size_t>(help::kMaxTopicLinks)) break;
         ViewLink link;
         // An underscore link with no text asks for an empty run.
-        if (!reader.LinkName(link.name)) link.name.clear();
+        if (std::string_view name; reader.LinkName(name)) link.name = name;
         link.position = reader.LinkOpenPosition();
         link.line = view.LineCount();
         link.column = reader.LinkColumn();
