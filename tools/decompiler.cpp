@@ -122,7 +122,11 @@ void Decompiler::Heading(std::size_t index) {
   }
   const std::uint8_t end = At(topic.line_end + 1);
   if (end != help::kLineFeed) options.push_back("end=" + std::to_string(end));
-  AppendPlainLine("@topic" + Options(options), topic.name, out_);
+  if (topic.name.empty()) {
+    out_ += "@topic" + Options(options) + " \\&\n";  // a bare @topic is a name forgotten
+  } else {
+    AppendPlainLine("@topic" + Options(options), topic.name, out_);
+  }
 }
 
 // The text, one source line per line end 13 10; a line end with another

@@ -8,21 +8,65 @@
 
 namespace tools {
 
-void Diagnostics::Error(Place place, std::string message) {
-  Add(Severity::kError, place, std::move(message));
+namespace {
+
+// Turns character columns into byte columns, walking `source` once for
+// findings that come in order of line.
+class ByteColumns {
+ public:
+  explicit ByteColumns(std::string_view source) : source_(source) {
+    if (source_.substr(0, 3) == "\xEF\xBB\xBF") line_start_ = 3;  // as the compiler skips it
+  }
+
+  std::size_t Of(Place place) {
+    while (line_ < place.line) {
+      const std::size_t feed = source_.find('\n', line_start_);
+      line_start_ = feed == std::string_view::npos ? source_.size() : feed + 1;
+      ++line_;
+    }
+    std::size_t at = line_start_;
+    for (std::size_t column = 1; column < place.column; ++column) {
+      if (at >= source_.size() || source_[at] == '\n') {
+        at += place.column - column;  // past the line's end, one byte a column
+        break;
+      }
+      char32_t code_point = 0;
+      const std::size_t length = static_cast<unsigned char>(source_[at]) < 0x80
+                                     ? 1
+                                     : DecodeUtf8(source_.substr(at), code_point);
+      at += length == 0 ? 1 : length;
+    }
+    return at - line_start_ + 1;
+  }
+
+ private:
+  std::string_view source_;
+  std::size_t line_ = 1;
+  std::size_t line_start_ = 0;
+};
+
+const char* SeverityName(Severity severity) {
+  return severity == Severity::kError ? "error" : "warning";
 }
 
-void Diagnostics::Warning(Place place, std::string message) {
-  Add(Severity::kWarning, place, std::move(message));
+}  // namespace
+
+void Diagnostics::Error(Place place, std::string message, std::string hint) {
+  Add(Severity::kError, place, std::move(message), std::move(hint));
 }
 
-void Diagnostics::Add(Severity severity, Place place, std::string message) {
+void Diagnostics::Warning(Place place, std::string message, std::string hint) {
+  Add(Severity::kWarning, place, std::move(message), std::move(hint));
+}
+
+void Diagnostics::Add(Severity severity, Place place, std::string message, std::string hint) {
   ++(severity == Severity::kError ? error_count_ : warning_count_);
-  if (items_.size() >= kKept) return;
-  items_.push_back({severity, place, std::move(message)});
+  if (Full()) return;
+  items_.push_back({severity, place, std::move(message), std::move(hint)});
 }
 
-void Diagnostics::Print(std::ostream& out, std::string_view file) const {
+void Diagnostics::Print(std::ostream& out, std::string_view file,
+                        const PrintOptions& options) const {
   std::vector<const Diagnostic*> sorted;
   sorted.reserve(items_.size());
   for (const Diagnostic& item : items_) sorted.push_back(&item);
@@ -30,12 +74,25 @@ void Diagnostics::Print(std::ostream& out, std::string_view file) const {
     if (a->place.line != b->place.line) return a->place.line < b->place.line;
     return a->place.column < b->place.column;
   });
+  ByteColumns byte_columns(options.byte_columns_of);
+  const std::string json_file = options.format == DiagnosticFormat::kJson ? JsonString(file) : "";
   for (const Diagnostic* item : sorted) {
-    out << file << ':' << item->place.line << ':' << item->place.column << ": "
-        << (item->severity == Severity::kError ? "error: " : "warning: ") << item->message << '\n';
+    const std::size_t column =
+        options.byte_columns_of.empty() ? item->place.column : byte_columns.Of(item->place);
+    if (options.format == DiagnosticFormat::kJson) {
+      out << "{\"file\":" << json_file << ",\"line\":" << item->place.line
+          << ",\"column\":" << column << ",\"severity\":\"" << SeverityName(item->severity)
+          << "\",\"message\":" << JsonString(item->message)
+          << ",\"hint\":" << (item->hint.empty() ? "null" : JsonString(item->hint)) << "}\n";
+      continue;
+    }
+    out << file << ':' << item->place.line << ':' << column << ": " << SeverityName(item->severity)
+        << ": " << item->message;
+    if (!item->hint.empty()) out << "; " << item->hint;
+    out << '\n';
   }
   const std::size_t total = error_count_ + warning_count_;
-  if (total > items_.size()) {
+  if (total > items_.size() && options.format == DiagnosticFormat::kHuman) {
     out << file << ": " << total - items_.size() << " more findings not shown\n";
   }
 }
@@ -59,16 +116,57 @@ std::string DocumentLocator::Note(std::size_t position) const {
 }
 
 void Report(Diagnostics& diagnostics, const Locator& locator, Severity severity,
-            std::size_t position, std::string message) {
+            std::size_t position, std::string message, std::string hint) {
   // Past the findings kept only the count matters: skip the search for the place.
-  const bool kept = diagnostics.Items().size() < Diagnostics::kKept;
+  const bool kept = !diagnostics.Full();
   if (kept) message += locator.Note(position);
   const Place place = kept ? locator.Locate(position) : Place{};
   if (severity == Severity::kError) {
-    diagnostics.Error(place, std::move(message));
+    diagnostics.Error(place, std::move(message), std::move(hint));
   } else {
-    diagnostics.Warning(place, std::move(message));
+    diagnostics.Warning(place, std::move(message), std::move(hint));
   }
+}
+
+std::string CountLine(std::size_t errors, std::size_t warnings) {
+  const auto count = [](std::size_t number, const char* noun) {
+    return std::to_string(number) + ' ' + noun + (number == 1 ? "" : "s");
+  };
+  return count(errors, "error") + ", " + count(warnings, "warning");
+}
+
+std::string JsonString(std::string_view text) {
+  std::string json = "\"";
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x80) {
+      char32_t code_point = 0;
+      const std::size_t length = DecodeUtf8(text.substr(at), code_point);
+      if (length == 0) {
+        json += "\\ufffd";
+        ++at;
+      } else {
+        json.append(text, at, length);
+        at += length;
+      }
+      continue;
+    }
+    ++at;
+    if (byte == '"' || byte == '\\') {
+      json += '\\';
+      json += static_cast<char>(byte);
+    } else if (byte == '\n') {
+      json += "\\n";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      json += escaped;
+    } else {
+      json += static_cast<char>(byte);
+    }
+  }
+  return json + '"';
 }
 
 std::string Quote(std::string_view bytes) {

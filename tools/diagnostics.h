@@ -1,6 +1,7 @@
 // What the tool reports about a source or a document: findings with a line
 // and a column, kept in order of discovery and printed in order of place as
-// "file:line:column: error: message".
+// "file:line:column: error: message; hint", or as one JSON object a line
+// for editors and CI.
 //
 // A finding names a place in the text the author works on: a source line
 // and column for a source, a document line (counted by code 10, as an
@@ -27,12 +28,23 @@ struct Diagnostic {
   Severity severity = Severity::kError;
   Place place;
   std::string message;
+  std::string hint;  // what to do about it; may be empty
+};
+
+enum class DiagnosticFormat { kHuman, kJson };
+
+struct PrintOptions {
+  DiagnosticFormat format = DiagnosticFormat::kHuman;
+  // Set to a source's text to give columns in bytes rather than characters:
+  // many editors read a column as a byte offset. A binary document's
+  // columns are bytes already.
+  std::string_view byte_columns_of;
 };
 
 class Diagnostics {
  public:
-  void Error(Place place, std::string message);
-  void Warning(Place place, std::string message);
+  void Error(Place place, std::string message, std::string hint = {});
+  void Warning(Place place, std::string message, std::string hint = {});
 
   std::size_t ErrorCount() const { return error_count_; }
   std::size_t WarningCount() const { return warning_count_; }
@@ -40,14 +52,17 @@ class Diagnostics {
   // the counts go on, so a file that is wrong on every line stays bounded.
   const std::vector<Diagnostic>& Items() const { return items_; }
 
-  // Writes the findings sorted by place, one a line, each led by `file`,
-  // and a closing line when some were not kept.
-  void Print(std::ostream& out, std::string_view file) const;
+  // True once no more findings are kept: a caller may skip building one.
+  bool Full() const { return items_.size() >= kKept; }
+
+  // Writes the findings sorted by place, one a line, each led by `file`;
+  // in the human form a closing line when some were not kept.
+  void Print(std::ostream& out, std::string_view file, const PrintOptions& options = {}) const;
 
   static constexpr std::size_t kKept = 10000;
 
  private:
-  void Add(Severity severity, Place place, std::string message);
+  void Add(Severity severity, Place place, std::string message, std::string hint);
   std::vector<Diagnostic> items_;
   std::size_t error_count_ = 0;
   std::size_t warning_count_ = 0;
@@ -80,7 +95,14 @@ class DocumentLocator : public Locator {
 
 // A finding at a document position, placed by `locator`.
 void Report(Diagnostics& diagnostics, const Locator& locator, Severity severity,
-            std::size_t position, std::string message);
+            std::size_t position, std::string message, std::string hint = {});
+
+// "3 errors, 1 warning": the closing count of the human form.
+std::string CountLine(std::size_t errors, std::size_t warnings);
+
+// `text` as a JSON string, quotes included. Bytes that are not UTF-8 (a
+// file name may hold any) become U+FFFD, so the result is always valid.
+std::string JsonString(std::string_view text);
 
 // "'name'" in UTF-8, control bytes shown as \xHH, cut
 // after 40 bytes: names in messages may hold any byte.

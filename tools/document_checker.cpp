@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,6 +91,179 @@ class NameTable {
   std::string names_;
 };
 
+// Every name, as the search looks for it (code 16 and the name), found in
+// one pass over the document: an Aho-Corasick automaton over the names.
+// Scanning each code 16 against the names that could follow it costs the
+// longest name at every code 16, which a long name beside a line of
+// arrows makes quadratic; the automaton never looks at a byte twice more
+// than its failure links allow.
+class NameMatcher {
+ public:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  // The names of `topics`, each for the first topic of that name.
+  explicit NameMatcher(const std::vector<TopicLayout>& topics) {
+    // A name branches off the names before it at most once: past the first
+    // child of each node, there is at most one edge a name.
+    edges_.resize(std::max<std::size_t>(16, std::bit_ceil(2 * topics.size())));
+    std::size_t bytes = 2;
+    for (const TopicLayout& topic : topics) bytes += topic.name.size();
+    nodes_.reserve(bytes);
+    nodes_.push_back({});  // the root
+    nodes_.push_back({});  // kMarker, the code 16 every name follows
+    nodes_[kMarker].depth = 1;
+    for (std::size_t index = 0; index < topics.size(); ++index) {
+      std::uint32_t node = kMarker;
+      for (const char c : topics[index].name) node = Grow(node, static_cast<std::uint8_t>(c));
+      if (nodes_[node].topic == kNone) nodes_[node].topic = static_cast<std::uint32_t>(index);
+    }
+    Link();
+  }
+
+  // Calls `found(topic, start)` once for each name, at the first place
+  // from document position 1 on where code 16 and that name stand.
+  template <typename Found>
+  void Scan(std::string_view document, Found found) {
+    std::uint32_t state = 0;
+    std::size_t at = 1;
+    while (at < document.size()) {
+      if (state == 0) {
+        // Every name begins with the code 16: nothing else leaves the root.
+        at = document.find(static_cast<char>(help::kHeadingMarker), at);
+        if (at == std::string_view::npos) return;
+      }
+      const auto byte = static_cast<std::uint8_t>(document[at]);
+      std::uint32_t next = Child(state, byte);
+      while (next == kNone && state != 0) {
+        state = nodes_[state].fail;
+        next = Child(state, byte);
+      }
+      state = next == kNone ? 0 : next;
+      for (std::uint32_t node = Unfound(state); node != 0; node = Unfound(node)) {
+        nodes_[node].found = true;
+        found(nodes_[node].topic, at - nodes_[node].depth + 1);
+      }
+      ++at;
+    }
+  }
+
+ private:
+  struct Node {
+    std::uint32_t fail = 0;
+    std::uint32_t output = 0;  // the nearest node down the failure links with a name
+    std::uint32_t topic = kNone;
+    std::uint32_t parent = 0;
+    std::uint32_t depth = 0;
+    // The first child made sits in the node: the nodes of a name are made
+    // one after another, so a walk along a heading's name reads them in
+    // order instead of probing the edges at random.
+    std::uint32_t first_child = kNone;
+    std::uint8_t first_byte = 0;
+    std::uint8_t byte = 0;
+    bool found = false;
+  };
+  struct Edge {
+    std::uint64_t key = UINT64_MAX;
+    std::uint32_t child = kNone;
+  };
+
+  static std::uint64_t Key(std::uint32_t node, std::uint8_t byte) {
+    return (static_cast<std::uint64_t>(node) << 8) | byte;
+  }
+  std::size_t Slot(std::uint64_t key) const {
+    const std::size_t mask = edges_.size() - 1;
+    std::size_t index = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (edges_[index].key != key && edges_[index].key != UINT64_MAX) index = (index + 1) & mask;
+    return index;
+  }
+  std::uint32_t Child(std::uint32_t node, std::uint8_t byte) const {
+    if (node == 0) return byte == help::kHeadingMarker ? kMarker : kNone;
+    if (node == kMarker) return after_marker_[byte];
+    const Node& entry = nodes_[node];
+    if (entry.first_child == kNone) return kNone;
+    if (entry.first_byte == byte) return entry.first_child;
+    return edges_[Slot(Key(node, byte))].child;
+  }
+  std::uint32_t Grow(std::uint32_t node, std::uint8_t byte) {
+    const std::uint32_t existing = Child(node, byte);
+    if (existing != kNone) return existing;
+    const auto child = static_cast<std::uint32_t>(nodes_.size());
+    if (node == kMarker) {
+      after_marker_[byte] = child;
+    } else if (nodes_[node].first_child == kNone) {
+      nodes_[node].first_child = child;
+      nodes_[node].first_byte = byte;
+    } else {
+      edges_[Slot(Key(node, byte))] = {Key(node, byte), child};
+    }
+    Node grown;
+    grown.parent = node;
+    grown.depth = nodes_[node].depth + 1;
+    grown.byte = byte;
+    nodes_.push_back(grown);
+    return child;
+  }
+
+  // The failure and output links, breadth first: by depth, so that every
+  // node's parent and shorter suffixes are linked before it.
+  void Link() {
+    // A counting sort by depth.
+    std::vector<std::uint32_t> first_of_depth;
+    for (std::uint32_t node = 1; node < nodes_.size(); ++node) {
+      const std::size_t depth = nodes_[node].depth;
+      if (first_of_depth.size() < depth + 2) first_of_depth.resize(depth + 2, 0);
+      ++first_of_depth[depth + 1];
+    }
+    for (std::size_t depth = 1; depth < first_of_depth.size(); ++depth) {
+      first_of_depth[depth] += first_of_depth[depth - 1];
+    }
+    std::vector<std::uint32_t> order(nodes_.size() - 1);
+    for (std::uint32_t node = 1; node < nodes_.size(); ++node) {
+      order[first_of_depth[nodes_[node].depth]++] = node;
+    }
+    for (const std::uint32_t node : order) {
+      Node& entry = nodes_[node];
+      if (entry.parent != 0) {
+        std::uint32_t fail = nodes_[entry.parent].fail;
+        std::uint32_t next = Child(fail, entry.byte);
+        while (next == kNone && fail != 0) {
+          fail = nodes_[fail].fail;
+          next = Child(fail, entry.byte);
+        }
+        entry.fail = next == kNone ? 0 : next;
+      }
+      const Node& fail = nodes_[entry.fail];
+      entry.output = fail.topic != kNone ? entry.fail : fail.output;
+    }
+  }
+
+  // The first node from `node` down the output links whose name is not
+  // found yet, 0 when there is none. Found names are cut out of the
+  // chains on the way, so each is passed over only a few times.
+  std::uint32_t Unfound(std::uint32_t node) {
+    if (node != 0 && nodes_[node].topic != kNone && !nodes_[node].found) return node;
+    std::uint32_t next = nodes_[node].output;
+    while (next != 0 && nodes_[next].found) {
+      const std::uint32_t after = nodes_[next].output;
+      nodes_[node].output = after;
+      next = after;
+    }
+    return next;
+  }
+
+  // The node after a code 16 is where most of the scan stands: every arrow
+  // in text leads there, and mostly no further. Its children have a table
+  // of their own, in cache, rather than a probe into the edges.
+  static constexpr std::uint32_t kMarker = 1;
+  std::vector<Node> nodes_;
+  std::vector<Edge> edges_;
+  std::array<std::uint32_t, 256> after_marker_ = [] {
+    std::array<std::uint32_t, 256> none{};
+    none.fill(kNone);
+    return none;
+  }();
+};
+
 // Which byte of a run of `run` bytes, counted after `before` others, is
 // byte number `limit`; `run` when the run does not reach it.
 std::size_t CrossingOf(std::size_t before, std::size_t run, std::size_t limit) {
@@ -106,19 +282,24 @@ class Checker {
   void CheckTitle();
   void CheckHeadings();
   void CheckText(std::size_t topic);
+  void CheckHighlights(std::size_t highlights, std::size_t last_highlight);
   void CheckLink(const TopicReader& reader, std::size_t topic, std::size_t highlights);
+  void CheckUnderscoreLink(const TopicReader& reader, std::size_t open, std::size_t length);
   void CheckSearch();
   void CheckReach();
+  // "did you mean 'NAME'?" for a link to no topic, or nothing.
+  std::string Suggestion(std::string_view name);
 
   // The topic the search finds for `name` when all goes well: the first
   // heading of that name; -1 when there is none.
   long FindName(std::string_view name) const { return first_of_name_.Find(name); }
   std::size_t LineOf(std::size_t position) const { return locator_.Locate(position).line; }
-  void Error(std::size_t position, std::string message) {
-    Report(diagnostics_, locator_, Severity::kError, position, std::move(message));
+  void Error(std::size_t position, std::string message, std::string hint = {}) {
+    Report(diagnostics_, locator_, Severity::kError, position, std::move(message), std::move(hint));
   }
-  void Warning(std::size_t position, std::string message) {
-    Report(diagnostics_, locator_, Severity::kWarning, position, std::move(message));
+  void Warning(std::size_t position, std::string message, std::string hint = {}) {
+    Report(diagnostics_, locator_, Severity::kWarning, position, std::move(message),
+           std::move(hint));
   }
 
   std::string_view document_;
@@ -126,8 +307,14 @@ class Checker {
   const Locator& locator_;
   Diagnostics& diagnostics_;
   NameTable first_of_name_{layout_.topics.size()};
-  std::size_t longest_name_ = 0;
   std::vector<std::pair<std::size_t, std::size_t>> links_;  // topic to topic
+  // Each underscore-link length's first text and where it stood, and the
+  // texts already reported as sharing their topic with it.
+  std::vector<std::pair<std::string, std::size_t>> underscore_texts_;  // by length
+  std::unordered_set<std::string> shared_reported_;
+  // Names folded for "did you mean", made on the first link to no topic.
+  std::unique_ptr<NameTable> folded_names_;
+  std::size_t misspelling_searches_ = 0;
 };
 
 void Checker::Run() {
@@ -161,7 +348,6 @@ void Checker::CheckTitle() {
 void Checker::CheckHeadings() {
   for (std::size_t index = 0; index < layout_.topics.size(); ++index) {
     const TopicLayout& topic = layout_.topics[index];
-    longest_name_ = std::max(longest_name_, topic.name.size());
     const std::size_t earlier = first_of_name_.Add(topic.name, index);
     if (earlier != index) {
       Error(topic.heading, "topic " + Quote(topic.name) + " is already defined at line " +
@@ -189,7 +375,8 @@ void Checker::CheckHeadings() {
     }
   }
   if (!layout_.topics.empty() && FindName(help::kHelpTopic) < 0) {
-    Error(0, "the document has no HELP topic, which the help key shows");
+    Error(0, "the document has no HELP topic, which the help key shows",
+          Suggestion(help::kHelpTopic));
   }
 }
 
@@ -197,6 +384,7 @@ void Checker::CheckText(std::size_t topic) {
   TopicReader reader(document_, layout_.topics[topic].text_begin);
   std::size_t width = 0;       // screen cells of the line so far
   std::size_t highlights = 0;  // highlight markers on the line so far
+  std::size_t last_highlight = 0;
   std::size_t highlights_at_open = 0;
   bool ruled = false;               // a rule fills the rest of the line
   bool line_reported = false;       // one width finding a line is enough
@@ -215,11 +403,12 @@ void Checker::CheckText(std::size_t topic) {
         // as a reading byte by byte meets them.
         const std::size_t run = reader.RunLength();
         const std::size_t too_long =
-            CrossingOf(reader.Line().size() - run, run, help::kMaxLineLength + 1);
+            CrossingOf(reader.LineLength() - run, run, help::kMaxLineLength + 1);
         std::size_t unseen = run;  // the byte a finding about what is shown stands at
         const char* finding = nullptr;
         if (byte == help::kHighlightMarker) {
           ++highlights;
+          last_highlight = position;
         } else if (byte == help::kRuleMarker) {
           ruled = true;
         } else if (ruled) {
@@ -265,40 +454,75 @@ void Checker::CheckText(std::size_t topic) {
                 "the link pair spans lines: each pair stays on one line");
           spanning_reported = reader.PendingLinkPosition() + 1;
         }
-        if (reader.LineNumber() == help::kMaxTopicLines + 1) {
-          Error(position, "the topic passes 500 lines, all a topic can hold");
-        }
+        CheckHighlights(highlights, last_highlight);
         width = highlights = 0;
         ruled = line_reported = false;
         break;
       case help::TopicStep::kLinkClosed:
-        if (++link_count == static_cast<std::size_t>(help::kMaxTopicLinks) + 1) {
-          Error(reader.LinkOpenPosition(), "the topic passes 50 links, all a topic can hold");
-        }
+        ++link_count;
         CheckLink(reader, topic, highlights_at_open);
         break;
       case help::TopicStep::kDone:
         break;
     }
   }
+  CheckHighlights(highlights, last_highlight);
   if (reader.PendingLinkStart() != 0) {
     Error(reader.PendingLinkPosition(), "the link is never closed");
   }
+  // At the heading, which names the topic: the place where the limit is
+  // passed says less than which topic to split.
+  const TopicLayout& layout = layout_.topics[topic];
+  const auto lines = static_cast<std::size_t>(reader.LineNumber());
+  if (lines > static_cast<std::size_t>(help::kMaxTopicLines)) {
+    Error(layout.heading,
+          "topic " + Quote(layout.name) + " has " + std::to_string(lines) +
+              " lines, past the 500 a topic can hold",
+          "split it into topics of their own");
+  }
+  if (link_count > static_cast<std::size_t>(help::kMaxTopicLinks)) {
+    Error(layout.heading,
+          "topic " + Quote(layout.name) + " has " + std::to_string(link_count) +
+              " links, past the 50 a topic can hold",
+          "split it into topics of their own");
+  }
+}
+
+void Checker::CheckHighlights(std::size_t highlights, std::size_t last_highlight) {
+  // The renderer starts every line in the text colour: an odd marker
+  // highlights the rest of its line, which is most often a star meant as one.
+  if (highlights % 2 == 0) return;
+  Warning(last_highlight, "this highlight marker leaves the rest of the line highlighted",
+          "write \\* for a star");
 }
 
 void Checker::CheckLink(const TopicReader& reader, std::size_t topic, std::size_t highlights) {
   const std::size_t open = reader.LinkOpenPosition();
-  std::string name;
+  const bool opened_as_link = static_cast<std::uint8_t>(document_[open]) == help::kLinkMarker;
+  if (opened_as_link == reader.LinkIsUnderscore()) {
+    // The closing marker decides the kind: [HELP} is an underscore link.
+    Error(open,
+          opened_as_link ? "the link opened with [ here is closed with }, which makes it an "
+                           "underscore link"
+                         : "the underscore link opened with { here is closed with ], which "
+                           "makes it a link",
+          "close [ with ] and { with }");
+    return;
+  }
+  std::string_view name;
   if (!reader.LinkName(name)) {
     Error(open, "an underscore link needs at least one character between its markers");
     return;
   }
+  if (reader.LinkIsUnderscore()) CheckUnderscoreLink(reader, open, name.size());
   const long target = FindName(name);
   if (target < 0) {
-    Error(open, reader.LinkIsUnderscore()
-                    ? "the underscore link leads to " + std::to_string(name.size()) +
-                          " underscores: no topic has that name"
-                    : "link to " + Quote(name) + ": no topic has that name");
+    if (reader.LinkIsUnderscore()) {
+      Error(open, "the underscore link leads to " + std::to_string(name.size()) +
+                      " underscores: no topic has that name");
+    } else {
+      Error(open, "link to " + Quote(name) + ": no topic has that name", Suggestion(name));
+    }
   } else {
     links_.emplace_back(topic, static_cast<std::size_t>(target));
   }
@@ -309,60 +533,126 @@ void Checker::CheckLink(const TopicReader& reader, std::size_t topic, std::size_
   }
   if (highlights > 0) {
     Warning(open, std::to_string(highlights) +
-                      " highlight markers stand before this link on its line: it is drawn that "
-                      "many columns right of its text");
+                      (highlights == 1 ? " highlight marker stands" : " highlight markers stand") +
+                      " before this link on its line: it is drawn that many columns right of "
+                      "its text");
   }
 }
 
+void Checker::CheckUnderscoreLink(const TopicReader& reader, std::size_t open, std::size_t length) {
+  const std::string_view text = reader.LinkText();
+  if (underscore_texts_.size() <= length) underscore_texts_.resize(length + 1);
+  auto& [first_text, first_open] = underscore_texts_[length];
+  if (first_text.empty()) {  // no text is empty: it holds the underscores and one more
+    first_text = text;
+    first_open = open;
+    return;
+  }
+  if (first_text == text || !shared_reported_.emplace(text).second) return;
+  const Place place = locator_.Locate(first_open);
+  Warning(open, "the underscore link " + Quote(text) + " leads to the topic of " +
+                    std::to_string(length) + " underscores, as " + Quote(first_text) + " at line " +
+                    std::to_string(place.line) + ", column " + std::to_string(place.column) +
+                    " does: underscore links of one length share one topic");
+}
+
+// The longest name "did you mean" compares.
+constexpr std::size_t kComparedLength = 100;
+
+// How far apart two names of up to kComparedLength bytes are in edits of
+// one character (insert, delete, replace, swap two neighbours), stopping
+// once past `most`. Rows on the stack: it runs once for every name.
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most) {
+  if (a.size() > b.size() + most || b.size() > a.size() + most) return most + 1;
+  if (a.size() > kComparedLength || b.size() > kComparedLength) return most + 1;
+  using Row = std::array<std::size_t, kComparedLength + 1>;
+  Row before{}, row{}, current{};
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    std::size_t best = current[0];
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t replace = row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      current[j] = std::min({row[j] + 1, current[j - 1] + 1, replace});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        current[j] = std::min(current[j], before[j - 2] + 1);
+      }
+      best = std::min(best, current[j]);
+    }
+    if (best > most) return most + 1;
+    std::swap(before, row);
+    std::swap(row, current);
+  }
+  return row[b.size()];
+}
+
+// A name as "did you mean" compares it: upper case, without spaces at the ends.
+std::string Folded(std::string_view name) {
+  const std::size_t begin = name.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  std::string folded(name.substr(begin, name.find_last_not_of(' ') - begin + 1));
+  for (char& c : folded) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return folded;
+}
+
+std::string Checker::Suggestion(std::string_view name) {
+  if (!folded_names_) {
+    folded_names_ = std::make_unique<NameTable>(layout_.topics.size());
+    for (std::size_t index = 0; index < layout_.topics.size(); ++index) {
+      folded_names_->Add(Folded(layout_.topics[index].name), index);
+    }
+  }
+  const std::string folded = Folded(name);
+  long found = folded_names_->Find(folded);
+  // A misspelling is looked for among every name: for the first few names
+  // only, so that a document of many broken links stays linear.
+  constexpr std::size_t kMisspellingSearches = 64;
+  if (found < 0 && misspelling_searches_ < kMisspellingSearches &&
+      folded.size() <= kComparedLength) {
+    ++misspelling_searches_;
+    const std::size_t most = folded.size() < 4 ? 0 : folded.size() < 8 ? 1 : 2;
+    std::size_t closest = most + 1;
+    for (std::size_t index = 0; index < layout_.topics.size() && most > 0; ++index) {
+      const std::string candidate = Folded(layout_.topics[index].name);
+      if (candidate.size() > kComparedLength) continue;
+      const std::size_t distance = EditDistance(folded, candidate, closest - 1);
+      if (distance < closest) {
+        closest = distance;
+        found = static_cast<long>(index);
+      }
+      if (closest == 1) break;
+    }
+  }
+  if (found < 0) return {};
+  return "did you mean " + Quote(layout_.topics[static_cast<std::size_t>(found)].name) + "?";
+}
+
 // The search takes the first code 16 followed by the wanted name, from
-// document position 1 on. For every code 16, each name that follows it
-// is looked up by its running hash; a match before that name's own heading
-// is where the search for it stops. Most codes 16 in text are arrows
-// before a blank, which begins no name: one lookup in a byte set ends them.
+// document position 1 on. Where that is not the name's own heading, the
+// search for it stops early: at a code 16 in text, or at the heading of an
+// earlier topic whose name begins with it.
 void Checker::CheckSearch() {
   if (layout_.topics.empty()) return;
-  std::array<bool, 256> first_bytes{};
-  for (const TopicLayout& topic : layout_.topics) {
-    if (!topic.name.empty()) first_bytes[static_cast<std::uint8_t>(topic.name[0])] = true;
-  }
-  std::vector<bool> reported(layout_.topics.size(), false);
-  std::size_t next_heading = 0;  // index of the first heading at or after the code 16
-  for (std::size_t at = document_.find(static_cast<char>(help::kHeadingMarker), 1);
-       at != std::string_view::npos;
-       at = document_.find(static_cast<char>(help::kHeadingMarker), at + 1)) {
-    while (next_heading < layout_.topics.size() && layout_.topics[next_heading].heading < at) {
-      ++next_heading;
+  NameMatcher matcher(layout_.topics);
+  matcher.Scan(document_, [this](std::size_t target, std::size_t at) {
+    const TopicLayout& wanted = layout_.topics[target];
+    if (wanted.heading <= at) return;
+    const auto heading = std::lower_bound(
+        layout_.topics.begin(), layout_.topics.end(), at,
+        [](const TopicLayout& topic, std::size_t position) { return topic.heading < position; });
+    if (heading != layout_.topics.end() && heading->heading == at) {
+      Error(wanted.heading, "the search for topic " + Quote(wanted.name) +
+                                " stops at the heading of topic " + Quote(heading->name) +
+                                " (line " + std::to_string(LineOf(at)) +
+                                "), which comes earlier and begins with that name");
+    } else {
+      Error(at, "code 16 followed by " + Quote(wanted.name) +
+                    " stands here, before that topic's heading (line " +
+                    std::to_string(LineOf(wanted.heading)) + "): the search for it stops here");
     }
-    const bool at_heading =
-        next_heading < layout_.topics.size() && layout_.topics[next_heading].heading == at;
-    std::uint64_t hash = kFnvOffset;
-    for (std::size_t length = 0; length <= longest_name_ && at + 1 + length <= document_.size();
-         ++length) {
-      if (length > 0) {
-        const auto byte = static_cast<std::uint8_t>(document_[at + length]);
-        if (byte == help::kLineEnd) break;  // no name holds a 13
-        if (length == 1 && !first_bytes[byte]) break;
-        hash = FnvStep(hash, byte);
-      }
-      const long found = first_of_name_.Find(hash, document_.substr(at + 1, length));
-      if (found < 0) continue;
-      const auto target = static_cast<std::size_t>(found);
-      const TopicLayout& wanted = layout_.topics[target];
-      if (wanted.heading <= at || reported[target]) continue;
-      reported[target] = true;
-      const std::string heading_line = std::to_string(LineOf(wanted.heading));
-      if (at_heading) {
-        Error(wanted.heading,
-              "the search for topic " + Quote(wanted.name) + " stops at the heading of topic " +
-                  Quote(layout_.topics[next_heading].name) + " (line " +
-                  std::to_string(LineOf(at)) + "), which comes earlier and begins with that name");
-      } else {
-        Error(at, "code 16 followed by " + Quote(wanted.name) +
-                      " stands here, before that topic's heading (line " + heading_line +
-                      "): the search for it stops here");
-      }
-    }
-  }
+  });
 }
 
 void Checker::CheckReach() {

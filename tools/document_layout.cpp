@@ -121,9 +121,17 @@ bool TopicReader::NextRun() {
   run_length_ = end - next_;
   byte_ = At(document_, end - 1);
   step_ = help::TopicStep::kStore;
-  line_.append(document_, next_, run_length_);
+  Store(next_, run_length_);
   next_ = end;
   return true;
+}
+
+void TopicReader::Store(std::size_t from, std::size_t length) {
+  if (recording_ && line_length_ + length > record_from_) {
+    const std::size_t skip = record_from_ > line_length_ ? record_from_ - line_length_ : 0;
+    link_text_.append(document_, from + skip, length - skip);
+  }
+  line_length_ += length;
 }
 
 bool TopicReader::Next() {
@@ -131,24 +139,29 @@ bool TopicReader::Next() {
   run_length_ = 1;
   position_ = next_++;
   byte_ = At(document_, position_);
-  step_ = scanner_.Next(byte_, line_.size());
+  step_ = scanner_.Next(byte_, line_length_);
   switch (step_) {
     case help::TopicStep::kStore:
-      line_ += static_cast<char>(byte_);
+      Store(position_, 1);
       break;
     case help::TopicStep::kDrop:
       if (scanner_.PendingLinkStart() != 0 &&
           (byte_ == help::kLinkMarker || byte_ == help::kUnderscoreLinkMarker)) {
         pending_link_position_ = position_;
+        recording_ = true;
+        record_from_ = scanner_.PendingLinkStart() - 1;
+        link_text_.clear();
       }
       break;
     case help::TopicStep::kNewLine:
       ++line_number_;
-      line_.clear();
-      ++next_;  // the line feed, skipped unread
+      line_length_ = 0;
+      link_text_.clear();  // a pair across lines takes the new line's bytes from its column
+      ++next_;             // the line feed, skipped unread
       break;
     case help::TopicStep::kLinkClosed:
       link_open_position_ = pending_link_position_;
+      recording_ = false;
       break;
     case help::TopicStep::kDone:
       ended_ = true;
@@ -160,19 +173,20 @@ bool TopicReader::Next() {
 bool TopicReader::MarkerAtFileEnd() const {
   if (ended_) return false;
   help::TopicScanner probe = scanner_;
-  return probe.Next(0, line_.size()) == help::TopicStep::kDone;
+  return probe.Next(0, line_length_) == help::TopicStep::kDone;
 }
 
-bool TopicReader::LinkName(std::string& name) const {
-  const std::size_t column = LinkColumn();
-  const std::size_t from = column - 1 <= line_.size() ? column - 1 : line_.size();
+bool TopicReader::LinkName(std::string_view& name) const {
   if (!LinkIsUnderscore()) {
-    name.assign(line_, from, std::string::npos);
+    name = link_text_;
     return true;
   }
   // One fewer than the characters between the markers.
-  if (line_.size() < column) return false;
-  name.assign(line_.size() - column, '_');
+  const std::size_t column = LinkColumn();
+  if (line_length_ < column) return false;
+  const std::size_t count = line_length_ - column;
+  if (underscores_.size() < count) underscores_.assign(count, '_');
+  name = std::string_view(underscores_).substr(0, count);
   return true;
 }
 

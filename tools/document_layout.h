@@ -86,7 +86,7 @@ class TopicReader {
   bool MarkerAtFileEnd() const;
 
   int LineNumber() const { return line_number_; }
-  const std::string& Line() const { return line_; }  // stored bytes so far
+  std::size_t LineLength() const { return line_length_; }  // stored bytes so far
   std::size_t PendingLinkStart() const { return scanner_.PendingLinkStart(); }
   std::size_t PendingLinkPosition() const { return pending_link_position_; }
 
@@ -95,9 +95,12 @@ class TopicReader {
   std::size_t LinkColumn() const { return scanner_.ClosedLinkColumn(); }
   bool LinkIsUnderscore() const { return scanner_.ClosedLinkIsUnderscore(); }
   std::size_t LinkOpenPosition() const { return link_open_position_; }
-  // The entry's name; for an underscore link false when the loader would
-  // ask for a run of fewer than no underscores.
-  bool LinkName(std::string& name) const;
+  // The entry's name, until the next step; for an underscore link false
+  // when the loader would ask for a run of fewer than no underscores.
+  bool LinkName(std::string_view& name) const;
+  // The stored bytes from the entry's column on, which the screen shows
+  // for it: for a link its name, for an underscore link its word.
+  const std::string& LinkText() const { return link_text_; }
 
  private:
   std::string_view document_;
@@ -108,8 +111,17 @@ class TopicReader {
   help::TopicStep step_ = help::TopicStep::kStore;
   bool ended_ = false;
   help::TopicScanner scanner_;
+  // Appends the `length` bytes from `from` to the line: only their count,
+  // and the bytes themselves while a link is open, since nothing else
+  // needs them (copying every line was a fifth of a check).
+  void Store(std::size_t from, std::size_t length);
+
   int line_number_ = 1;
-  std::string line_;
+  std::size_t line_length_ = 0;
+  bool recording_ = false;
+  std::size_t record_from_ = 0;  // the open link's column in the line, from 0
+  std::string link_text_;
+  mutable std::string underscores_;  // the longest run of them asked for
   std::size_t pending_link_position_ = 0;
   std::size_t link_open_position_ = 0;
 };

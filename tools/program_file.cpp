@@ -137,10 +137,20 @@ bool CarriesViewerNote(std::string_view file) {
 
 InputKind KindOf(std::string_view bytes) {
   if (bytes.substr(0, kElfMagic.size()) == kElfMagic) return InputKind::kProgram;
-  if (bytes.find(static_cast<char>(help::kHeadingMarker)) != std::string_view::npos) {
-    return InputKind::kDocument;
+  const std::size_t heading = bytes.find(static_cast<char>(help::kHeadingMarker));
+  if (heading == std::string_view::npos) return InputKind::kSource;
+  // A source may hold a stray raw byte 16, which the compiler reports at
+  // its place; what gives a source away is a directive line before it.
+  std::string_view before = bytes.substr(0, heading);
+  if (before.starts_with("\xEF\xBB\xBF")) before.remove_prefix(3);  // a byte-order mark
+  for (const std::string_view directive : {"@title", "@topic"}) {
+    if (before.starts_with(directive)) return InputKind::kSource;
+    for (std::size_t at = before.find(directive); at != std::string_view::npos;
+         at = before.find(directive, at + 1)) {
+      if (before[at - 1] == '\n') return InputKind::kSource;
+    }
   }
-  return InputKind::kSource;
+  return InputKind::kDocument;
 }
 
 bool FindViewerImage(std::string_view file, std::size_t& image_size, std::string& reason) {

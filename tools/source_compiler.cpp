@@ -129,7 +129,8 @@ class Compiler {
   Compiler(std::string_view source, Diagnostics& diagnostics, SourceMap::Filling filling)
       : source_(source),
         diagnostics_(diagnostics),
-        out_{std::string(), SourceMap(source, filling), {}} {}
+        out_{std::string(), SourceMap(source, filling), {}},
+        windowed_(filling == SourceMap::Filling::kRecording) {}
 
   Compiled Run();
 
@@ -156,8 +157,11 @@ class Compiler {
 
   void CompileLine(std::string_view line, std::size_t number);
   bool ParseDirective(std::string_view line, std::size_t number, Directive& directive);
-  bool TakeOptions(const Directive& directive, std::size_t number,
+  // Keeps in options_ the options of `directive` that are `allowed`,
+  // reporting the others.
+  void TakeOptions(const Directive& directive, std::size_t number,
                    std::initializer_list<std::string_view> allowed);
+  void CheckName(const Directive& directive, std::size_t number);
   void Title(const Directive& directive, std::size_t number);
   void Topic(const Directive& directive, std::size_t number);
   void End(const Directive& directive, std::size_t number);
@@ -170,19 +174,34 @@ class Compiler {
   void SetCount(int line_count);
   void CloseGap();
   // Lexes `content` into the document, mapped to the source; returns the
-  // bytes' first position.
-  std::size_t Emit(std::string_view content, LexMode mode, std::size_t number, std::size_t column);
+  // bytes' first position, and in `raw_codes` whether they hold a 13 or 17.
+  std::size_t Emit(std::string_view content, LexMode mode, std::size_t number, std::size_t column,
+                   bool* raw_codes = nullptr);
   // The column of the byte at `index` of `content` as lexed in `mode`.
   std::size_t ColumnOf(std::string_view content, LexMode mode, std::size_t column,
                        std::size_t index) const;
 
-  void Error(std::size_t line, std::size_t column, std::string message) {
-    diagnostics_.Error({line, column}, std::move(message));
+  void Error(std::size_t line, std::size_t column, std::string message, std::string hint = {}) {
+    diagnostics_.Error({line, column}, std::move(message), std::move(hint));
   }
   void ErrorAt(std::size_t position, std::string message) {
     Report(diagnostics_, out_.map, Severity::kError, position, std::move(message));
   }
+  // The document written so far, from document position base_ on: a
+  // recording compile, run only to place findings, drops each topic's
+  // bytes before the next heading, so that it never holds a second copy of
+  // the document.
   std::string& Document() { return out_.document; }
+  std::size_t Size() const { return base_ + out_.document.size(); }
+  char& At(std::size_t position) { return out_.document[position - base_]; }
+  std::string_view From(std::size_t position) const {
+    return std::string_view(out_.document).substr(position - base_);
+  }
+  // The position of the first `byte` at or after `position`, or npos.
+  std::size_t Find(std::uint8_t byte, std::size_t position) const {
+    const std::size_t found = From(position).find(static_cast<char>(byte));
+    return found == std::string_view::npos ? found : position + found;
+  }
   DocumentLayout& Written() { return out_.written; }
   // The bytes between the title line or a topic and what follows end at `end`.
   void EndGap(std::size_t end) {
@@ -196,7 +215,10 @@ class Compiler {
   std::string_view source_;
   Diagnostics& diagnostics_;
   Compiled out_;
+  std::size_t base_ = 0;
+  bool windowed_ = false;
   State state_ = State::kBeforeTitle;
+  bool stray_reported_ = false;  // text outside a topic, since the last directive
   OpenTopic topic_;
   std::size_t topic_count_ = 0;
   bool gap_written_ = false;  // @bytes replaced the default gap
@@ -206,7 +228,7 @@ class Compiler {
 Compiled Compiler::Run() {
   std::size_t offset = 0;
   if (source_.substr(0, 3) == "\xEF\xBB\xBF") offset = 3;  // a byte-order mark
-  Document().reserve(source_.size());                      // a document is about its source's size
+  if (!windowed_) Document().reserve(source_.size());      // a document is about its source's size
   std::size_t number = 0;
   while (offset < source_.size()) {
     const std::size_t line_feed = std::min(source_.find('\n', offset), source_.size());
@@ -220,8 +242,19 @@ Compiled Compiler::Run() {
   }
   if (state_ == State::kInTopic) FinishTopic({});
   CloseGap();
-  EndGap(Document().size());
+  EndGap(Size());
   return std::move(out_);
+}
+
+constexpr std::string_view kDirectives[] = {"title", "topic", "end", "bytes"};
+
+// `word` in lower case: a directive written with capitals is named with a hint.
+std::string LowerCase(std::string_view word) {
+  std::string lower(word);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
 }
 
 void Compiler::CompileLine(std::string_view line, std::size_t number) {
@@ -230,6 +263,7 @@ void Compiler::CompileLine(std::string_view line, std::size_t number) {
     TextLine(line, number);
     return;
   }
+  stray_reported_ = false;
   Directive directive;
   if (!ParseDirective(line, number, directive)) return;
   if (directive.word == "title") {
@@ -238,19 +272,36 @@ void Compiler::CompileLine(std::string_view line, std::size_t number) {
     Topic(directive, number);
   } else if (directive.word == "end") {
     End(directive, number);
-  } else if (directive.word == "bytes") {
-    Bytes(directive, number);
   } else {
-    Error(number, 1,
-          "unknown directive @" + std::string(directive.word) +
-              " (write \\@ for a text line that begins with @)");
+    Bytes(directive, number);
   }
 }
 
 bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directive& directive) {
   std::size_t at = 1;
-  while (at < line.size() && line[at] >= 'a' && line[at] <= 'z') ++at;
+  while (at < line.size() &&
+         ((line[at] >= 'a' && line[at] <= 'z') || (line[at] >= 'A' && line[at] <= 'Z') ||
+          (line[at] >= '0' && line[at] <= '9'))) {
+    ++at;
+  }
   directive.word = line.substr(1, at - 1);
+  if (std::find(std::begin(kDirectives), std::end(kDirectives), directive.word) ==
+      std::end(kDirectives)) {
+    const std::string lower = LowerCase(directive.word);
+    const auto* known = std::find(std::begin(kDirectives), std::end(kDirectives), lower);
+    if (known == std::end(kDirectives)) {
+      Error(number, 1,
+            "unknown directive @" + std::string(directive.word) +
+                ": the directives are @title, @topic, @end and @bytes",
+            "write \\@ for a text line that begins with @");
+      return false;
+    }
+    // Taken as the directive it was meant to be, so the lines after it
+    // land where the author put them and give no findings of their own.
+    Error(number, 1, "unknown directive @" + std::string(directive.word),
+          "directives are lower case: did you mean @" + lower + "?");
+    directive.word = *known;
+  }
   if (at < line.size() && line[at] == '(') {
     const std::size_t close = line.find(')', at);
     if (close == std::string_view::npos) {
@@ -265,18 +316,18 @@ bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directi
       const std::size_t equals = item.find('=');
       const auto value =
           equals == std::string_view::npos ? std::nullopt : ParseValue(item.substr(equals + 1));
-      if (!value) {
+      if (value) {
+        directive.options.push_back({item.substr(0, equals), *value});
+      } else {
         Error(number, column,
               "option " + std::string(item) + " is not key=value with a value 0-255 or none");
-        return false;
       }
-      directive.options.push_back({item.substr(0, equals), *value});
       list.remove_prefix(std::min(comma + 1, list.size()));
     }
     at = close + 1;
   }
   if (at < line.size() && line[at] != ' ') {
-    Error(number, at + 1, "a space must follow @" + std::string(directive.word));
+    Error(number, at + 1, "a space must follow @" + std::string(directive.word) + "(...)");
     return false;
   }
   if (at < line.size()) ++at;
@@ -285,18 +336,18 @@ bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directi
   return true;
 }
 
-bool Compiler::TakeOptions(const Directive& directive, std::size_t number,
+void Compiler::TakeOptions(const Directive& directive, std::size_t number,
                            std::initializer_list<std::string_view> allowed) {
+  options_.clear();
   for (const Option& option : directive.options) {
     if (std::find(allowed.begin(), allowed.end(), option.key) == allowed.end()) {
       std::string message(directive.word);
       message.insert(0, 1, '@');
       Error(number, 1, message.append(" has no option ").append(option.key));
-      return false;
+      continue;
     }
+    options_.push_back(option);
   }
-  options_ = directive.options;
-  return true;
 }
 
 // The value of option `key`, or `otherwise` when it is not given.
@@ -317,7 +368,7 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
     return;
   }
   state_ = State::kBeforeTopic;
-  if (!TakeOptions(directive, number, {"end"})) return;
+  TakeOptions(directive, number, {"end"});
   const int end = OptionValue(options_, "end", kLineFeed);
   if (end < 0) {
     Error(number, 1, "the title line needs the byte after its 13: end=none is not allowed");
@@ -325,7 +376,7 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
   }
   const std::size_t begin =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
-  const std::string_view title = std::string_view(Document()).substr(begin);
+  const std::string_view title = From(begin);
   if (title.empty()) {
     Error(number, directive.content_column, "the title needs at least one character");
   }
@@ -335,7 +386,7 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
     Error(number, ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut),
           "a code 13 here would end the title");
   }
-  Written().title_end = Document().size();
+  Written().title_end = Size();
   Written().gap_begin = Written().title_end + 2;
   Document() += static_cast<char>(kLineEnd);
   Document() += static_cast<char>(end);
@@ -349,10 +400,11 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   if (state_ == State::kInTopic) FinishTopic({});
   if (state_ == State::kClosedFile) {
     Error(number, 1, "nothing can follow a topic whose end marker is missing or ends the file");
+    stray_reported_ = true;  // the refused topic's text says nothing new
     return;
   }
   CloseGap();
-  if (!TakeOptions(directive, number, {"count", "end"})) return;
+  TakeOptions(directive, number, {"count", "end"});
   const int count = OptionValue(options_, "count", 0);
   const int end = OptionValue(options_, "end", kLineFeed);
   if (count < 0 || end < 0) {
@@ -360,26 +412,31 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
           "a heading needs its count byte and the byte after its 13: none is not allowed");
     return;
   }
+  if (windowed_) {
+    base_ = Size();
+    Document().clear();
+  }
   topic_ = OpenTopic{};
-  topic_.heading = Document().size();
+  topic_.heading = Size();
   topic_.heading_line = number;
   topic_.explicit_count = HasOption(options_, "count");
   topic_.line_end_byte = static_cast<std::uint8_t>(end);
   out_.map.Add(topic_.heading, number, 1, {}, LexMode::kPlain);
   Document() += static_cast<char>(kHeadingMarker);
+  CheckName(directive, number);
   const std::size_t name =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
-  const std::size_t cut = Document().find(static_cast<char>(kLineEnd), name);
+  const std::size_t cut = Find(kLineEnd, name);
   if (cut != std::string::npos) {
     Error(number,
           ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut - name),
           "a name cannot hold code 13: it ends the heading line");
   }
-  topic_.count_position = Document().size();
+  topic_.count_position = Size();
   Document() += static_cast<char>(count);
   Document() += static_cast<char>(kLineEnd);
   Document() += static_cast<char>(end);
-  topic_.text_begin = Document().size();
+  topic_.text_begin = Size();
   state_ = State::kInTopic;
   EndGap(topic_.heading);
   TopicLayout& written = Written().topics.emplace_back();
@@ -388,12 +445,28 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   written.text_begin = topic_.text_begin;
 }
 
+void Compiler::CheckName(const Directive& directive, std::size_t number) {
+  const std::string_view name = directive.content;
+  const std::size_t kept = name.find_last_not_of(' ');
+  if (kept == std::string_view::npos) {
+    Error(number, directive.content_column, "@topic has no name", "write @topic NAME");
+    return;
+  }
+  const std::size_t spaces = name.size() - kept - 1;
+  if (spaces == 0) return;
+  diagnostics_.Warning(
+      {number, directive.content_column + CountCharacters(name.substr(0, kept + 1))},
+      "the name ends in " + std::to_string(spaces) + (spaces == 1 ? " space" : " spaces") +
+          ", which every link to the topic must hold too",
+      "remove them, or end the line with \\& to keep them");
+}
+
 void Compiler::End(const Directive& directive, std::size_t number) {
   if (state_ != State::kInTopic) {
     Error(number, 1, "@end stands at the end of a topic's text");
     return;
   }
-  if (!TakeOptions(directive, number, {"close", "marker"})) return;
+  TakeOptions(directive, number, {"close", "marker"});
   if (!directive.content.empty()) {
     Error(number, directive.content_column, "@end takes no text");
   }
@@ -414,11 +487,11 @@ void Compiler::Bytes(const Directive& directive, std::size_t number) {
     return;
   }
   if (state_ == State::kInTopic) FinishTopic({});
-  if (!TakeOptions(directive, number, {})) return;
+  TakeOptions(directive, number, {});
   gap_written_ = true;
   const std::size_t begin =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
-  const std::size_t heading = Document().find(static_cast<char>(kHeadingMarker), begin);
+  const std::size_t heading = Find(kHeadingMarker, begin);
   if (heading != std::string::npos) {
     Error(number,
           ColumnOf(directive.content, LexMode::kPlain, directive.content_column, heading - begin),
@@ -428,7 +501,10 @@ void Compiler::Bytes(const Directive& directive, std::size_t number) {
 
 void Compiler::TextLine(std::string_view line, std::size_t number) {
   if (state_ != State::kInTopic) {
-    if (line.empty()) return;
+    // Once for the stray lines up to the next directive: a topic's text
+    // left without its heading is one mistake, however long.
+    if (line.empty() || stray_reported_) return;
+    stray_reported_ = true;
     Error(number, 1,
           state_ == State::kBeforeTitle
               ? "the source begins with its @title line"
@@ -449,14 +525,13 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
     Document() += static_cast<char>(kLineEnd);
     Document() += static_cast<char>(kLineFeed);
   }
-  const std::size_t begin = Emit(content, LexMode::kText, number, 1);
-  const std::string_view bytes = std::string_view(Document()).substr(begin);
-  topic_.raw_codes = topic_.raw_codes || bytes.find(static_cast<char>(kLineEnd)) != bytes.npos ||
-                     bytes.find(static_cast<char>(kEndMarker)) != bytes.npos;
+  bool raw_codes = false;
+  Emit(content, LexMode::kText, number, 1, &raw_codes);
+  topic_.raw_codes = topic_.raw_codes || raw_codes;
 }
 
 void Compiler::FinishTopic(const TopicEnding& ending) {
-  const std::size_t end_marker = Document().size();
+  const std::size_t end_marker = Size();
   if (ending.line != 0) out_.map.Add(end_marker, ending.line, 1, {}, LexMode::kPlain);
   if (ending.marker) {
     Document() += static_cast<char>(kEndMarker);
@@ -468,8 +543,8 @@ void Compiler::FinishTopic(const TopicEnding& ending) {
   written.end = !ending.marker       ? TopicEnd::kMissing
                 : ending.closing < 0 ? TopicEnd::kMarkerAtFileEnd
                                      : TopicEnd::kClosed;
-  written.text_end = ending.marker ? end_marker : Document().size();
-  written.gap_begin = Document().size();
+  written.text_end = ending.marker ? end_marker : Size();
+  written.gap_begin = Size();
   CheckReadBack(ending, end_marker);
   ++topic_count_;
 }
@@ -481,11 +556,11 @@ void Compiler::CheckReadBack(const TopicEnding& ending, std::size_t end_marker) 
     SetCount(static_cast<int>(std::max<std::size_t>(topic_.text_lines, 1)));
     return;
   }
-  TopicReader reader(Document(), topic_.text_begin);
+  TopicReader reader(Document(), topic_.text_begin - base_);
   while (reader.NextRun()) {
   }
-  if (reader.Ended() && reader.Position() < end_marker + 1) {
-    ErrorAt(reader.Position() - 1,
+  if (reader.Ended() && base_ + reader.Position() < end_marker + 1) {
+    ErrorAt(base_ + reader.Position() - 1,
             "this code 17 ends the topic early (\\x11\\x11 is a pair that vanishes)");
     return;
   }
@@ -506,10 +581,10 @@ void Compiler::SetCount(int line_count) {
   TopicLayout& written = Written().topics.back();
   written.line_count = line_count;
   if (!topic_.explicit_count) {
-    Document()[topic_.count_position] =
+    At(topic_.count_position) =
         static_cast<char>(help::CountByteFor(line_count, topic_count_ == 0));
   }
-  written.count = static_cast<std::uint8_t>(Document()[topic_.count_position]);
+  written.count = static_cast<std::uint8_t>(At(topic_.count_position));
   if (topic_.line_end_byte == kLineEnd && written.count != kLineEnd) {
     Error(topic_.heading_line, 1, "a heading whose 13 is followed by 13 needs count=13");
   }
@@ -521,10 +596,12 @@ void Compiler::CloseGap() {
 }
 
 std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t number,
-                           std::size_t column) {
-  const std::size_t begin = Document().size();
+                           std::size_t column, bool* raw_codes) {
+  const std::size_t begin = Size();
   out_.map.Add(begin, number, column, content, mode);
-  LexContent(content, mode, number, column, Document(), &diagnostics_, nullptr);
+  const bool wrote_codes =
+      LexContent(content, mode, number, column, Document(), &diagnostics_, nullptr);
+  if (raw_codes != nullptr) *raw_codes = wrote_codes;
   return begin;
 }
 
@@ -578,14 +655,22 @@ Compiled CompileSource(std::string_view source, Diagnostics& diagnostics) {
   return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand).Run();
 }
 
-void LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
+bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
                 std::string& bytes, Diagnostics* diagnostics, std::vector<std::size_t>* columns) {
+  bool wrote_codes = false;
   auto emit = [&](int byte) {
     bytes += static_cast<char>(byte);
     if (columns != nullptr) columns->push_back(column);
   };
-  auto error = [&](std::string message) {
-    if (diagnostics != nullptr) diagnostics->Error({line, column}, std::move(message));
+  // Takes what makes the message, so that a source wrong in every byte
+  // (a file of zeros) builds none past the findings kept.
+  auto error = [&](auto message) {
+    if (diagnostics == nullptr) return;
+    if (diagnostics->Full()) {
+      diagnostics->Error({}, {});
+    } else {
+      diagnostics->Error({line, column}, message());
+    }
   };
   const ByteSet& plain = kPlainBytes[static_cast<std::size_t>(mode)];
   std::size_t at = 0;
@@ -611,15 +696,21 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
         // stands for nothing: it keeps blanks and empty lines where they are
       } else if (next == 'x' && at + 3 < content.size() && HexDigit(content[at + 2]) >= 0 &&
                  HexDigit(content[at + 3]) >= 0) {
-        emit(HexDigit(content[at + 2]) * 16 + HexDigit(content[at + 3]));
+        const int byte = HexDigit(content[at + 2]) * 16 + HexDigit(content[at + 3]);
+        wrote_codes = wrote_codes || byte == kLineEnd || byte == kEndMarker;
+        emit(byte);
         length = 4;
       } else if (next == 'x') {
-        error("\\x takes two hex digits");
+        error([] { return std::string("\\x takes two hex digits"); });
       } else if (next == '~') {
-        error("a tilde is always the rule marker: the document cannot show one");
+        error([] {
+          return std::string("a tilde is always the rule marker: the document cannot show one");
+        });
       } else {
-        error(next == '\0' ? "a backslash ends the line: write \\\\ for a backslash"
-                           : std::string("unknown escape \\") + next);
+        error([next] {
+          return next == '\0' ? std::string("a backslash ends the line: write \\\\ for a backslash")
+                              : std::string("unknown escape \\") + next;
+        });
         length = next == '\0' ? 1 : 2;
       }
       at += length;
@@ -628,9 +719,11 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
     }
     if (lead < 0x80) {
       if (lead < 0x20 || lead == 0x7F) {
-        error(lead == '\t' ? "a tab has no code-page-437 form: use spaces"
-                           : "control character " + CodePointText(lead) + ": write \\x" +
-                                 Hex(lead) + " for the raw byte");
+        error([lead] {
+          return lead == '\t' ? std::string("a tab has no code-page-437 form: use spaces")
+                              : "control character " + CodePointText(lead) + ": write \\x" +
+                                    Hex(lead) + " for the raw byte";
+        });
       } else if (mode == LexMode::kText && MarkupCode(c) >= 0) {
         emit(MarkupCode(c));
       } else {
@@ -643,7 +736,7 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
     char32_t code_point = 0;
     const std::size_t length = DecodeUtf8(content.substr(at), code_point);
     if (length == 0) {
-      error("the source is not valid UTF-8 here");
+      error([] { return std::string("the source is not valid UTF-8 here"); });
       ++at;
       ++column;
       continue;
@@ -655,17 +748,22 @@ void LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
       return glyph + "'";
     };
     if (byte < 0) {
-      error(quoted() + " (" + CodePointText(code_point) + ") has no code-page-437 form");
+      error([&] {
+        return quoted() + " (" + CodePointText(code_point) + ") has no code-page-437 form";
+      });
     } else if (CodeName(byte) != nullptr) {
-      error(quoted() + " is byte " + std::to_string(byte) + ", " + CodeName(byte) +
-            ", which the viewer never shows: write \\x" + Hex(static_cast<unsigned>(byte)) +
-            " for the raw byte");
+      error([&] {
+        return quoted() + " is byte " + std::to_string(byte) + ", " + CodeName(byte) +
+               ", which the viewer never shows: write \\x" + Hex(static_cast<unsigned>(byte)) +
+               " for the raw byte";
+      });
     } else {
       emit(byte);
     }
     at += length;
     ++column;
   }
+  return wrote_codes;
 }
 
 }  // namespace tools

@@ -89,8 +89,9 @@ Compiled CompileSource(std::string_view source, Diagnostics& diagnostics);
 
 // The bytes of `content` in `mode`, as the compiler takes them; errors are
 // placed at `line`, with `column` the column of the content's first
-// character. `columns`, when given, receives each byte's column.
-void LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
+// character. `columns`, when given, receives each byte's column. Returns
+// whether a code 13 or 17 was written, which only \xHH can write.
+bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
                 std::string& bytes, Diagnostics* diagnostics, std::vector<std::size_t>* columns);
 
 }  // namespace tools

@@ -13,7 +13,7 @@ namespace tools {
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: zedhelp COMMAND ARGUMENTS [--werror] [--force]\n"
+    "usage: zedhelp COMMAND ARGUMENTS [OPTIONS]\n"
     "\n"
     "  compile SOURCE -o DOCUMENT        compile a help source to a document\n"
     "  check FILE...                     report what is wrong with sources,\n"
@@ -25,15 +25,18 @@ constexpr std::string_view kUsage =
     "  view FILE [TOPIC]                 show a source, document or packed program\n"
     "                                    in the installed viewer\n"
     "\n"
-    "  -o FILE    the file to write; nothing is written when there is an error;\n"
-    "             -o - writes a source to standard output\n"
-    "  --werror   count warnings as errors\n"
-    "  --force    pack a document in spite of its errors\n"
-    "  --viewer PROGRAM   the viewer for view (else ZEDIRU.exe beside zedhelp or on PATH)\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "  -o FILE              the file to write; nothing is written when there is an error;\n"
+    "                       -o - writes a source to standard output\n"
+    "  --werror             count warnings as errors\n"
+    "  --force              compile, pack: write in spite of errors\n"
+    "  --diagnostics=json   check, compile: one JSON object a finding\n"
+    "  --columns=bytes      count columns in bytes, not characters\n"
+    "  --viewer PROGRAM     the viewer for view (else ZEDIRU.exe beside zedhelp or on PATH)\n"
+    "  --help               show this text\n"
+    "  --version            show the version\n"
     "\n"
-    "Findings are printed as FILE:LINE:COLUMN: error: MESSAGE (or warning:).\n"
+    "Findings are printed as FILE:LINE:COLUMN: error: MESSAGE (or warning:),\n"
+    "then a count such as FILE: 3 errors, 1 warning.\n"
     "Exit status: 0 clean, 1 errors in the input, 2 bad usage or a file failure.\n";
 
 constexpr std::string_view kVersion = "zedhelp (ZEDiru) " ZEDIRU_VERSION "\n";
@@ -48,6 +51,8 @@ struct Command {
   std::string viewer;
   bool werror = false;
   bool force = false;
+  PrintOptions print;
+  bool byte_columns = false;
 };
 
 // What a command writes.
@@ -99,9 +104,18 @@ class Session {
     err_ << path << ": error: " << message << '\n';
     return kExitFindings;
   }
-  // Prints the findings; the status they give.
-  int Findings(const Diagnostics& diagnostics, const Command& command, const std::string& path) {
-    diagnostics.Print(err_, path);
+  // Prints the findings, and their count in the human form; the status
+  // they give. `source` is the text of a source, for byte columns.
+  int Findings(const Diagnostics& diagnostics, const Command& command, const std::string& path,
+               std::string_view source = {}) {
+    PrintOptions options = command.print;
+    if (command.byte_columns) options.byte_columns_of = source;
+    diagnostics.Print(err_, path, options);
+    const std::size_t findings = diagnostics.ErrorCount() + diagnostics.WarningCount();
+    if (findings > 0 && options.format == DiagnosticFormat::kHuman) {
+      err_ << path << ": " << CountLine(diagnostics.ErrorCount(), diagnostics.WarningCount())
+           << '\n';
+    }
     const bool failed =
         diagnostics.ErrorCount() > 0 || (command.werror && diagnostics.WarningCount() > 0);
     return failed ? kExitFindings : kExitClean;
@@ -169,9 +183,9 @@ int Session::Compile(const Command& command) {
   InputFile source;
   if (!Read(path, source)) return kExitUsage;
   Diagnostics diagnostics;
-  const Compiled compiled = CompileSource(source.Bytes(), diagnostics);
-  const int status = Findings(diagnostics, command, path);
-  if (status != kExitClean) return status;
+  const Compiled compiled = CheckSource(source.Bytes(), diagnostics);
+  const int status = Findings(diagnostics, command, path, source.Bytes());
+  if (status != kExitClean && !command.force) return status;
   return Write(command.output, compiled.document, false);
 }
 
@@ -204,10 +218,10 @@ int Session::CheckFile(const Command& command, const std::string& path) {
   Diagnostics diagnostics;
   if (KindOf(bytes) == InputKind::kSource) {
     CheckSource(bytes, diagnostics);
-  } else {
-    if (!DocumentOf(path, bytes, unpacked)) return kExitFindings;
-    CheckBinary(bytes, diagnostics);
+    return Findings(diagnostics, command, path, bytes);
   }
+  if (!DocumentOf(path, bytes, unpacked)) return kExitFindings;
+  CheckBinary(bytes, diagnostics);
   return Findings(diagnostics, command, path);
 }
 
@@ -225,7 +239,17 @@ int Session::Decompile(const Command& command) {
            layout.fault + ": it cannot be decompiled");
     return Findings(diagnostics, command, path);
   }
-  return Write(command.output, DecompileDocument(document, layout), false);
+  std::string source = DecompileDocument(document, layout);
+  Diagnostics diagnostics;
+  CheckDocument(document, layout, DocumentLocator(document), diagnostics);
+  if (diagnostics.ErrorCount() > 0) {
+    // Its compile stops on them: say so where the author will look.
+    const std::size_t errors = diagnostics.ErrorCount();
+    source.insert(0, "# zedhelp check finds " + std::to_string(errors) +
+                         (errors == 1 ? " error" : " errors") +
+                         " in this document: compile it with --force to keep them.\n");
+  }
+  return Write(command.output, source, false);
 }
 
 int Session::Pack(const Command& command) {
@@ -320,10 +344,19 @@ int Session::View(const Command& command) {
 
 }  // namespace
 
-void CheckSource(std::string_view source, Diagnostics& diagnostics) {
-  const Compiled compiled = CompileSource(source, diagnostics);
-  if (diagnostics.ErrorCount() > 0) return;
-  CheckDocument(compiled.document, compiled.Layout(), compiled.map, diagnostics);
+Compiled CheckSource(std::string_view source, Diagnostics& diagnostics) {
+  Compiled compiled = CompileSource(source, diagnostics);
+  if (diagnostics.ErrorCount() == 0) {
+    CheckDocument(compiled.document, compiled.Layout(), compiled.map, diagnostics);
+    return compiled;
+  }
+  // The compiler goes on past its errors, so its document is checked too
+  // and one run gives every finding. After an error its own layout may not
+  // be what the viewer reads, so the document is read again; where it
+  // cannot be read whole, the compiler's errors already say why.
+  const DocumentLayout layout = ReadLayout(compiled.document);
+  if (layout.fault.empty()) CheckDocument(compiled.document, layout, compiled.map, diagnostics);
+  return compiled;
 }
 
 void CheckBinary(std::string_view document, Diagnostics& diagnostics) {
@@ -348,6 +381,11 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
       command.werror = true;
     } else if (arg == "--force") {
       command.force = true;
+    } else if (arg == "--diagnostics=json" || arg == "--diagnostics=human") {
+      command.print.format =
+          arg == "--diagnostics=json" ? DiagnosticFormat::kJson : DiagnosticFormat::kHuman;
+    } else if (arg == "--columns=bytes" || arg == "--columns=characters") {
+      command.byte_columns = arg == "--columns=bytes";
     } else if (arg == "-o" || arg == "--viewer") {
       std::string& value = arg == "-o" ? command.output : command.viewer;
       if (++index == args.size() || !value.empty() || args[index].empty()) {

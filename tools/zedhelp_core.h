@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/diagnostics.h"
+#include "tools/source_compiler.h"
 
 namespace tools {
 
@@ -15,9 +16,10 @@ inline constexpr int kExitClean = 0;
 inline constexpr int kExitFindings = 1;  // the input has errors
 inline constexpr int kExitUsage = 2;     // bad usage, or a file cannot be read or written
 
-// Everything `check` finds in source `source`: the compiler's errors and,
-// when it compiles, what is wrong with the document it gives.
-void CheckSource(std::string_view source, Diagnostics& diagnostics);
+// Everything `check` finds in source `source`: the compiler's errors and
+// what is wrong with the document it gives, in one run. Returns the
+// compiled document, whole only when no error was found.
+Compiled CheckSource(std::string_view source, Diagnostics& diagnostics);
 
 // Everything `check` finds in binary document `document`.
 void CheckBinary(std::string_view document, Diagnostics& diagnostics);

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
+#include <string>
 #include <string_view>
 
 #include "tests/fuzz/zedhelp_fuzz.h"
+#include "tools/code_page.h"
 #include "tools/zedhelp_core.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,6 +19,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tools::fuzz::ExpectPlacedIn(check, source);
   std::ostringstream printed;
   check.Print(printed, "fuzz.zhs");
+  // The JSON form with byte columns walks the source by the findings' places.
+  tools::PrintOptions json;
+  json.format = tools::DiagnosticFormat::kJson;
+  json.byte_columns_of = source;
+  std::ostringstream objects;
+  check.Print(objects, source.substr(0, 16), json);
+  // Any bytes in the file name and messages still give valid UTF-8 with
+  // no raw control character inside an object.
+  const std::string text = objects.str();
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t code_point = 0;
+    const std::size_t length = tools::DecodeUtf8(std::string_view(text).substr(at), code_point);
+    if (length == 0 || (code_point < 0x20 && code_point != '\n')) std::abort();
+    at += length;
+  }
 
   tools::Diagnostics diagnostics;
   const tools::Compiled compiled = tools::CompileSource(source, diagnostics);

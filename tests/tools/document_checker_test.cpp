@@ -1,10 +1,16 @@
 // What check reports for small sources: each case is the whole source and
 // every finding it must give, with its line and column.
+#include "tools/document_checker.h"
+
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 
+#include "tools/document_layout.h"
 #include "tools/zedhelp_core.h"
 
 namespace {
@@ -15,6 +21,12 @@ std::string CheckOutput(const std::string& source) {
   std::ostringstream out;
   diagnostics.Print(out, "t.zhs");
   return out.str();
+}
+
+std::string Repeated(const std::string& text, int times) {
+  std::string repeated;
+  for (int time = 0; time < times; ++time) repeated += text;
+  return repeated;
 }
 
 struct Case {
@@ -68,11 +80,16 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       {"a line of exactly 72 columns", "@title T\n@topic HELP\n" + std::string(72, 'a') + "\n", ""},
       {"a line past what a line holds", "@title T\n@topic HELP\n" + std::string(32767, 'a') + "*\n",
        "t.zhs:3:73: warning: the line is wider than the 72 columns of the text area\n"
-       "t.zhs:3:32768: error: a line holds at most 32,767 bytes\n"},
+       "t.zhs:3:32768: error: a line holds at most 32,767 bytes\n"
+       "t.zhs:3:32768: warning: this highlight marker leaves the rest of the line highlighted; "
+       "write \\* for a star\n"},
       {"text after a rule", "@title T\n@topic HELP\nab~cd\n",
        "t.zhs:3:4: warning: text after a rule is not shown: the rule fills the line\n"},
       {"highlight before a link", "@title T\n@topic HELP\n*Note* [HELP]\n",
        "t.zhs:3:8: warning: 2 highlight markers stand before this link on its line: it is drawn "
+       "that many columns right of its text\n"},
+      {"one highlight marker before a link", "@title T\n@topic HELP\n*Note [HELP]*\n",
+       "t.zhs:3:7: warning: 1 highlight marker stands before this link on its line: it is drawn "
        "that many columns right of its text\n"},
       {"unreachable topic", "@title T\n@topic HELP\nx\n@topic LOST\ny\n",
        "t.zhs:4:1: warning: no link leads to topic 'LOST', and it is neither the first topic nor "
@@ -90,6 +107,68 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       {"explicit count byte off", "@title T\n@topic(count=9) HELP\nx\n",
        "t.zhs:2:21: warning: count byte 9, but the topic has 1 lines: its progress bar will be "
        "off\n"},
+      {"a star that leaves the highlight on", "@title T\n@topic HELP\nrm *.log\n",
+       "t.zhs:3:4: warning: this highlight marker leaves the rest of the line highlighted; write "
+       "\\* for a star\n"},
+      {"a cron line: the last of five stars", "@title T\n@topic HELP\n* * * * * job\n",
+       "t.zhs:3:9: warning: this highlight marker leaves the rest of the line highlighted; write "
+       "\\* for a star\n"},
+      {"stars in pairs and escaped", "@title T\n@topic HELP\n*a* \\* *b*\n", ""},
+      {"a link closed as an underscore link", "@title T\n@topic HELP\nsee [HELP} x\n",
+       "t.zhs:3:5: error: the link opened with [ here is closed with }, which makes it an "
+       "underscore link; close [ with ] and { with }\n"},
+      {"an underscore link closed as a link", "@title T\n@topic HELP\nsee {word] x\n",
+       "t.zhs:3:5: error: the underscore link opened with { here is closed with ], which makes it "
+       "a link; close [ with ] and { with }\n"},
+      {"underscore links of one length, different words",
+       "@title T\n@topic HELP\n{archive} and\n  {segment}, {archive}, {segment}\n@topic "
+       "______\ng\n",
+       "t.zhs:4:3: warning: the underscore link 'segment' leads to the topic of 6 underscores, as "
+       "'archive' at line 3, column 1 does: underscore links of one length share one topic\n"},
+      {"a link differing by case", "@title T\n@topic HELP\n[usage]\n@topic USAGE\nx\n",
+       "t.zhs:3:1: error: link to 'usage': no topic has that name; did you mean 'USAGE'?\n"
+       "t.zhs:4:1: warning: no link leads to topic 'USAGE', and it is neither the first topic nor "
+       "HELP\n"},
+      {"a link with spaces at its ends",
+       "@title T\n@topic HELP\n[ USAGE ] [USAGE]\n@topic USAGE\nx\n",
+       "t.zhs:3:1: error: link to ' USAGE ': no topic has that name; did you mean 'USAGE'?\n"},
+      {"a misspelt link", "@title T\n@topic HELP\n[INSTALING] [INSTALLING]\n@topic INSTALLING\nx\n",
+       "t.zhs:3:1: error: link to 'INSTALING': no topic has that name; did you mean "
+       "'INSTALLING'?\n"},
+      {"no hint for a name far from any", "@title T\n@topic HELP\n[QUIT] [ZAP]\n",
+       "t.zhs:3:1: error: link to 'QUIT': no topic has that name\n"
+       "t.zhs:3:8: error: link to 'ZAP': no topic has that name\n"},
+      {"every finding in one run", "@title T\n@topic HELP\nab – [NOWHERE]\n",
+       "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form\n"
+       "t.zhs:3:6: error: link to 'NOWHERE': no topic has that name\n"},
+      {"a directive in capitals", "@title T\n@Topic HELP\nx\n",
+       "t.zhs:2:1: error: unknown directive @Topic; directives are lower case: did you mean "
+       "@topic?\n"},
+      {"an unknown directive", "@title T\n@topic HELP\n@see HELP\n",
+       "t.zhs:3:1: error: unknown directive @see: the directives are @title, @topic, @end and "
+       "@bytes; write \\@ for a text line that begins with @\n"},
+      {"@topic with no name", "@title T\n@topic HELP\n[HELP]\n@topic\nx\n",
+       "t.zhs:4:1: error: the search for topic '' stops at the heading of topic 'HELP' (line 2), "
+       "which comes earlier and begins with that name\n"
+       "t.zhs:4:1: warning: no link leads to topic '', and it is neither the first topic nor "
+       "HELP\n"
+       "t.zhs:4:7: error: @topic has no name; write @topic NAME\n"},
+      {"@topic with spaces after its name", "@title T\n@topic HELP  \nx\n",
+       "t.zhs:1:8: error: the document has no HELP topic, which the help key shows; did you mean "
+       "'HELP  '?\n"
+       "t.zhs:2:12: warning: the name ends in 2 spaces, which every link to the topic must hold "
+       "too; remove them, or end the line with \\& to keep them\n"},
+      {"spaces kept on purpose", "@title T\n@topic HELP\n[A ]\n@topic A \\&\nx\n", ""},
+      {"over 500 lines, at the heading", "@title T\n@topic HELP\n" + Repeated("x\n", 501),
+       "t.zhs:2:1: error: topic 'HELP' has 501 lines, past the 500 a topic can hold; split it "
+       "into topics of their own\n"},
+      {"over 50 links, at the heading", "@title T\n@topic HELP\n" + Repeated("[HELP]\n", 51),
+       "t.zhs:2:1: error: topic 'HELP' has 51 links, past the 50 a topic can hold; split it into "
+       "topics of their own\n"},
+      {"a raw byte 16 in a source",
+       "@title T\n@topic HELP\nab\x10"
+       "cd\n",
+       "t.zhs:3:3: error: control character U+0010: write \\x10 for the raw byte\n"},
       {"gap before the first heading", "@title T\n@bytes \\x0D\\x0A\n@topic HELP\nx\n",
        "t.zhs:2:8: error: the first heading must follow the title line directly: the start-up "
        "takes the byte here for its heading marker\n"},
@@ -97,6 +176,56 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
   for (const Case& c : cases) {
     EXPECT_EQ(CheckOutput(c.source), c.findings) << c.what;
   }
+}
+
+// The search check against the search itself, on random documents whose
+// names and text are made of few letters and codes 16, so that names begin
+// one another and stand in text: a topic is reported exactly when the first
+// code 16 followed by its name, from position 1 on, is not its own heading.
+TEST(CheckBinary, FindsWhereEverySearchStops) {
+  std::mt19937 random(2024);
+  const auto pick = [&](std::string_view letters, int most) {
+    std::string text(
+        std::uniform_int_distribution<std::size_t>(1, static_cast<std::size_t>(most))(random), ' ');
+    for (char& c : text) {
+      c = letters[std::uniform_int_distribution<std::size_t>(0, letters.size() - 1)(random)];
+    }
+    return text;
+  };
+  int stopped = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::string document = "T\r\n";
+    const int topics = std::uniform_int_distribution<int>(1, 6)(random);
+    for (int topic = 0; topic < topics; ++topic) {
+      document.append("\x10").append(pick("AB\x10", 4)).append("\x01\r\n");
+      document.append(pick("AB\x10 ", 12)).append("\x11\r\n");
+    }
+    const tools::DocumentLayout layout = tools::ReadLayout(document);
+    ASSERT_EQ(layout.fault, "");
+    std::set<std::string> expected;
+    std::set<std::string_view> seen;
+    for (const tools::TopicLayout& topic : layout.topics) {
+      if (!seen.insert(topic.name).second) continue;  // the first of a name is the one searched
+      std::string wanted = "\x10";
+      wanted += topic.name;
+      if (document.find(wanted, 1) >= topic.heading) continue;
+      expected.insert(tools::Quote(topic.name));
+    }
+    tools::Diagnostics diagnostics;
+    tools::CheckDocument(document, layout, tools::DocumentLocator(document), diagnostics);
+    std::set<std::string> reported;
+    for (const tools::Diagnostic& finding : diagnostics.Items()) {
+      for (const std::string_view lead : {"the search for topic ", "code 16 followed by "}) {
+        if (finding.message.starts_with(lead)) {
+          const std::size_t end = finding.message.find('\'', lead.size() + 1);
+          reported.insert(finding.message.substr(lead.size(), end - lead.size() + 1));
+        }
+      }
+    }
+    ASSERT_EQ(reported, expected) << round;
+    stopped += static_cast<int>(expected.size());
+  }
+  EXPECT_GT(stopped, 500);  // the documents do make the search stop early
 }
 
 }  // namespace

@@ -90,9 +90,13 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
       {"empty title", "@title\n", "t.zhs:1:7: error: the title needs at least one character\n"},
       {"text before a topic", "@title T\nhello\n",
        "t.zhs:2:1: error: text outside a topic (a text line belongs after @topic)\n"},
+      {"stray lines, once up to the next directive",
+       "@title T\n@topic A\nx\n@end\nstray\n\nmore\n@bytes\nagain\n",
+       "t.zhs:5:1: error: text outside a topic (a text line belongs after @topic)\n"
+       "t.zhs:9:1: error: text outside a topic (a text line belongs after @topic)\n"},
       {"unknown directive", "@title T\n@topci A\n",
-       "t.zhs:2:1: error: unknown directive @topci (write \\@ for a text line that begins with "
-       "@)\n"},
+       "t.zhs:2:1: error: unknown directive @topci: the directives are @title, @topic, @end and "
+       "@bytes; write \\@ for a text line that begins with @\n"},
       {"no code-page-437 form", "@title T\n@topic A\nab – c\n",
        "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form\n"},
       {"a glyph the viewer never shows", "@title T\n@topic A\nab◄\n",
@@ -128,7 +132,7 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
        "t.zhs:3:1: error: the closing byte cannot be 17: 17 17 vanishes and the topic goes on\n"},
       {"misread heading", "@title T\n@topic(count=5,end=13) A\n",
        "t.zhs:2:1: error: a heading whose 13 is followed by 13 needs count=13\n"},
-      {"text after a closed file", "@title T\n@topic A\n@end(close=none)\n@topic B\n",
+      {"text after a closed file", "@title T\n@topic A\n@end(close=none)\n@topic B\nx\n",
        "t.zhs:4:1: error: nothing can follow a topic whose end marker is missing or ends the "
        "file\n"},
   };

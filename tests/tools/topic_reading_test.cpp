@@ -31,12 +31,15 @@ Reading Read(const std::string& text, bool runs = false) {
   while (runs ? reader.NextRun() : reader.Next()) {
     if (reader.Step() == help::TopicStep::kNewLine) reading.lines.emplace_back();
     if (reader.Step() == help::TopicStep::kLinkClosed) {
-      std::string name;
+      std::string_view name;
       EXPECT_TRUE(reader.LinkName(name));
-      reading.links.push_back(name + "@" + std::to_string(reader.LinkColumn()) + ":" +
+      reading.links.push_back(std::string(name) + "@" + std::to_string(reader.LinkColumn()) + ":" +
                               std::to_string(reader.LineNumber()));
     }
-    reading.lines.back() = reader.Line();
+    if (reader.Step() == help::TopicStep::kStore) {
+      reading.lines.back() += document.substr(reader.Position(), reader.RunLength());
+    }
+    EXPECT_EQ(reader.LineLength(), reading.lines.back().size());
   }
   reading.ended = reader.Ended();
   return reading;

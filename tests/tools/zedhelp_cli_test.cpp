@@ -50,9 +50,83 @@ TEST_F(ZedhelpCommand, ErrorsExitOneAndWriteNothing) {
   WriteFile("bad.zhs", "@title T\n@topic HELP\nSee [NOWHERE].\n– \n");
   std::string errors;
   EXPECT_EQ(Run("compile bad.zhs -o bad.hlp", &errors), 1);
-  EXPECT_EQ(errors, "bad.zhs:4:1: error: '–' (U+2013) has no code-page-437 form\n");
+  // Every finding in one run, whatever kind of error comes first.
+  EXPECT_EQ(errors,
+            "bad.zhs:3:5: error: link to 'NOWHERE': no topic has that name\n"
+            "bad.zhs:4:1: error: '–' (U+2013) has no code-page-437 form\n"
+            "bad.zhs: 2 errors, 0 warnings\n");
   EXPECT_EQ(FileCount(), 1u);  // only the source
   EXPECT_EQ(Run("check bad.zhs"), 1);
+}
+
+// What only check used to find stops compile too; --force writes anyway.
+TEST_F(ZedhelpCommand, CompileStopsOnEveryErrorCheckFinds) {
+  std::string long_topic = "@title T\n@topic HELP\n";
+  for (int line = 0; line < 501; ++line) long_topic += "x\n";
+  std::string many_links = "@title T\n@topic HELP\n";
+  for (int link = 0; link < 51; ++link) many_links += "[HELP]\n";
+  const std::string sources[] = {
+      "@title T\n@topic HELP\n[NOWHERE]\n",
+      "@title T\n@topic HELP\nx\n@topic HELP\ny\n",
+      long_topic,
+      many_links,
+      "@title T\n@topic HELP\n[HE\nLP]\n",
+      "@title T\n",
+  };
+  for (const std::string& source : sources) {
+    WriteFile("s.zhs", source);
+    EXPECT_EQ(Run("compile s.zhs -o s.hlp"), 1) << source;
+    EXPECT_FALSE(fs::exists(Path("s.hlp"))) << source;
+    EXPECT_EQ(Run("compile --force s.zhs -o s.hlp"), 0) << source;
+    EXPECT_TRUE(fs::exists(Path("s.hlp"))) << source;
+    fs::remove(Path("s.hlp"));
+  }
+  // Warnings are printed and do not stop it.
+  WriteFile("w.zhs", "@title T\n@topic HELP\nx\n@topic LOST\ny\n");
+  std::string errors;
+  EXPECT_EQ(Run("compile w.zhs -o w.hlp", &errors), 0);
+  EXPECT_EQ(errors,
+            "w.zhs:4:1: warning: no link leads to topic 'LOST', and it is neither the first topic "
+            "nor HELP\nw.zhs: 0 errors, 1 warning\n");
+  EXPECT_TRUE(fs::exists(Path("w.hlp")));
+}
+
+// A hand-made document that is broken on purpose (a count byte of 0, a
+// link to no topic) comes back byte for byte, with --force and a comment.
+TEST_F(ZedhelpCommand, BrokenDocumentRoundTripsWithForce) {
+  const std::string document = std::string("T\r\n\x10HELP") + '\0' + "\r\n\x14NOWHERE\x14\x11\r\n";
+  WriteFile("broken.hlp", document);
+  ASSERT_EQ(Run("decompile broken.hlp -o broken.zhs"), 0);
+  const std::string source = ReadFile("broken.zhs");
+  EXPECT_EQ(source.substr(0, source.find('\n') + 1),
+            "# zedhelp check finds 2 errors in this document: compile it with --force to keep "
+            "them.\n");
+  EXPECT_EQ(Run("compile broken.zhs -o again.hlp"), 1);
+  ASSERT_EQ(Run("compile --force broken.zhs -o again.hlp"), 0);
+  EXPECT_EQ(ReadFile("again.hlp"), document);
+
+  WriteFile("clean.zhs", "@title T\n@topic HELP\nx\n");
+  ASSERT_EQ(Run("compile clean.zhs -o clean.hlp"), 0);
+  ASSERT_EQ(Run("decompile clean.hlp -o clean2.zhs"), 0);
+  EXPECT_EQ(ReadFile("clean2.zhs")[0], '@');  // no comment on a clean document
+}
+
+TEST_F(ZedhelpCommand, DiagnosticsAsJson) {
+  WriteFile("j.zhs", "@title T\n@topic HELP\né [NO\"WHERE] \\q\n");
+  std::string errors;
+  EXPECT_EQ(Run("check --diagnostics=json j.zhs", &errors), 1);
+  EXPECT_EQ(errors,
+            "{\"file\":\"j.zhs\",\"line\":3,\"column\":3,\"severity\":\"error\",\"message\":"
+            "\"link to 'NO\\\"WHERE': no topic has that name\",\"hint\":null}\n"
+            "{\"file\":\"j.zhs\",\"line\":3,\"column\":14,\"severity\":\"error\",\"message\":"
+            "\"unknown escape \\\\q\",\"hint\":null}\n");
+  // Columns in bytes: the é before them is two.
+  EXPECT_EQ(Run("compile --diagnostics=json --columns=bytes j.zhs -o j.hlp", &errors), 1);
+  EXPECT_NE(errors.find("\"column\":4,"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("\"column\":15,"), std::string::npos) << errors;
+  EXPECT_EQ(Run("check --columns=bytes j.zhs", &errors), 1);
+  EXPECT_EQ(errors.substr(0, errors.find('\n')),
+            "j.zhs:3:4: error: link to 'NO\"WHERE': no topic has that name");
 }
 
 TEST_F(ZedhelpCommand, WarningsFailOnlyWithWerror) {
@@ -308,8 +382,11 @@ TEST_F(ZedhelpCommand, AViewerThatCannotStartIsAFailure) {
 // A file size limit cuts the write short: the tool says so and leaves no
 // part of its output behind, not even the temporary file.
 TEST_F(ZedhelpCommand, AWriteCutShortLeavesNoFile) {
-  std::string source = "@title T\n@topic HELP\n";
-  for (int line = 0; line < 2000; ++line) source += "A line of text, long enough to add up.\n";
+  std::string source = "@title T\n";
+  for (int topic = 0; topic < 5; ++topic) {
+    source += topic == 0 ? "@topic HELP\n" : "@topic T" + std::to_string(topic) + "\n";
+    for (int line = 0; line < 400; ++line) source += "A line of text, long enough to add up.\n";
+  }
   WriteFile("big.zhs", source);
   const std::string command = "cd '" + dir_.string() +
                               "' && ulimit -f 4 && '" ZEDHELP_PATH
