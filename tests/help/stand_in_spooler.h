@@ -19,9 +19,9 @@ namespace help::fixture {
 
 class StandInSpooler {
  public:
-  // A fresh name each time: one made of the process id alone meets the
-  // directory a killed run of an earlier process with that id left.
   StandInSpooler() {
+    // mkdtemp, not a name from the pid: a folder left by an earlier run
+    // that was killed would otherwise collide with a reused pid.
     std::string pattern = ::testing::TempDir() + "zediru_spooler_XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make " << pattern;
     directory_ = pattern;
