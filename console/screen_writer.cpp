@@ -61,25 +61,27 @@ struct Capabilities {
 
 // The terminal colours and attributes of one cell.
 struct Look {
-  std::int8_t foreground = -1, background = -1;  // palette indices, -1 none
-  bool bold = false, blink = false, reverse = false;
+  std::int8_t foreground, background;  // palette indices, -1 none
+  bool bold, blink, reverse;
   bool operator==(const Look&) const = default;
 };
 
+// All zero until Configure: the writer's state costs no room in the
+// program file.
 struct Writer {
-  Capabilities caps{};
-  bool utf8 = false;
-  int lines = kRows, columns = kColumns;
-  bool lost = true, too_small = false;
+  Capabilities caps;
+  bool utf8;
+  int lines, columns;
+  bool lost, too_small;
   // The terminal's cursor, 0-based; -1 when unknown (after a scroll, or a
   // write to the last column, which leaves it waiting to wrap).
-  int row = -1, column = -1;
-  bool look_known = false;
+  int row, column;
+  bool look_known;
   Look look;
-  int line_drawing = -1;  // charset: -1 unknown, 0 text, 1 line drawing
-  int visible = -1, shape = -1;
+  int line_drawing;  // charset: -1 unknown, 0 text, 1 line drawing
+  int visible, shape;
 
-  Sink sink = nullptr;
+  Sink sink;
 };
 
 // The screen as sent and the bytes of the frame under way: large, and
@@ -248,7 +250,7 @@ void ReadCapabilities(Capabilities& caps) {
 Look LookOf(std::uint32_t cell) {
   const auto attribute = static_cast<std::uint8_t>(cell >> 8);
   const Capabilities& caps = writer.caps;
-  Look look;
+  Look look{-1, -1, false, false, false};
   int foreground = attribute & 15;
   const int background = (attribute >> 4) & 7;
   look.blink = (attribute & 0x80) != 0;
@@ -919,7 +921,7 @@ void SendCells(const std::array<std::uint32_t, kCells>& cells, const Frame& fram
 }  // namespace
 
 void Configure(bool utf8, int lines, int columns) {
-  writer.caps = Capabilities{};
+  writer = Writer{};
   ReadCapabilities(writer.caps);
   writer.utf8 = utf8;
   writer.too_small = false;

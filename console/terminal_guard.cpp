@@ -33,8 +33,10 @@ constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV
 struct Guard {
   volatile std::sig_atomic_t active = 0;
   termios saved{};
-  // The file status flags of standard input and output as found.
-  int saved_flags[2] = {-1, -1};
+  // The file status flags of standard input and output as found, and
+  // whether they could be read.
+  int saved_flags[2];
+  bool flags_saved[2];
   // The modes the viewer runs in, put back after a suspend.
   termios viewer{};
   char restore[512] = {};
@@ -63,14 +65,14 @@ void LeaveTerminal() {
   WriteAll(guard.restore, guard.restore_length);
   tcsetattr(STDOUT_FILENO, TCSANOW, &guard.saved);
   for (int fd = STDIN_FILENO; fd <= STDOUT_FILENO; ++fd) {
-    if (guard.saved_flags[fd] >= 0) fcntl(fd, F_SETFL, guard.saved_flags[fd]);
+    if (guard.flags_saved[fd]) fcntl(fd, F_SETFL, guard.saved_flags[fd]);
   }
 }
 
 void MakeBlocking() {
   for (int fd = STDIN_FILENO; fd <= STDOUT_FILENO; ++fd) {
     const int flags = guard.saved_flags[fd];
-    if (flags >= 0 && (flags & O_NONBLOCK) != 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (guard.flags_saved[fd] && (flags & O_NONBLOCK) != 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   }
 }
 
@@ -120,7 +122,10 @@ void OnTerminatingSignal(int signal_number) {
 
 bool SaveModes() {
   if (tcgetattr(STDOUT_FILENO, &guard.saved) != 0) return false;
-  for (int fd = STDIN_FILENO; fd <= STDOUT_FILENO; ++fd) guard.saved_flags[fd] = fcntl(fd, F_GETFL);
+  for (int fd = STDIN_FILENO; fd <= STDOUT_FILENO; ++fd) {
+    guard.saved_flags[fd] = fcntl(fd, F_GETFL);
+    guard.flags_saved[fd] = guard.saved_flags[fd] >= 0;
+  }
   return true;
 }
 
