@@ -12,7 +12,7 @@ char32_t GlyphOf(std::uint8_t byte) { return help::kCodePage437[byte]; }
 constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = [] {
   std::array<Utf8Glyph, 256> glyphs{};
   for (std::size_t byte = 0; byte < 256; ++byte) {
-    const char32_t glyph = byte == 0 ? U' ' : console::kCodePage437[byte];
+    const char32_t glyph = byte == 0 ? U' ' : help::kCodePage437[byte];
     struct Bytes {
       Utf8Glyph& to;
       constexpr Bytes& operator+=(char c) {
