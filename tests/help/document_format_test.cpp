@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -127,13 +128,22 @@ TEST(HeadingLineReaderTest, NameAndCountByte) {
       {"the document ends inside it", "HELP\x05", State::kReading, 0, 0},
   };
   for (const auto& c : cases) {
-    help::HeadingLineReader reader;
-    State state = State::kReading;
-    for (const char byte : c.after_marker) state = reader.Next(static_cast<std::uint8_t>(byte));
-    EXPECT_EQ(state, c.state) << c.name;
-    if (state != State::kDone) continue;
-    EXPECT_EQ(reader.NameLength(), c.name_length) << c.name;
-    EXPECT_EQ(reader.Count(), c.count) << c.name;
+    // A byte at a time, and the bytes before the first 13 as one run.
+    for (const bool as_run : {false, true}) {
+      help::HeadingLineReader reader;
+      State state = State::kReading;
+      std::string_view rest = c.after_marker;
+      const std::size_t run = std::min(rest.find('\r'), rest.size());
+      if (as_run && run > 0) {
+        reader.TakeRun(static_cast<std::int64_t>(run), static_cast<std::uint8_t>(rest[run - 1]));
+        rest.remove_prefix(run);
+      }
+      for (const char byte : rest) state = reader.Next(static_cast<std::uint8_t>(byte));
+      EXPECT_EQ(state, c.state) << c.name << (as_run ? ", as a run" : "");
+      if (state != State::kDone) continue;
+      EXPECT_EQ(reader.NameLength(), c.name_length) << c.name;
+      EXPECT_EQ(reader.Count(), c.count) << c.name;
+    }
   }
 }
 
