@@ -163,6 +163,12 @@ class Compiler {
                    std::initializer_list<std::string_view> allowed);
   void CheckName(const Directive& directive, std::size_t number);
   void Title(const Directive& directive, std::size_t number);
+  // Ends the title line, whose text is written, with 13 and `end`.
+  void EndTitleLine(int end);
+  // Reports a source that does not begin with @title and stands in a
+  // title of one blank, so that the findings after it are the author's
+  // own and not those of a heading read as the title.
+  void MissingTitle(std::size_t number);
   void Topic(const Directive& directive, std::size_t number);
   void End(const Directive& directive, std::size_t number);
   void Bytes(const Directive& directive, std::size_t number);
@@ -386,17 +392,25 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
     Error(number, ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut),
           "a code 13 here would end the title");
   }
+  EndTitleLine(end);
+}
+
+void Compiler::EndTitleLine(int end) {
   Written().title_end = Size();
   Written().gap_begin = Written().title_end + 2;
   Document() += static_cast<char>(kLineEnd);
   Document() += static_cast<char>(end);
 }
 
+void Compiler::MissingTitle(std::size_t number) {
+  Error(number, 1, "the source begins with its @title line");
+  state_ = State::kBeforeTopic;
+  Document() += ' ';
+  EndTitleLine(kLineFeed);
+}
+
 void Compiler::Topic(const Directive& directive, std::size_t number) {
-  if (state_ == State::kBeforeTitle) {
-    Error(number, 1, "the source begins with its @title line");
-    state_ = State::kBeforeTopic;
-  }
+  if (state_ == State::kBeforeTitle) MissingTitle(number);
   if (state_ == State::kInTopic) FinishTopic({});
   if (state_ == State::kClosedFile) {
     Error(number, 1, "nothing can follow a topic whose end marker is missing or ends the file");
@@ -505,10 +519,11 @@ void Compiler::TextLine(std::string_view line, std::size_t number) {
     // left without its heading is one mistake, however long.
     if (line.empty() || stray_reported_) return;
     stray_reported_ = true;
-    Error(number, 1,
-          state_ == State::kBeforeTitle
-              ? "the source begins with its @title line"
-              : "text outside a topic (a text line belongs after @topic)");
+    if (state_ == State::kBeforeTitle) {
+      MissingTitle(number);
+    } else {
+      Error(number, 1, "text outside a topic (a text line belongs after @topic)");
+    }
     return;
   }
   if (line.empty()) {

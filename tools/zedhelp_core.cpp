@@ -253,6 +253,11 @@ int Session::Decompile(const Command& command) {
   InputFile file;
   if (!Read(path, file)) return kExitUsage;
   std::string_view document = file.Bytes();
+  if (KindOf(document) == InputKind::kSource) {
+    return FileError(path,
+                     "a help source, not a document: decompile takes a document or a "
+                     "packed program");
+  }
   std::string unpacked;
   if (!DocumentOf(path, document, unpacked)) return kExitFindings;
   const DocumentLayout layout = ReadLayout(document);

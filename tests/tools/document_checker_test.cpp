@@ -63,6 +63,12 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "(line 4): the search for it stops here\n"},
       {"no HELP topic", "@title T\n@topic START\nx\n",
        "t.zhs:1:8: error: the document has no HELP topic, which the help key shows\n"},
+      // Without the title the first heading must not be read as the title,
+      // which would make the rest of the findings up.
+      {"no title before the topics", "@topic CONTENTS\n[HELP]\n@topic HELP\ny\n",
+       "t.zhs:1:1: error: the source begins with its @title line\n"},
+      {"text before the title", "hello\n\nmore\n@topic HELP\ny\n",
+       "t.zhs:1:1: error: the source begins with its @title line\n"},
       {"link pair over two lines", "@title T\n@topic HELP\nsee [HE\nLP] x\n",
        "t.zhs:3:5: error: the link pair spans lines: each pair stays on one line\n"
        "t.zhs:3:5: error: link to '': no topic has that name\n"},

@@ -155,6 +155,12 @@ TEST_F(ZedhelpCommand, PacksChecksAndUnpacksAProgram) {
   EXPECT_EQ(Run("unpack a.hlp -o c.hlp", &errors), 1);
   EXPECT_EQ(errors, "a.hlp: error: not a packed program: it has no ELF image\n");
   EXPECT_FALSE(fs::exists(Path("c.hlp")));
+  // A source read as a document would blame a title line it never had.
+  EXPECT_EQ(Run("decompile a.zhs -o c.zhs", &errors), 1);
+  EXPECT_EQ(errors,
+            "a.zhs: error: a help source, not a document: decompile takes a document or a "
+            "packed program\n");
+  EXPECT_FALSE(fs::exists(Path("c.zhs")));
 }
 
 TEST_F(ZedhelpCommand, PackRefusesWhatIsNotTheViewerOrADocument) {
