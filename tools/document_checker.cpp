@@ -121,27 +121,28 @@ class NameMatcher {
   }
 
   // Calls `found(topic, start)` once for each name, at the first place
-  // from document position 1 on where code 16 and that name stand.
+  // from document position 1 on where code 16 and that name stand. The
+  // document comes in pieces, `piece` starting at position `base`, in
+  // order: a name may stand across two of them.
   template <typename Found>
-  void Scan(std::string_view document, Found found) {
-    std::uint32_t state = 0;
-    std::size_t at = 1;
-    while (at < document.size()) {
-      if (state == 0) {
+  void Scan(std::string_view piece, std::size_t base, Found found) {
+    std::size_t at = base == 0 ? 1 : 0;
+    while (at < piece.size()) {
+      if (state_ == 0) {
         // Every name begins with the code 16: nothing else leaves the root.
-        at = document.find(static_cast<char>(help::kHeadingMarker), at);
+        at = piece.find(static_cast<char>(help::kHeadingMarker), at);
         if (at == std::string_view::npos) return;
       }
-      const auto byte = static_cast<std::uint8_t>(document[at]);
-      std::uint32_t next = Child(state, byte);
-      while (next == kNone && state != 0) {
-        state = nodes_[state].fail;
-        next = Child(state, byte);
+      const auto byte = static_cast<std::uint8_t>(piece[at]);
+      std::uint32_t next = Child(state_, byte);
+      while (next == kNone && state_ != 0) {
+        state_ = nodes_[state_].fail;
+        next = Child(state_, byte);
       }
-      state = next == kNone ? 0 : next;
-      for (std::uint32_t node = Unfound(state); node != 0; node = Unfound(node)) {
+      state_ = next == kNone ? 0 : next;
+      for (std::uint32_t node = Unfound(state_); node != 0; node = Unfound(node)) {
         nodes_[node].found = true;
-        found(nodes_[node].topic, at - nodes_[node].depth + 1);
+        found(nodes_[node].topic, base + at - nodes_[node].depth + 1);
       }
       ++at;
     }
@@ -255,6 +256,7 @@ class NameMatcher {
   // in text leads there, and mostly no further. Its children have a table
   // of their own, in cache, rather than a probe into the edges.
   static constexpr std::uint32_t kMarker = 1;
+  std::uint32_t state_ = 0;  // where the scan stands after the pieces so far
   std::vector<Node> nodes_;
   std::vector<Edge> edges_;
   std::array<std::uint32_t, 256> after_marker_ = [] {
@@ -270,13 +272,16 @@ std::size_t CrossingOf(std::size_t before, std::size_t run, std::size_t limit) {
   return before < limit && before + run >= limit ? limit - before - 1 : run;
 }
 
-class Checker {
- public:
-  Checker(std::string_view document, const DocumentLayout& layout, const Locator& locator,
-          Diagnostics& diagnostics)
-      : document_(document), layout_(layout), locator_(locator), diagnostics_(diagnostics) {}
+}  // namespace
 
-  void Run();
+class DocumentChecker::Checker {
+ public:
+  Checker(const DocumentLayout& layout, const Locator& locator, Diagnostics& diagnostics)
+      : layout_(layout), locator_(locator), diagnostics_(diagnostics) {}
+
+  void Start();
+  void Take(std::string_view piece, std::size_t base);
+  void Finish();
 
  private:
   void CheckTitle();
@@ -285,8 +290,13 @@ class Checker {
   void CheckHighlights(std::size_t highlights, std::size_t last_highlight);
   void CheckLink(const TopicReader& reader, std::size_t topic, std::size_t highlights);
   void CheckUnderscoreLink(const TopicReader& reader, std::size_t open, std::size_t length);
+  void FindSearchStops(std::string_view piece, std::size_t base);
   void CheckSearch();
   void CheckReach();
+  // The document's byte at `position`, which the piece held must hold.
+  std::uint8_t ByteAt(std::size_t position) const {
+    return static_cast<std::uint8_t>(piece_[position - base_]);
+  }
   // "did you mean 'NAME'?" for a link to no topic, or nothing.
   std::string Suggestion(std::string_view name);
 
@@ -302,7 +312,10 @@ class Checker {
            std::move(hint));
   }
 
-  std::string_view document_;
+  std::string_view piece_;  // the part of the document taken last
+  std::size_t base_ = 0;    // its first byte's position
+  std::size_t next_topic_ = 0;
+  std::size_t taken_ = 0;  // the document's bytes taken so far
   const DocumentLayout& layout_;
   const Locator& locator_;
   Diagnostics& diagnostics_;
@@ -315,18 +328,37 @@ class Checker {
   // Names folded for "did you mean", made on the first link to no topic.
   std::unique_ptr<NameTable> folded_names_;
   std::size_t misspelling_searches_ = 0;
+  std::unique_ptr<NameMatcher> matcher_;
+  // The search's first match of each name before its heading, reported
+  // after the texts: (topic, position).
+  std::vector<std::pair<std::size_t, std::size_t>> search_stops_;
 };
 
-void Checker::Run() {
+void DocumentChecker::Checker::Start() {
   if (!layout_.fault.empty()) Error(layout_.fault_position, layout_.fault);
   CheckTitle();
   CheckHeadings();
-  for (std::size_t topic = 0; topic < layout_.topics.size(); ++topic) CheckText(topic);
+  if (!layout_.topics.empty()) matcher_ = std::make_unique<NameMatcher>(layout_.topics);
+}
+
+void DocumentChecker::Checker::Take(std::string_view piece, std::size_t base) {
+  piece_ = piece;
+  base_ = base;
+  taken_ = base + piece.size();
+  // A topic is checked in the piece that holds its heading, which holds
+  // its text too.
+  while (next_topic_ < layout_.topics.size() && layout_.topics[next_topic_].heading < taken_) {
+    CheckText(next_topic_++);
+  }
+  FindSearchStops(piece, base);
+}
+
+void DocumentChecker::Checker::Finish() {
   CheckSearch();
   CheckReach();
 }
 
-void Checker::CheckTitle() {
+void DocumentChecker::Checker::CheckTitle() {
   const std::size_t length = layout_.title_end;
   if (length > kTitleMost) {
     Error(0, "the title is " + std::to_string(length) + " characters: the status row holds 80");
@@ -345,7 +377,7 @@ void Checker::CheckTitle() {
   }
 }
 
-void Checker::CheckHeadings() {
+void DocumentChecker::Checker::CheckHeadings() {
   for (std::size_t index = 0; index < layout_.topics.size(); ++index) {
     const TopicLayout& topic = layout_.topics[index];
     const std::size_t earlier = first_of_name_.Add(topic.name, index);
@@ -380,8 +412,8 @@ void Checker::CheckHeadings() {
   }
 }
 
-void Checker::CheckText(std::size_t topic) {
-  TopicReader reader(document_, layout_.topics[topic].text_begin);
+void DocumentChecker::Checker::CheckText(std::size_t topic) {
+  TopicReader reader(piece_, layout_.topics[topic].text_begin, base_);
   std::size_t width = 0;       // screen cells of the line so far
   std::size_t highlights = 0;  // highlight markers on the line so far
   std::size_t last_highlight = 0;
@@ -441,12 +473,10 @@ void Checker::CheckText(std::size_t topic) {
         }
         break;
       case help::TopicStep::kNewLine:
-        if (position + 1 < document_.size() &&
-            static_cast<std::uint8_t>(document_[position + 1]) != help::kLineFeed) {
-          Warning(position + 1,
-                  "this line end is followed by byte " +
-                      std::to_string(static_cast<std::uint8_t>(document_[position + 1])) +
-                      ", not 10: the loader skips it unread");
+        if (position + 1 < taken_ && ByteAt(position + 1) != help::kLineFeed) {
+          Warning(position + 1, "this line end is followed by byte " +
+                                    std::to_string(ByteAt(position + 1)) +
+                                    ", not 10: the loader skips it unread");
         }
         if (reader.PendingLinkStart() != 0 &&
             spanning_reported != reader.PendingLinkPosition() + 1) {
@@ -488,7 +518,7 @@ void Checker::CheckText(std::size_t topic) {
   }
 }
 
-void Checker::CheckHighlights(std::size_t highlights, std::size_t last_highlight) {
+void DocumentChecker::Checker::CheckHighlights(std::size_t highlights, std::size_t last_highlight) {
   // The renderer starts every line in the text colour: an odd marker
   // highlights the rest of its line, which is most often a star meant as one.
   if (highlights % 2 == 0) return;
@@ -496,9 +526,10 @@ void Checker::CheckHighlights(std::size_t highlights, std::size_t last_highlight
           "write \\* for a star");
 }
 
-void Checker::CheckLink(const TopicReader& reader, std::size_t topic, std::size_t highlights) {
+void DocumentChecker::Checker::CheckLink(const TopicReader& reader, std::size_t topic,
+                                         std::size_t highlights) {
   const std::size_t open = reader.LinkOpenPosition();
-  const bool opened_as_link = static_cast<std::uint8_t>(document_[open]) == help::kLinkMarker;
+  const bool opened_as_link = ByteAt(open) == help::kLinkMarker;
   if (opened_as_link == reader.LinkIsUnderscore()) {
     // The closing marker decides the kind: [HELP} is an underscore link.
     Error(open,
@@ -539,7 +570,8 @@ void Checker::CheckLink(const TopicReader& reader, std::size_t topic, std::size_
   }
 }
 
-void Checker::CheckUnderscoreLink(const TopicReader& reader, std::size_t open, std::size_t length) {
+void DocumentChecker::Checker::CheckUnderscoreLink(const TopicReader& reader, std::size_t open,
+                                                   std::size_t length) {
   const std::string_view text = reader.LinkText();
   if (underscore_texts_.size() <= length) underscore_texts_.resize(length + 1);
   auto& [first_text, first_open] = underscore_texts_[length];
@@ -597,7 +629,7 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
-std::string Checker::Suggestion(std::string_view name) {
+std::string DocumentChecker::Checker::Suggestion(std::string_view name) {
   if (!folded_names_) {
     folded_names_ = std::make_unique<NameTable>(layout_.topics.size());
     for (std::size_t index = 0; index < layout_.topics.size(); ++index) {
@@ -633,12 +665,16 @@ std::string Checker::Suggestion(std::string_view name) {
 // document position 1 on. Where that is not the name's own heading, the
 // search for it stops early: at a code 16 in text, or at the heading of an
 // earlier topic whose name begins with it.
-void Checker::CheckSearch() {
-  if (layout_.topics.empty()) return;
-  NameMatcher matcher(layout_.topics);
-  matcher.Scan(document_, [this](std::size_t target, std::size_t at) {
+void DocumentChecker::Checker::FindSearchStops(std::string_view piece, std::size_t base) {
+  if (!matcher_) return;
+  matcher_->Scan(piece, base, [this](std::size_t target, std::size_t at) {
+    if (layout_.topics[target].heading > at) search_stops_.emplace_back(target, at);
+  });
+}
+
+void DocumentChecker::Checker::CheckSearch() {
+  for (const auto& [target, at] : search_stops_) {
     const TopicLayout& wanted = layout_.topics[target];
-    if (wanted.heading <= at) return;
     const auto heading = std::lower_bound(
         layout_.topics.begin(), layout_.topics.end(), at,
         [](const TopicLayout& topic, std::size_t position) { return topic.heading < position; });
@@ -652,10 +688,10 @@ void Checker::CheckSearch() {
                     " stands here, before that topic's heading (line " +
                     std::to_string(LineOf(wanted.heading)) + "): the search for it stops here");
     }
-  });
+  }
 }
 
-void Checker::CheckReach() {
+void DocumentChecker::Checker::CheckReach() {
   const std::size_t count = layout_.topics.size();
   if (count == 0) return;
   // The links as lists per topic, counted first so that they fit one array.
@@ -688,11 +724,25 @@ void Checker::CheckReach() {
   }
 }
 
-}  // namespace
+DocumentChecker::DocumentChecker(const DocumentLayout& layout, const Locator& locator,
+                                 Diagnostics& diagnostics)
+    : checker_(std::make_unique<Checker>(layout, locator, diagnostics)) {
+  checker_->Start();
+}
+
+DocumentChecker::~DocumentChecker() = default;
+
+void DocumentChecker::Take(std::string_view piece, std::size_t base) {
+  checker_->Take(piece, base);
+}
+
+void DocumentChecker::Finish() { checker_->Finish(); }
 
 void CheckDocument(std::string_view document, const DocumentLayout& layout, const Locator& locator,
                    Diagnostics& diagnostics) {
-  Checker(document, layout, locator, diagnostics).Run();
+  DocumentChecker checker(layout, locator, diagnostics);
+  checker.Take(document, 0);
+  checker.Finish();
 }
 
 }  // namespace tools

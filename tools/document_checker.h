@@ -8,12 +8,38 @@
 // names: the cost stays linear in the document's size.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "tools/diagnostics.h"
 #include "tools/document_layout.h"
 
 namespace tools {
+
+// The checks of a document that comes a piece at a time, so that it need
+// never be held whole: its layout (names included) first, then its bytes
+// in order, each piece holding whole topics, from one heading up to the
+// next. Findings of the title and headings are made at once, those of
+// each topic's text as its piece comes, and the search's and the reach's
+// at Finish().
+class DocumentChecker {
+ public:
+  // `layout`, `locator` and `diagnostics` must outlive the checker.
+  DocumentChecker(const DocumentLayout& layout, const Locator& locator, Diagnostics& diagnostics);
+  ~DocumentChecker();
+  DocumentChecker(const DocumentChecker&) = delete;
+  DocumentChecker& operator=(const DocumentChecker&) = delete;
+
+  // The document's bytes from position `base` on, right after the piece
+  // before.
+  void Take(std::string_view piece, std::size_t base);
+  void Finish();
+
+ private:
+  class Checker;
+  std::unique_ptr<Checker> checker_;
+};
 
 // Checks `document`, laid out as `layout`, placing findings with `locator`.
 void CheckDocument(std::string_view document, const DocumentLayout& layout, const Locator& locator,

@@ -126,11 +126,13 @@ std::optional<int> ParseValue(std::string_view text) {
 
 class Compiler {
  public:
-  Compiler(std::string_view source, Diagnostics& diagnostics, SourceMap::Filling filling)
+  Compiler(std::string_view source, Diagnostics& diagnostics, SourceMap::Filling filling,
+           const PieceSink* pieces)
       : source_(source),
         diagnostics_(diagnostics),
-        out_{std::string(), SourceMap(source, filling), {}},
-        windowed_(filling == SourceMap::Filling::kRecording) {}
+        out_{std::string(), SourceMap(source, filling), {}, {}},
+        pieces_(pieces),
+        windowed_(filling == SourceMap::Filling::kRecording || pieces != nullptr) {}
 
   Compiled Run();
 
@@ -188,9 +190,9 @@ class Compiler {
     Report(diagnostics_, out_.map, Severity::kError, position, std::move(message));
   }
   // The document written so far, from document position base_ on: a
-  // recording compile, run only to place findings, drops each topic's
-  // bytes before the next heading, so that it never holds a second copy of
-  // the document.
+  // recording compile, run only to place findings, and one that hands its
+  // pieces out drop each topic's bytes before the next heading, so that
+  // neither holds the whole document.
   std::string& Document() { return out_.document; }
   std::size_t Size() const { return base_ + out_.document.size(); }
   char& At(std::size_t position) { return out_.document[position - base_]; }
@@ -212,9 +214,17 @@ class Compiler {
     }
   }
 
+  // Ends the piece held, handing it out when there is a taker.
+  void DropPiece() {
+    if (pieces_ != nullptr) (*pieces_)(Document(), base_);
+    base_ = Size();
+    Document().clear();
+  }
+
   std::string_view source_;
   Diagnostics& diagnostics_;
   Compiled out_;
+  const PieceSink* pieces_;
   std::size_t base_ = 0;
   bool windowed_ = false;
   State state_ = State::kBeforeTitle;
@@ -243,6 +253,7 @@ Compiled Compiler::Run() {
   if (state_ == State::kInTopic) FinishTopic({});
   CloseGap();
   EndGap(Size());
+  if (pieces_ != nullptr) DropPiece();
   return std::move(out_);
 }
 
@@ -412,10 +423,7 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
           "a heading needs its count byte and the byte after its 13: none is not allowed");
     return;
   }
-  if (windowed_) {
-    base_ = Size();
-    Document().clear();
-  }
+  if (windowed_) DropPiece();
   topic_ = OpenTopic{};
   topic_.heading = Size();
   topic_.heading_line = number;
@@ -426,6 +434,7 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   CheckName(directive, number);
   const std::size_t name =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
+  out_.names += From(name);
   const std::size_t cut = Find(kLineEnd, name);
   if (cut != std::string::npos) {
     Error(number,
@@ -556,11 +565,11 @@ void Compiler::CheckReadBack(const TopicEnding& ending, std::size_t end_marker) 
     SetCount(static_cast<int>(std::max<std::size_t>(topic_.text_lines, 1)));
     return;
   }
-  TopicReader reader(Document(), topic_.text_begin - base_);
+  TopicReader reader(Document(), topic_.text_begin, base_);
   while (reader.NextRun()) {
   }
-  if (reader.Ended() && base_ + reader.Position() < end_marker + 1) {
-    ErrorAt(base_ + reader.Position() - 1,
+  if (reader.Ended() && reader.Position() < end_marker + 1) {
+    ErrorAt(reader.Position() - 1,
             "this code 17 ends the topic early (\\x11\\x11 is a pair that vanishes)");
     return;
   }
@@ -626,7 +635,8 @@ void SourceMap::Add(std::size_t begin, std::size_t line, std::size_t column,
 Place SourceMap::Locate(std::size_t position) const {
   if (filling_ == Filling::kOnDemand) {
     Diagnostics again;  // the first compile reported them already
-    stretches_ = std::move(Compiler(source_, again, Filling::kRecording).Run().map.stretches_);
+    stretches_ =
+        std::move(Compiler(source_, again, Filling::kRecording, nullptr).Run().map.stretches_);
     filling_ = Filling::kRecording;
   }
   auto after = std::upper_bound(stretches_.begin(), stretches_.end(), position,
@@ -644,15 +654,17 @@ Place SourceMap::Locate(std::size_t position) const {
 
 DocumentLayout Compiled::Layout() const {
   DocumentLayout layout = written;
+  std::size_t offset = 0;
   for (TopicLayout& topic : layout.topics) {
-    topic.name =
-        std::string_view(document).substr(topic.heading + 1, topic.line_end - topic.heading - 2);
+    const std::size_t size = topic.line_end - topic.heading - 2;
+    topic.name = std::string_view(names).substr(offset, size);
+    offset += size;
   }
   return layout;
 }
 
-Compiled CompileSource(std::string_view source, Diagnostics& diagnostics) {
-  return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand).Run();
+Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const PieceSink* pieces) {
+  return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand, pieces).Run();
 }
 
 bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,

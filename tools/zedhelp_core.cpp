@@ -183,10 +183,13 @@ int Session::Compile(const Command& command) {
   InputFile source;
   if (!Read(path, source)) return kExitUsage;
   Diagnostics diagnostics;
-  const Compiled compiled = CheckSource(source.Bytes(), diagnostics);
+  std::string document;
+  document.reserve(source.Bytes().size());  // a document is about its source's size
+  CheckSource(source.Bytes(), diagnostics,
+              [&document](std::string_view piece, std::size_t) { document += piece; });
   const int status = Findings(diagnostics, command, path, source.Bytes());
   if (status != kExitClean && !command.force) return status;
-  return Write(command.output, compiled.document, false);
+  return Write(command.output, document, false);
 }
 
 bool Session::OutputIsAnInput(const Command& command) {
@@ -344,19 +347,32 @@ int Session::View(const Command& command) {
 
 }  // namespace
 
-Compiled CheckSource(std::string_view source, Diagnostics& diagnostics) {
-  Compiled compiled = CompileSource(source, diagnostics);
+void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& output) {
+  // The first compile finds the compiler's errors and the names that the
+  // links, the search and the reach need; it keeps no document.
+  const PieceSink drop = [](std::string_view, std::size_t) {};
+  const Compiled first = CompileSource(source, diagnostics, &drop);
+  Diagnostics again;  // the first compile reported them already
   if (diagnostics.ErrorCount() == 0) {
-    CheckDocument(compiled.document, compiled.Layout(), compiled.map, diagnostics);
-    return compiled;
+    // The second checks each topic as it is compiled again and hands it on.
+    const DocumentLayout layout = first.Layout();
+    DocumentChecker checker(layout, first.map, diagnostics);
+    const PieceSink check = [&](std::string_view piece, std::size_t base) {
+      checker.Take(piece, base);
+      if (output) output(piece, base);
+    };
+    CompileSource(source, again, &check);
+    checker.Finish();
+    return;
   }
   // The compiler goes on past its errors, so its document is checked too
   // and one run gives every finding. After an error its own layout may not
-  // be what the viewer reads, so the document is read again; where it
-  // cannot be read whole, the compiler's errors already say why.
-  const DocumentLayout layout = ReadLayout(compiled.document);
-  if (layout.fault.empty()) CheckDocument(compiled.document, layout, compiled.map, diagnostics);
-  return compiled;
+  // be what the viewer reads, so the document is read again whole; where
+  // it cannot be read whole, the compiler's errors already say why.
+  const Compiled whole = CompileSource(source, again);
+  const DocumentLayout layout = ReadLayout(whole.document);
+  if (layout.fault.empty()) CheckDocument(whole.document, layout, first.map, diagnostics);
+  if (output) output(whole.document, 0);
 }
 
 void CheckBinary(std::string_view document, Diagnostics& diagnostics) {
