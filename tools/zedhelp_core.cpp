@@ -95,8 +95,13 @@ class Session {
       out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       return kExitClean;
     }
+    OutputFile file(path, executable);
+    file.Write(bytes);
+    return Commit(file);
+  }
+  int Commit(OutputFile& file) {
     std::string error;
-    if (WriteOutputFile(path, bytes, executable, error)) return kExitClean;
+    if (file.Commit(error)) return kExitClean;
     err_ << "zedhelp: " << error << '\n';
     return kExitUsage;
   }
@@ -183,13 +188,14 @@ int Session::Compile(const Command& command) {
   InputFile source;
   if (!Read(path, source)) return kExitUsage;
   Diagnostics diagnostics;
-  std::string document;
-  document.reserve(source.Bytes().size());  // a document is about its source's size
+  // The document goes out as it is compiled; dropped, when an error stops
+  // it, it leaves nothing behind.
+  OutputFile output(command.output, false);
   CheckSource(source.Bytes(), diagnostics,
-              [&document](std::string_view piece, std::size_t) { document += piece; });
+              [&output](std::string_view piece, std::size_t) { output.Write(piece); });
   const int status = Findings(diagnostics, command, path, source.Bytes());
   if (status != kExitClean && !command.force) return status;
-  return Write(command.output, document, false);
+  return Commit(output);
 }
 
 bool Session::OutputIsAnInput(const Command& command) {

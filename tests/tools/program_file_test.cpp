@@ -187,6 +187,26 @@ TEST_F(FileTest, AnExistingFileIsReplacedWholeKeepingItsMode) {
   EXPECT_EQ(Entries(), 2u);
 }
 
+// Written in pieces past the block that goes out at once, an output is
+// whole only once committed; dropped before, it leaves the old file alone.
+TEST_F(FileTest, AnOutputIsReplacedOnlyWhenCommitted) {
+  Make("out.hlp", "old");
+  const std::string piece(40000, 'x');
+  {
+    tools::OutputFile dropped(Path("out.hlp"), false);
+    for (int time = 0; time < 3; ++time) dropped.Write(piece);
+  }
+  EXPECT_EQ(ReadFile("out.hlp"), "old");
+  EXPECT_EQ(Entries(), 1u);
+  tools::OutputFile committed(Path("out.hlp"), false);
+  for (int time = 0; time < 3; ++time) committed.Write(piece);
+  EXPECT_EQ(ReadFile("out.hlp"), "old");
+  std::string error;
+  EXPECT_TRUE(committed.Commit(error)) << error;
+  EXPECT_EQ(ReadFile("out.hlp"), piece + piece + piece);
+  EXPECT_EQ(Entries(), 1u);
+}
+
 // The output's name gets the new file; another name of the old one keeps
 // the old contents.
 TEST_F(FileTest, AHardLinkedOutputIsReplacedNotRewritten) {
