@@ -5,13 +5,30 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bench {
 
 // The name of the topic that stands last in every benchmark document.
 inline constexpr const char* kLastTopic = "THE LAST TOPIC";
+// A word that stands once in every benchmark document, in its last topic,
+// and its spelling there.
+inline constexpr const char* kRareWord = "zanzibar";
+inline constexpr const char* kRareWordExact = "Zanzibar";
 
 // Path of a packed program file whose document is about `bytes` long.
 const std::string& ProgramWithDocumentOf(std::int64_t bytes);
+
+// Path of a packed program file whose document holds `topics` topics of
+// the same kind, the last one kLastTopic.
+const std::string& ProgramWithTopics(long topics);
+
+// Path of a packed program file whose document holds a one-line topic for
+// each of `names`; written at the first call, the same file after it.
+const std::string& ProgramWithNames(const std::vector<std::string>& names);
+
+// Reads the open file `fd` from its start to its end through `buffer`, the
+// least a scan of the file must do; gives the bytes read.
+std::int64_t ReadThrough(int fd, std::vector<char>& buffer);
 
 }  // namespace bench

@@ -39,16 +39,8 @@ void BM_ReadThrough16000ByteBuffer(benchmark::State& run) {
   const std::string& path = bench::ProgramWithDocumentOf(run.range(0));
   const int fd = ::open(path.c_str(), O_RDONLY);
   std::vector<char> buffer(16000);
-  off_t length = 0;
-  for (auto _ : run) {
-    off_t at = 0;
-    ssize_t got = 0;
-    while ((got = ::pread(fd, buffer.data(), buffer.size(), at)) > 0) {
-      benchmark::DoNotOptimize(buffer.data());
-      at += got;
-    }
-    length = at;
-  }
+  std::int64_t length = 0;
+  for (auto _ : run) length = bench::ReadThrough(fd, buffer);
   ::close(fd);
   run.SetBytesProcessed(run.iterations() * length);
 }

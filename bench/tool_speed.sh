@@ -10,7 +10,9 @@
 # with links, underscore links, highlights, rules, escapes and glyphs, clean
 # under `check --werror`) into a temporary directory, warms the page cache,
 # and prints the best of five runs of each command in seconds. A command
-# that fails stops the run: a slow wrong answer is no benchmark.
+# that fails stops the run: a slow wrong answer is no benchmark. A second
+# table times the exports of the compiled document beside compile and
+# beside `cp -r` of the site, the least that writing so many pages costs.
 set -euo pipefail
 
 if [[ $# -lt 1 || ! -x $1 ]]; then
@@ -87,6 +89,9 @@ best_of() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 
+# Compile times by size, for the export table.
+declare -A compiled
+
 printf '%8s %9s %9s %8s %9s %8s %9s %8s\n' \
   size "wc -l" compile "/wc" check "/wc" "check doc" "/wc"
 for megabytes in "${sizes[@]}"; do
@@ -103,4 +108,21 @@ for megabytes in "${sizes[@]}"; do
   printf '%6s MB %9s %9s %8s %9s %8s %9s %8s\n' "$megabytes" "$wc" \
     "$compile" "$(ratio "$compile" "$wc")" "$check" "$(ratio "$check" "$wc")" \
     "$check_document" "$(ratio "$check_document" "$wc")"
+  compiled[$megabytes]=$compile
+done
+
+printf '\n%8s %9s %9s %8s %9s %9s %8s\n' \
+  size compile "text" "/comp" "cp -r" "html" "/cp"
+for megabytes in "${sizes[@]}"; do
+  source=$work/big.zhs
+  document=$work/big.hlp
+  generate $((megabytes * 1000000 / 2000)) >"$source"
+  "$zedhelp" compile "$source" -o "$document"
+  "$zedhelp" export --html "$document" -o "$work/site"
+  text=$(best_of "$zedhelp" export --text "$document" -o "$work/big.txt")
+  copy=$(best_of sh -c "rm -rf '$work/copy' && cp -r '$work/site' '$work/copy'")
+  html=$(best_of sh -c "rm -rf '$work/site' && '$zedhelp' export --html '$document' -o '$work/site'")
+  printf '%6s MB %9s %9s %8s %9s %9s %8s\n' "$megabytes" "${compiled[$megabytes]}" \
+    "$text" "$(ratio "$text" "${compiled[$megabytes]}")" "$copy" "$html" "$(ratio "$html" "$copy")"
+  rm -rf "$work/site" "$work/copy"
 done

@@ -19,5 +19,8 @@ function(zediru_viewer_options executable)
       -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
       -ffunction-sections -fdata-sections)
   endforeach()
-  target_link_options(${executable} PRIVATE -Wl,--gc-sections -Wl,--as-needed)
+  # One segment for code and read-only data: kept apart, each starts on a
+  # page of its own, and the padding cost the image some 8 kB of its room.
+  target_link_options(${executable} PRIVATE -Wl,--gc-sections -Wl,--as-needed
+    -Wl,-z,noseparate-code)
 endfunction()

@@ -101,6 +101,24 @@ inline constexpr std::uint8_t kScanPageDown = 81;
 inline constexpr std::uint8_t kScanShiftTab = 15;
 inline constexpr std::uint8_t kScanAltX = 45;
 inline constexpr std::uint8_t kScanAltP = 25;
+// The editing keys of the viewer's editable lines.
+inline constexpr std::uint8_t kScanLeft = 75;
+inline constexpr std::uint8_t kScanRight = 77;
+inline constexpr std::uint8_t kScanHome = 71;
+inline constexpr std::uint8_t kScanEnd = 79;
+inline constexpr std::uint8_t kScanDelete = 83;
+inline constexpr std::uint8_t kCtrlU = 21;  // clear the line
+inline constexpr std::uint8_t kCtrlW = 23;  // drop the word before the cursor
+// The viewer's own commands beyond the PC keys: find, next and previous
+// match, the list again, go to a topic.
+inline constexpr std::uint8_t kScanAltF = 33;
+inline constexpr std::uint8_t kScanAltN = 49;
+inline constexpr std::uint8_t kScanAltR = 19;
+inline constexpr std::uint8_t kScanAltL = 38;
+inline constexpr std::uint8_t kScanAltG = 34;
+// Not a PC scan code: a character typed on the terminal that code page 437
+// has no byte for, so that an editable line can refuse it aloud.
+inline constexpr std::uint8_t kScanUnknownCharacter = 255;
 
 // Returns at once with the next waiting key, or an empty key. Never blocks.
 Key ReadKey();

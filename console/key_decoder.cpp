@@ -60,7 +60,43 @@ int CharacterOf(char32_t code_point, InputEvent* events) {
   if (code_point >= 0x80 && code_point <= 0xFF) {
     return AltKey(static_cast<std::uint8_t>(code_point & 0x7F), events);
   }
+  return Emit(ExtendedKey(kScanUnknownCharacter), events);
+}
+
+// The final byte of an unmodified cursor key, in its CSI or SS3 form; 0
+// for none.
+std::uint8_t CursorKeyScan(std::uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A':
+      return kScanUp;
+    case 'B':
+      return kScanDown;
+    case 'C':
+      return kScanRight;
+    case 'D':
+      return kScanLeft;
+    case 'H':
+      return kScanHome;
+    case 'F':
+      return kScanEnd;
+    default:
+      return 0;
+  }
+}
+
+// The keys of the "ESC [ n ~" form. Home and End come as 1 and 4 from the
+// Linux console and screen, as 7 and 8 from rxvt.
+std::uint8_t TildeKeyScan(std::string_view parameter) {
+  if (parameter == "1" || parameter == "7") return kScanHome;
+  if (parameter == "4" || parameter == "8") return kScanEnd;
+  if (parameter == "3") return kScanDelete;
+  if (parameter == "5") return kScanPageUp;
+  if (parameter == "6") return kScanPageDown;
   return 0;
+}
+
+int ScanKey(std::uint8_t scan, InputEvent* events) {
+  return scan == 0 ? 0 : Emit(ExtendedKey(scan), events);
 }
 
 // Reads up to three decimal numbers separated by ';'. False for anything
@@ -154,7 +190,7 @@ int KeyDecoder::FeedEscape(std::uint8_t byte, InputEvent* events) {
   }
   if (sequence_[1] == kCsi) return FeedCsi(byte, events);
 
-  // SS3: the application-mode arrows and keypad ENTER.
+  // SS3: the application-mode cursor keys and keypad ENTER.
   if (IsCsiMiddle(byte)) {
     Hold(byte);
     return 0;
@@ -164,10 +200,8 @@ int KeyDecoder::FeedEscape(std::uint8_t byte, InputEvent* events) {
   length_ = 0;
   overlong_ = false;
   if (!plain) return 0;
-  if (byte == 'A') return Emit(ExtendedKey(kScanUp), events);
-  if (byte == 'B') return Emit(ExtendedKey(kScanDown), events);
   if (byte == 'M') return Emit(CharacterKey(kEnter), events);
-  return 0;
+  return ScanKey(CursorKeyScan(byte), events);
 }
 
 int KeyDecoder::FeedCsi(std::uint8_t byte, InputEvent* events) {
@@ -212,14 +246,10 @@ int KeyDecoder::FinishCsi(InputEvent* events) {
     if (!ParseNumbers(after_mark, numbers, count) || count != 3) return 0;
     return Mouse(numbers[0], numbers[1] - 1, numbers[2] - 1, final_byte == 'm', events);
   }
-  if (parameters.empty() || parameters == "1") {
-    if (final_byte == 'A') return Emit(ExtendedKey(kScanUp), events);
-    if (final_byte == 'B') return Emit(ExtendedKey(kScanDown), events);
-    if (final_byte == 'Z') return Emit(ExtendedKey(kScanShiftTab), events);
-  }
-  if (final_byte == '~' && parameters == "5") return Emit(ExtendedKey(kScanPageUp), events);
-  if (final_byte == '~' && parameters == "6") return Emit(ExtendedKey(kScanPageDown), events);
-  return 0;
+  if (final_byte == '~') return ScanKey(TildeKeyScan(parameters), events);
+  if (!parameters.empty() && parameters != "1") return 0;
+  if (final_byte == 'Z') return Emit(ExtendedKey(kScanShiftTab), events);
+  return ScanKey(CursorKeyScan(final_byte), events);
 }
 
 int KeyDecoder::Mouse(int button, int column, int row, bool release, InputEvent* events) {

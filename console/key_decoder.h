@@ -5,14 +5,16 @@
 // What comes out:
 // - ASCII bytes as character keys, with LF as ENTER (13) and DEL as
 //   BACKSPACE (8).
-// - Up, down, PgUp, PgDn and Shift-TAB in their CSI and SS3 forms (xterm,
-//   rxvt, the Linux console, screen/tmux) as code 0 and the PC scan code;
-//   keypad ENTER (SS3 M) as 13.
+// - Up, down, left, right, Home, End, Delete, PgUp, PgDn and Shift-TAB in
+//   their CSI and SS3 forms (xterm, rxvt, the Linux console, screen/tmux)
+//   as code 0 and the PC scan code; keypad ENTER (SS3 M) as 13. With a
+//   modifier (ESC [ 1 ; 5 C) they are consumed.
 // - ALT with a letter, sent as an ESC prefix or with the 8th bit set (raw,
 //   or UTF-8 encoded as U+0080-U+00FF), as code 0 and the letter's PC scan
 //   code: ALT-X is 0,45 and ALT-P 0,25 in either case.
 // - UTF-8 characters whose glyph is a code-page-437 byte of 128-255 as that
-//   byte; other UTF-8 characters are consumed.
+//   byte; any other character as code 0 and kScanUnknownCharacter, which
+//   the page ignores and an editable line refuses with a beep.
 // - SGR (1006) and X10 mouse reports as MouseReport, 0-based; a wheel notch
 //   as three up- or down-arrow keys.
 // Every other sequence is consumed whole, up to its final byte; a broken

@@ -10,6 +10,7 @@
 // This library has no terminal code: the tools link it too.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -56,6 +57,80 @@ constexpr std::uint8_t CountByteFor(long long line_count, bool first_topic) {
   if (first_topic && line_count == kLineEnd) return kLineEnd + 1;
   return static_cast<std::uint8_t>(line_count);
 }
+
+// Letter case in code page 437: each capital's small letter, for the
+// ASCII letters and the accented capitals that have a small form (Ç ç,
+// Ü ü, É é, Ä ä, Å å, Æ æ, Ö ö, Ñ ñ); every other byte is itself. A
+// search that ignores case compares bytes through this table.
+inline constexpr std::array<std::uint8_t, 256> kSmallLetter = [] {
+  std::array<std::uint8_t, 256> small{};
+  for (int byte = 0; byte < 256; ++byte) small[byte] = static_cast<std::uint8_t>(byte);
+  for (int byte = 'A'; byte <= 'Z'; ++byte) small[byte] = static_cast<std::uint8_t>(byte + 32);
+  constexpr std::uint8_t kPairs[][2] = {{128, 135}, {154, 129}, {144, 130}, {142, 132},
+                                        {143, 134}, {146, 145}, {153, 148}, {165, 164}};
+  for (const auto& pair : kPairs) small[pair[0]] = pair[1];
+  return small;
+}();
+
+constexpr std::uint8_t SmallLetter(std::uint8_t byte) { return kSmallLetter[byte]; }
+constexpr bool IsCapital(std::uint8_t byte) { return kSmallLetter[byte] != byte; }
+
+// Reads a heading line from the byte after its marker: the name, the count
+// byte, 13 and one more byte. The name runs to the byte before the count
+// byte, which is the byte before the first 13, or that 13 itself when a
+// second 13 follows it (a count of 13). The loader's TopicOffset for the
+// heading is then the marker's position + NameLength() + 3, the topic's
+// text starts one byte after it. Fed a byte, or a run of name bytes, at a
+// time, so a reader with a bounded buffer can take a heading line of any
+// length.
+class HeadingLineReader {
+ public:
+  enum class State { kReading, kDone, kBroken };
+
+  // Takes the next byte; kDone once the name and the count are known,
+  // kBroken for a line with neither (13 right after the marker).
+  State Next(std::uint8_t byte) {
+    if (state_ != State::kReading) return state_;
+    ++taken_;
+    if (first_line_end_ == 0) {
+      if (byte == kLineEnd) first_line_end_ = taken_;
+      if (byte != kLineEnd) before_line_end_ = byte;
+      return state_;
+    }
+    if (byte == kLineEnd) {
+      name_length_ = first_line_end_ - 1;
+      count_ = kLineEnd;
+      state_ = State::kDone;
+    } else if (first_line_end_ == 1) {
+      state_ = State::kBroken;
+    } else {
+      name_length_ = first_line_end_ - 2;
+      count_ = before_line_end_;
+      state_ = State::kDone;
+    }
+    return state_;
+  }
+
+  // Takes `count` bytes (at least 1) before the line's first 13, none of
+  // them a 13, the last `last`: as Next() on each, at once.
+  void TakeRun(std::int64_t count, std::uint8_t last) {
+    taken_ += count;
+    before_line_end_ = last;
+  }
+
+  // Whether the line's first 13 has been taken.
+  bool NameEnded() const { return first_line_end_ != 0; }
+  std::int64_t NameLength() const { return name_length_; }
+  std::uint8_t Count() const { return count_; }
+
+ private:
+  State state_ = State::kReading;
+  std::int64_t taken_ = 0;
+  std::int64_t first_line_end_ = 0;  // 1-based among the bytes taken; 0: none yet
+  std::uint8_t before_line_end_ = 0;
+  std::int64_t name_length_ = 0;
+  std::uint8_t count_ = 0;
+};
 
 // How the viewer reads a topic's bytes, one after another from the byte
 // after its heading line: the end-marker machine (17 then another byte ends

@@ -14,6 +14,9 @@
 #include <cmath>
 
 #include "console/console.h"
+#include "help/find_text.h"
+#include "help/goto_window.h"
+#include "help/input_wait.h"
 #include "help/message_windows.h"
 #include "help/page_renderer.h"
 #include "help/printing.h"
@@ -39,11 +42,6 @@ constexpr int kNoBackHertz = 500;
 constexpr float kNoBackTicks = 0.5f;
 constexpr int kNoBackIdleMs = 100;
 
-// While the button is held, a key that waits wakes the console's wait at
-// once and is left for the next pass; a short pause then keeps the wait
-// for the release from spinning.
-constexpr int kHeldButtonPauseMs = 10;
-
 // The main loop's own state: the last key read and what the pass asks of
 // the outer loop.
 struct LoopState {
@@ -51,7 +49,17 @@ struct LoopState {
   bool ReloadPending = false;
   // Set when the viewer is to end, to its exit status.
   int ending_status = -1;
+  // The heading of the topic requested, when a scan found it; -1 when the
+  // topic is to be searched for by name.
+  std::int64_t known_heading = -1;
+  FindState& find;
+  LineEditor find_line{kFindLineWidth};
 };
+
+// The find commands' state is large (the scan's buffer, the matches kept),
+// so it lives in zeroed static storage as the view state does, and a page
+// of it is touched only when a search fills it.
+constinit FindState find_state;
 
 bool ShowingHelp(const ViewState& state) { return state.CurrentTopic == kHelpTopic; }
 
@@ -114,10 +122,6 @@ void DrawLinks(ViewState& state) {
   HighlightLink(state, 0);
 }
 
-void Poll(ViewState& state) {
-  mouse::PollMouse(state.MouseRow, state.MouseColumn, state.LeftButton, state.RightButton);
-}
-
 // Waits for a key or a pressed button; false when no input can come any
 // more. A key and a button may both be seen. The right button asks for
 // nothing while "HELP" is on show, so there it is waited through rather
@@ -125,25 +129,9 @@ void Poll(ViewState& state) {
 bool WaitForInput(ViewState& state, LoopState& loop) {
   for (;;) {
     loop.KeyText = console::ReadKey();
-    Poll(state);
+    PollMouseState(state);
     const bool right_acts = state.RightButton != 0 && !ShowingHelp(state);
     if (!loop.KeyText.Empty() || state.LeftButton != 0 || right_acts) return true;
-    if (console::WaitInput() == console::Error::kHangup) return false;
-  }
-}
-
-// Waits for the left button's release; MouseRow and MouseColumn then hold
-// where it happened. False when no input can come any more.
-bool WaitForRelease(ViewState& state) {
-  for (;;) {
-    const std::int16_t row = state.MouseRow, column = state.MouseColumn;
-    Poll(state);
-    if (state.LeftButton == 0) return true;
-    // Held where it was: what woke the wait may be a key, which stays
-    // queued for the next pass and would wake every wait at once.
-    if (state.MouseRow == row && state.MouseColumn == column) {
-      console::Pause(kHeldButtonPauseMs);
-    }
     if (console::WaitInput() == console::Error::kHangup) return false;
   }
 }
@@ -245,6 +233,44 @@ void Click(ViewState& state, LoopState& loop) {
   HighlightLink(state, 0);
 }
 
+// What a find command asks of the loop.
+void ActOnFind(ViewState& state, LoopState& loop, FindResult result) {
+  switch (result) {
+    case FindResult::kOpen:
+      RequestTopic(state, loop, loop.find.open_name.View());
+      loop.known_heading = loop.find.open_heading;
+      break;
+    case FindResult::kExit:
+      Exit(loop);
+      break;
+    case FindResult::kEnded:
+      loop.ending_status = kEndedStatus;
+      break;
+    case FindResult::kStay:
+      break;
+  }
+}
+
+// ALT-G: the go-to window; the topic chosen is shown from the heading the
+// index found, so a name the name search would miss still shows its own.
+void GoToTopic(ViewState& state, LoopState& loop) {
+  const GotoChoice choice = RunGotoWindow(state);
+  switch (choice.outcome) {
+    case GotoChoice::Outcome::kChosen:
+      RequestTopic(state, loop, choice.name);
+      loop.known_heading = choice.heading;
+      return;
+    case GotoChoice::Outcome::kClosed:
+      return;
+    case GotoChoice::Outcome::kExit:
+      Exit(loop);
+      return;
+    case GotoChoice::Outcome::kEnded:
+      loop.ending_status = kEndedStatus;
+      return;
+  }
+}
+
 // The first entry that matches the input acts; the rest are skipped.
 void Dispatch(ViewState& state, LoopState& loop) {
   const console::Key& key = loop.KeyText;
@@ -263,6 +289,16 @@ void Dispatch(ViewState& state, LoopState& loop) {
                  state.LinkTable[static_cast<std::size_t>(state.SelectedLink)].name.View());
   } else if (key.IsCharacter(console::kBackspace)) {
     Back(state, loop);
+  } else if (key.IsExtended(console::kScanAltG)) {
+    GoToTopic(state, loop);
+  } else if (key.IsExtended(console::kScanAltF) || key.IsCharacter('/')) {
+    ActOnFind(state, loop, FindText(state, loop.find, loop.find_line));
+  } else if (key.IsExtended(console::kScanAltN)) {
+    ActOnFind(state, loop, StepMatch(state, loop.find, +1));
+  } else if (key.IsExtended(console::kScanAltR)) {
+    ActOnFind(state, loop, StepMatch(state, loop.find, -1));
+  } else if (key.IsExtended(console::kScanAltL)) {
+    ActOnFind(state, loop, ShowMatchList(state, loop.find));
   } else if (state.LeftButton != 0) {
     Click(state, loop);
   }
@@ -331,6 +367,7 @@ void RunEvent(ViewState& state, LoopState& loop) {
   DrawScrollBar(state);
   DrawButtons(state);
   DrawLinks(state);
+  DrawMatchMarks(state, loop.find);
   if (!WaitForInput(state, loop)) {
     loop.ending_status = kEndedStatus;
     return;
@@ -346,15 +383,27 @@ int MainLoop(ViewState& state) {
   console::Locate(console::kKeep, console::kKeep, 1, kViewerCursorStart, kViewerCursorStop);
   state.HistoryDepth = -1;
   state.CurrentTopic = state.StartTopic;
-  LoopState loop;
+  LoopState loop{.KeyText = {},
+                 .ReloadPending = false,
+                 .ending_status = -1,
+                 .known_heading = -1,
+                 .find = find_state,
+                 .find_line = LineEditor(kFindLineWidth)};
+  ForgetSearch(loop.find);
   for (;;) {
     loop.ReloadPending = false;
     PushHistory(state);
-    if (!LoadTopic(state, state.CurrentTopic)) return kEndedStatus;
+    if (loop.known_heading >= 0) {
+      LoadTopicAt(state, state.CurrentTopic.View(), loop.known_heading);
+      loop.known_heading = -1;
+    } else if (!LoadTopic(state, state.CurrentTopic)) {
+      return kEndedStatus;
+    }
     DrawPage(state, 1, kFurtherLines, 1);
     state.TopLine = 1;
     state.LinkCount = state.SelectedLink;
     if (state.LinkCount != 0) state.SelectedLink = 1;
+    ShowLoadedMatch(state, loop.find);
     while (!loop.ReloadPending) {
       RunEvent(state, loop);
       if (loop.ending_status >= 0) return loop.ending_status;

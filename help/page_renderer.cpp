@@ -100,3 +100,15 @@ void ScrollWindow(int first_row, int last_row, int shift) {
 }
 
 }  // namespace help
+
+namespace help {
+
+void RedrawTopic(ViewState& state) {
+  DrawWindow(state, kTopicWindowLeft, kTopicWindowTop, kTopicWindowRight, kTopicWindowBottom,
+             kTopicWindowColor, state.CurrentTopic.View());
+  console::Locate(kTextTop, kTextLeft);
+  console::SetColor(kTextForeground, kTextBackground);
+  DrawPage(state, state.TopLine, kTextRows - 1, 1);
+}
+
+}  // namespace help

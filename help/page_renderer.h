@@ -15,6 +15,11 @@ void DrawPage(const ViewState& state, int first_line, int further_lines, int win
 // is out of the text area.
 void HighlightLink(const ViewState& state, int plain);
 
+// Draws the topic window and the page from TopLine again, as a load left
+// them: what a window drawn over the page leaves when it goes. The scroll
+// bar, the buttons and the links are the main loop's next pass.
+void RedrawTopic(ViewState& state);
+
 // Moves the text-area cells of screen rows first_row to last_row by
 // `shift` rows. All cells are read before any is written.
 void ScrollWindow(int first_row, int last_row, int shift);

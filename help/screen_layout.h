@@ -72,6 +72,31 @@ inline constexpr std::uint8_t kShadowGlyph = 176;  // ░
 inline constexpr int kShadowForeground = 8, kShadowBackground = 0;
 inline constexpr int kTitleForeground = 0;
 
+// The list windows (the go-to window, the search results): centred over
+// the topic window with their shadow, in the search window's colours.
+inline constexpr int kListLeft = 6, kListRight = 73;
+inline constexpr int kListWidth = kListRight - kListLeft - 3;  // cells inside the frame
+inline constexpr int kListColor = 63;                          // 15 on 3
+inline constexpr int kListMaxRows = 16;
+// Rows 1-24 above the status row are what the window centres on.
+inline constexpr int kListAreaRows = kBackdropRows;
+inline constexpr int kListItemForeground = 0, kListItemBackground = 3;
+inline constexpr int kListSelectedForeground = 15, kListSelectedBackground = 1;
+inline constexpr int kListMarkForeground = 14, kListMarkBackground = 0;
+inline constexpr int kListFieldForeground = 15, kListFieldBackground = 0;
+inline constexpr std::uint8_t kFrameTeeRight = 195, kFrameTeeLeft = 180;           // ├ ┤
+inline constexpr std::uint8_t kListMoreAboveGlyph = 24, kListMoreBelowGlyph = 25;  // ↑ ↓
+
+// Finding text: a match marked in the text area (the text colours
+// reversed), the lines shown above a match opened, and where the match
+// counter stands, on the topic window's bottom border right of the buttons.
+inline constexpr int kMatchForeground = 1, kMatchBackground = 7;
+inline constexpr int kMatchContextLines = 3;
+inline constexpr int kMatchCounterRow = kButtonRow, kMatchCounterRight = kTextRight;
+inline constexpr int kMatchCounterForeground = 0, kMatchCounterBackground = 7;
+inline constexpr int kFindProgressForeground = 1;
+inline constexpr std::uint8_t kFindProgressGlyph = 219;  // █
+
 // Cursor shapes: an underline at start-up, none in the main loop.
 inline constexpr int kStartupCursorStart = 7, kStartupCursorStop = 8;
 inline constexpr int kViewerCursorStart = 1, kViewerCursorStop = 0;

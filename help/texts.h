@@ -17,6 +17,31 @@ inline constexpr std::string_view kVersionRequest = "--VERSION";
 inline constexpr std::string_view kStatusHint = "\xB3 Press ? for Help";
 inline constexpr std::string_view kSearchingText = "~C31Searching...";
 inline constexpr std::string_view kNotFoundText = "Search string not found.";
+// Finding text.
+inline constexpr std::string_view kFindTitle = "Find text";
+inline constexpr std::string_view kCaseIgnoredNote = "small letters: case ignored";
+inline constexpr std::string_view kCaseExactNote = "a capital letter: case exact";
+inline constexpr std::string_view kSearchStopNote = "searching: ESC stops";
+inline constexpr std::string_view kNothingFoundText = "Nothing found.";
+// printf formats: the matches and topics counted; then the number kept.
+inline constexpr const char* kMatchesTitle = "%lld matches in %lld topics";
+inline constexpr std::string_view kOneMatchTitle = "1 match in 1 topic";
+inline constexpr const char* kMatchesInOneTopicTitle = "%lld matches in 1 topic";
+inline constexpr const char* kFirstListedNote = "the first %d are listed";
+inline constexpr std::string_view kStoppedNote = "stopped: the matches so far";
+// A result row: the topic's name, its line number (or "name"), the text.
+inline constexpr const char* kMatchRowFormat = "%-16.16s %5d  ";
+inline constexpr const char* kNameMatchRowFormat = "%-16.16s  name  ";
+inline constexpr const char* kMatchCounter = " match %d of %lld%s ";
+inline constexpr const char* kWrappedToStartText = ", continued from the start";
+inline constexpr const char* kWrappedToEndText = ", continued from the end";
+inline constexpr const char* kOnlyMatchText = ", the only match";
+// The go-to window: its title with the names listed and all there are,
+// and the note when not every topic could be kept.
+inline constexpr const char* kGotoTitleFormat = "Go to a topic: %d of %d";
+inline constexpr const char* kGotoBoundFormat = "only the first %d of %lld topics are listed";
+inline constexpr std::string_view kGotoTitle = "Go to a topic";
+inline constexpr std::string_view kGotoReadingNote = "reading the topics...";
 // The name of the program file probed before the viewer opens its own.
 inline constexpr const char* kProgramFileName = "ZEDIRU.EXE";
 // Said on standard error when the program file cannot be read, before the

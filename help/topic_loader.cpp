@@ -146,13 +146,25 @@ bool ReadTopic(ViewState& state) {
   }
 }
 
-}  // namespace
-
-bool LoadTopic(ViewState& state, Name& name) {
+void BeginLoad(ViewState& state) {
   state.LastError = 0;
   state.SelectedLink = 0;
   state.LinkCount = 0;
+}
 
+// The read from TopicOffset and, when nothing failed, the topic window.
+void ReadAndFrame(ViewState& state, std::string_view name) {
+  if (!ReadTopic(state)) return;
+  DrawWindow(state, kTopicWindowLeft, kTopicWindowTop, kTopicWindowRight, kTopicWindowBottom,
+             kTopicWindowColor, name);
+  console::Locate(kTextTop, kTextLeft);
+  console::SetColor(kTextForeground, kTextBackground);
+}
+
+}  // namespace
+
+bool LoadTopic(ViewState& state, Name& name) {
+  BeginLoad(state);
   int not_found = 0;
   FindTopic(state, name.View(), not_found);
   if (not_found == 1) {
@@ -164,13 +176,14 @@ bool LoadTopic(ViewState& state, Name& name) {
     --state.HistoryDepth;
   }
 
-  if (!ReadTopic(state)) return true;
-
-  DrawWindow(state, kTopicWindowLeft, kTopicWindowTop, kTopicWindowRight, kTopicWindowBottom,
-             kTopicWindowColor, name.View());
-  console::Locate(kTextTop, kTextLeft);
-  console::SetColor(kTextForeground, kTextBackground);
+  ReadAndFrame(state, name.View());
   return true;
+}
+
+void LoadTopicAt(ViewState& state, std::string_view name, std::int64_t heading) {
+  BeginLoad(state);
+  FindTopicAt(state, heading);
+  ReadAndFrame(state, name);
 }
 
 }  // namespace help

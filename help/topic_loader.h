@@ -13,4 +13,11 @@ namespace help {
 // SelectedLink holds the number of links found and LinkCount is 0.
 [[nodiscard]] bool LoadTopic(ViewState& state, Name& name);
 
+// Loads the topic whose heading marker stands at document position
+// `heading`, titled `name`, without searching for it by name: so a topic
+// that the name search would miss is shown as listed. The viewer goes on
+// whatever happens; a failed read keeps what was read and draws no topic
+// window, as in LoadTopic.
+void LoadTopicAt(ViewState& state, std::string_view name, std::int64_t heading);
+
 }  // namespace help

@@ -78,16 +78,49 @@ bool SearchDocument(ViewState& state, std::string_view name) {
   return false;
 }
 
+void ShowSearching(ViewState& state) {
+  DrawWindow(state, kMessageLeft, kMessageTop, kMessageRight, kMessageBottom, kSearchingColor, {});
+  WindowPrintCentered(state, kSearchingText);
+}
+
 }  // namespace
 
 void FindTopic(ViewState& state, std::string_view name, int& not_found) {
-  DrawWindow(state, kMessageLeft, kMessageTop, kMessageRight, kMessageBottom, kSearchingColor, {});
-  WindowPrintCentered(state, kSearchingText);
+  ShowSearching(state);
   if (SearchDocument(state, name)) return;
 
   DrawWindow(state, kMessageLeft, kMessageTop, kMessageRight, kMessageBottom, kNotFoundColor, {});
   WindowPrintCentered(state, kNotFoundText);
   not_found = 1;
+}
+
+void FindTopicAt(ViewState& state, std::int64_t heading) {
+  ShowSearching(state);
+  HeadingLineReader line;
+  for (std::int64_t position = heading + 1;; ++position) {
+    std::uint8_t byte = 0;
+    const FileError read = state.DocumentFile.ReadByte(kDocumentBase + position, byte);
+    if (read != FileError::kOk) {
+      RecordError(state, ErrorNumberFor(read));
+      return;
+    }
+    switch (line.Next(byte)) {
+      case HeadingLineReader::State::kReading:
+        // Past the end only code 0 comes: no line end, so no heading there.
+        if (kDocumentBase + position > state.DocumentFile.Length()) {
+          RecordError(state, kIllegalFunctionCall);
+          return;
+        }
+        continue;
+      case HeadingLineReader::State::kBroken:
+        RecordError(state, kIllegalFunctionCall);
+        return;
+      case HeadingLineReader::State::kDone:
+        state.TopicOffset = heading + line.NameLength() + 3;
+        state.ExpectedLines = line.Count();
+        return;
+    }
+  }
 }
 
 }  // namespace help

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tools {
@@ -30,7 +31,7 @@ inline int ByteOf(char32_t code_point) {
 
 // `code_point` as UTF-8, appended to `out`.
 template <typename Text>
-void AppendUtf8(char32_t code_point, Text& out) {
+constexpr void AppendUtf8(char32_t code_point, Text& out) {
   if (code_point < 0x80) {
     out += static_cast<char>(code_point);
   } else if (code_point < 0x800) {
@@ -46,6 +47,20 @@ void AppendUtf8(char32_t code_point, Text& out) {
     out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code_point & 0x3F));
   }
+}
+
+// The UTF-8 form of the character each byte shows (byte 0, which has
+// none, as the blank the viewer shows for it): a table, since the exports
+// spell every byte of a document this way.
+struct Utf8Glyph {
+  std::array<char, 3> bytes;  // every glyph lies below U+10000
+  std::uint8_t size;
+};
+extern const std::array<Utf8Glyph, 256> kUtf8Glyphs;
+
+inline void AppendGlyph(std::uint8_t byte, std::string& out) {
+  const Utf8Glyph& glyph = kUtf8Glyphs[byte];
+  out.append(glyph.bytes.data(), glyph.size);
 }
 
 // Decodes one UTF-8 character from the front of `text` into `code_point`

@@ -2,11 +2,19 @@
 // whole, and writing its output only when everything went well.
 #include "tools/zedhelp_core.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
 #include "tools/decompiler.h"
 #include "tools/document_checker.h"
 #include "tools/document_layout.h"
+#include "tools/html_export.h"
 #include "tools/program_file.h"
 #include "tools/source_compiler.h"
+#include "tools/text_export.h"
 #include "tools/view_command.h"
 
 namespace tools {
@@ -22,11 +30,14 @@ constexpr std::string_view kUsage =
     "  pack VIEWER DOCUMENT -o PROGRAM   the viewer (ZEDIRU.exe or any packed\n"
     "                                    program) with another document\n"
     "  unpack PROGRAM -o DOCUMENT        take the document out of a packed program\n"
+    "  export --html FILE -o FOLDER      a source, document or packed program as web\n"
+    "                                    pages: one a topic, and index.html\n"
+    "  export --text FILE -o TEXT        the same as plain UTF-8 text\n"
     "  view FILE [TOPIC]                 show a source, document or packed program\n"
     "                                    in the installed viewer\n"
     "\n"
     "  -o FILE              the file to write; nothing is written when there is an error;\n"
-    "                       -o - writes a source to standard output\n"
+    "                       -o - writes text (a source, a text export) to standard output\n"
     "  --werror             count warnings as errors\n"
     "  --force              compile, pack: write in spite of errors\n"
     "  --diagnostics=json   check, compile: one JSON object a finding\n"
@@ -48,6 +59,7 @@ struct Command {
   std::string name;
   std::vector<std::string> inputs;
   std::string output;
+  std::string format;  // export: "--html" or "--text"
   std::string viewer;
   bool werror = false;
   bool force = false;
@@ -70,6 +82,12 @@ class Session {
   int Decompile(const Command& command);
   int Pack(const Command& command);
   int Unpack(const Command& command);
+  int Export(const Command& command);
+  // Writes the site into the folder command.output names; `source` is the
+  // text of a source, as for Findings.
+  int ExportSite(const Command& command, const std::string& path, std::string_view source,
+                 std::string_view document, const DocumentLayout& layout, const Locator& locator,
+                 Diagnostics& diagnostics);
   int View(const Command& command);
 
   // `viewer`'s image and `document` as one program in `program`; the
@@ -158,7 +176,12 @@ int Session::Run(const Command& command) {
       {"pack", "two files and -o FILE", 2, 2, Output::kBinary, &Session::Pack},
       {"unpack", "one file and -o FILE", 1, 1, Output::kBinary, &Session::Unpack},
       {"view", "a file and an optional topic", 1, 2, Output::kNone, &Session::View},
+      {"export", "--html or --text, one file and -o OUTPUT", 1, 1, Output::kText, &Session::Export},
   };
+  if (!command.format.empty() && command.name != "export") {
+    err_ << "zedhelp: " << command.format << " is for export\n" << kUsage;
+    return kExitUsage;
+  }
   for (const Entry& entry : kCommands) {
     if (command.name != entry.name) continue;
     const std::size_t inputs = command.inputs.size();
@@ -306,6 +329,85 @@ int Session::Unpack(const Command& command) {
   return Write(command.output, document, false);
 }
 
+int Session::Export(const Command& command) {
+  if (command.format.empty()) {
+    err_ << "zedhelp: export takes --html or --text\n" << kUsage;
+    return kExitUsage;
+  }
+  if (command.format == "--html" && command.output == kStandardOutput) {
+    err_ << "zedhelp: export --html writes a folder of pages: -o - is for --text\n";
+    return kExitUsage;
+  }
+  const std::string& path = command.inputs[0];
+  InputFile file;
+  if (!Read(path, file)) return kExitUsage;
+  std::string_view document = file.Bytes();
+  // A source's text, for findings in byte columns; empty for a document.
+  std::string_view source;
+  std::string unpacked;
+  Diagnostics diagnostics;
+  std::optional<Compiled> compiled;
+  std::optional<DocumentLocator> document_locator;
+  const Locator* locator = nullptr;
+  DocumentLayout layout;
+  if (KindOf(document) == InputKind::kSource) {
+    source = document;
+    compiled.emplace(CompileSource(source, diagnostics));
+    if (diagnostics.ErrorCount() > 0) return Findings(diagnostics, command, path, source);
+    document = compiled->document;
+    layout = compiled->Layout();
+    locator = &compiled->map;
+  } else {
+    if (!DocumentOf(path, document, unpacked)) return kExitFindings;
+    layout = ReadLayout(document);
+    locator = &document_locator.emplace(document);
+    if (!layout.fault.empty()) {
+      Report(diagnostics, *locator, Severity::kError, layout.fault_position,
+             layout.fault + ": it cannot be exported");
+      return Findings(diagnostics, command, path);
+    }
+  }
+  if (command.format == "--html") {
+    return ExportSite(command, path, source, document, layout, *locator, diagnostics);
+  }
+  if (const int status = Findings(diagnostics, command, path, source); status != kExitClean) {
+    return status;
+  }
+  return Write(command.output, ExportText(document, layout), false);
+}
+
+int Session::ExportSite(const Command& command, const std::string& path, std::string_view source,
+                        std::string_view document, const DocumentLayout& layout,
+                        const Locator& locator, Diagnostics& diagnostics) {
+  // The warnings come from drawing the pages; with --werror they must stop
+  // the export before a page is written, so the pages are drawn once first.
+  if (command.werror) {
+    Diagnostics trial = diagnostics;
+    ExportHtml(document, layout, locator, trial,
+               [](const std::string&, std::string_view) { return true; });
+    if (trial.WarningCount() > 0) return Findings(trial, command, path, source);
+  }
+  const std::string& folder = command.output;
+  if (::mkdir(folder.c_str(), 0777) != 0) {
+    struct stat info {};
+    const int made_error = errno;
+    if (made_error != EEXIST) {
+      err_ << "zedhelp: " << folder << ": cannot make the folder: " << std::strerror(made_error)
+           << '\n';
+      return kExitUsage;
+    }
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+      err_ << "zedhelp: " << folder << ": not a folder\n";
+      return kExitUsage;
+    }
+  }
+  const bool written = ExportHtml(document, layout, locator, diagnostics,
+                                  [&](const std::string& name, std::string_view bytes) {
+                                    return Write(folder + '/' + name, bytes, false) == kExitClean;
+                                  });
+  return written ? Findings(diagnostics, command, path, source) : kExitUsage;
+}
+
 int Session::View(const Command& command) {
   const std::string& path = command.inputs[0];
   std::string error;
@@ -401,6 +503,12 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (arg == "--werror") {
       command.werror = true;
+    } else if (arg == "--html" || arg == "--text") {
+      if (!command.format.empty()) {
+        err << "zedhelp: export takes one of --html and --text\n" << kUsage;
+        return kExitUsage;
+      }
+      command.format = arg;
     } else if (arg == "--force") {
       command.force = true;
     } else if (arg == "--diagnostics=json" || arg == "--diagnostics=human") {

@@ -97,9 +97,32 @@ TEST(KeyDecoderTest, CursorKeysInEveryTerminalsForm) {
   ExpectDecoded(std::begin(cases), std::end(cases));
 }
 
+TEST(KeyDecoderTest, EditingKeysInEveryTerminalsForm) {
+  const Case cases[] = {
+      {"left, CSI", "\x1b[D", "x75"},
+      {"right, CSI", "\x1b[C", "x77"},
+      {"left, SS3", "\x1bOD", "x75"},
+      {"right, SS3", "\x1bOC", "x77"},
+      {"right with a default parameter", "\x1b[1C", "x77"},
+      {"Home, CSI H", "\x1b[H", "x71"},
+      {"Home, SS3 H", "\x1bOH", "x71"},
+      {"Home, Linux console and screen", "\x1b[1~", "x71"},
+      {"Home, rxvt", "\x1b[7~", "x71"},
+      {"End, CSI F", "\x1b[F", "x79"},
+      {"End, SS3 F", "\x1bOF", "x79"},
+      {"End, Linux console and screen", "\x1b[4~", "x79"},
+      {"End, rxvt", "\x1b[8~", "x79"},
+      {"Delete", "\x1b[3~", "x83"},
+      {"home then a key", "\x1b[Hq", "x71 c113"},
+      {"ctrl-right is consumed", "\x1b[1;5C", ""},
+      {"shift-Delete is consumed", "\x1b[3;2~", ""},
+      {"Insert is consumed", "\x1b[2~", ""},
+  };
+  ExpectDecoded(std::begin(cases), std::end(cases));
+}
+
 TEST(KeyDecoderTest, SequencesWithoutUseAreConsumedWhole) {
   const Case cases[] = {
-      {"right arrow", "\x1b[C", ""},
       {"ctrl-up", "\x1b[1;5A", ""},
       {"F5", "\x1b[15~", ""},
       {"Linux console F1", "\x1b[[A", ""},
@@ -107,7 +130,6 @@ TEST(KeyDecoderTest, SequencesWithoutUseAreConsumedWhole) {
       {"bracketed paste start", "\x1b[200~", ""},
       {"device attributes reply", "\x1b[?1;2c", ""},
       {"SS3 F1", "\x1bOP", ""},
-      {"home then a key", "\x1b[Hq", "c113"},
       {"overlong, then a key", "\033[1111111111111111111111111111111111111111;22Aq", "c113"},
       {"overlong SGR report", "\033[<0;99999999999999999999999999999;1M", ""},
       {"cut by a control byte, which counts", "\x1b[12\r", "c13"},
@@ -144,9 +166,10 @@ TEST(KeyDecoderTest, Utf8Input) {
   const Case cases[] = {
       {"a code-page-437 letter", "\xc3\xbc", "c129"},
       {"a code-page-437 shade", "\xe2\x96\x92", "c177"},
-      {"a picture of a control byte is consumed", "\xe2\x97\x98", ""},
-      {"a character outside code page 437", "\xe2\x82\xac", ""},
-      {"four bytes", "\xf0\x9f\x98\x80", ""},
+      // A typed picture must not become the control key it stands for.
+      {"a picture of a control byte is unknown", "\xe2\x97\x98", "x255"},
+      {"a character outside code page 437", "\xe2\x82\xac", "x255"},
+      {"four bytes", "\xf0\x9f\x98\x80", "x255"},
       {"cut off by a key", "\xe2\x96q", "c113"},
       {"cut off by a pause", "\xe2\x96", ""},
   };

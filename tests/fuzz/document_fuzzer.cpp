@@ -56,6 +56,24 @@ constexpr console::Key kScriptKeys[] = {
     console::ExtendedKey(console::kScanPageUp),
     console::ExtendedKey(console::kScanPageDown),
     console::CharacterKey('z'),
+    // Typing in the windows, and editing what was typed.
+    console::CharacterKey('a'),
+    console::CharacterKey('e'),
+    console::CharacterKey('E'),
+    console::CharacterKey(' '),
+    console::CharacterKey(0x82),  // é
+    console::CharacterKey(console::kEscape),
+    console::ExtendedKey(console::kScanLeft),
+    console::ExtendedKey(console::kScanHome),
+    console::ExtendedKey(console::kScanDelete),
+    // The go-to window.
+    console::ExtendedKey(console::kScanAltG),
+    // Finding text: the window, the steps, the list again.
+    console::ExtendedKey(console::kScanAltF),
+    console::CharacterKey('/'),
+    console::ExtendedKey(console::kScanAltN),
+    console::ExtendedKey(console::kScanAltR),
+    console::ExtendedKey(console::kScanAltL),
 };
 constexpr std::uint8_t kAltXByte = 0x7F;
 

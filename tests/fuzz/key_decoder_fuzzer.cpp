@@ -29,8 +29,21 @@ bool IsKnownKey(const Key& key) {
   }
   if (key.length != 2 || key.code[0] != 0) return false;
   const std::uint8_t scan = key.code[1];
-  return scan == console::kScanUp || scan == console::kScanDown || scan == console::kScanPageUp ||
-         scan == console::kScanPageDown || scan == console::kScanShiftTab || IsLetterScan(scan);
+  const std::uint8_t known[] = {console::kScanUp,
+                                console::kScanDown,
+                                console::kScanPageUp,
+                                console::kScanPageDown,
+                                console::kScanShiftTab,
+                                console::kScanLeft,
+                                console::kScanRight,
+                                console::kScanHome,
+                                console::kScanEnd,
+                                console::kScanDelete,
+                                console::kScanUnknownCharacter};
+  for (const std::uint8_t k : known) {
+    if (scan == k) return true;
+  }
+  return IsLetterScan(scan);
 }
 
 bool IsCellReport(const console::MouseReport& report) {

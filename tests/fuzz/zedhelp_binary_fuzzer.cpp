@@ -1,16 +1,20 @@
 // zedhelp on any binary: a document is checked and, when the layout reader
-// takes it whole, decompiled and compiled again to the same bytes; an
+// takes it whole, decompiled and compiled again to the same bytes and
+// exported, every link of its pages leading to a page of the site; an
 // input that starts as an ELF image is taken as the head of a packed
 // program, zero-padded to the document's place with a document behind it.
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "help/document_format.h"
 #include "tests/fuzz/zedhelp_fuzz.h"
+#include "tools/html_export.h"
 #include "tools/program_file.h"
+#include "tools/text_export.h"
 #include "tools/zedhelp_core.h"
 
 namespace {
@@ -19,6 +23,26 @@ constexpr auto kImageLimit = static_cast<std::size_t>(help::kImageLimit);
 constexpr std::string_view kPackedDocument =
     "T\r\n\x10"
     "A\x01\r\nx\x11\r\n";
+
+void Export(std::string_view document) {
+  const tools::DocumentLayout layout = tools::ReadLayout(document);
+  tools::ExportText(document, layout);
+  std::map<std::string, std::string> site;
+  tools::Diagnostics warnings;
+  const bool written =
+      tools::ExportHtml(document, layout, tools::DocumentLocator(document), warnings,
+                        [&site](const std::string& file, std::string_view bytes) {
+                          return site.emplace(file, bytes).second;
+                        });
+  if (!written) std::abort();  // a page name came twice
+  constexpr std::string_view kHref = "href=\"";
+  for (const auto& [file, html] : site) {
+    for (std::size_t at = html.find(kHref); at != std::string::npos; at = html.find(kHref, at)) {
+      at += kHref.size();
+      if (!site.contains(html.substr(at, html.find('"', at) - at))) std::abort();
+    }
+  }
+}
 
 void CheckAndRoundTrip(std::string_view document) {
   tools::Diagnostics check;
@@ -30,6 +54,7 @@ void CheckAndRoundTrip(std::string_view document) {
   // A document check passes has no broken part.
   if (check.ErrorCount() == 0 && !whole) std::abort();
   if (whole) tools::fuzz::ExpectRoundTrip(document);
+  if (whole) Export(document);
 }
 
 // The image's headers decide where the padding starts; whatever they

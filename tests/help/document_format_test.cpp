@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -86,6 +87,64 @@ TEST_F(ProgramFileTest, OnlyARegularFileOpensAndAFailureSaysWhy) {
     EXPECT_EQ(file.OpenErrno(), c.reason) << c.what;
   }
   std::remove(fifo.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CaseTest, SmallLettersOfCodePage437) {
+  const struct {
+    std::uint8_t capital, small;
+  } pairs[] = {{'A', 'a'},   {'Z', 'z'},   {0x80, 0x87}, {0x9A, 0x81}, {0x90, 0x82},
+               {0x8E, 0x84}, {0x8F, 0x86}, {0x92, 0x91}, {0x99, 0x94}, {0xA5, 0xA4}};
+  for (const auto& pair : pairs) {
+    EXPECT_EQ(help::SmallLetter(pair.capital), pair.small) << int{pair.capital};
+    EXPECT_TRUE(help::IsCapital(pair.capital)) << int{pair.capital};
+    EXPECT_EQ(help::SmallLetter(pair.small), pair.small) << int{pair.small};
+    EXPECT_FALSE(help::IsCapital(pair.small)) << int{pair.small};
+  }
+  // Letters without a capital of their own, and what is no letter at all.
+  const std::uint8_t others[] = {'@', '[', '1', 0xE1, 0xA0, 0xE0, 0x10};
+  for (const std::uint8_t byte : others) {
+    EXPECT_EQ(help::SmallLetter(byte), byte) << int{byte};
+  }
+}
+
+TEST(HeadingLineReaderTest, NameAndCountByte) {
+  using State = help::HeadingLineReader::State;
+  const struct {
+    const char* name;
+    std::string_view after_marker;
+    State state;
+    std::int64_t name_length;
+    std::uint8_t count;
+  } cases[] = {
+      {"name, count, line end", "HELP\x05\r\n", State::kDone, 4, 5},
+      {"a count of 13", "HELP\r\r\n", State::kDone, 4, 13},
+      {"no count byte: the name's last byte counts", "HELP\r\n", State::kDone, 3, 'P'},
+      {"a one-byte line", "\x07\r\n", State::kDone, 0, 7},
+      {"no name and no count", "\r\n", State::kBroken, 0, 0},
+      {"the document ends inside it", "HELP\x05", State::kReading, 0, 0},
+  };
+  for (const auto& c : cases) {
+    // A byte at a time, and the bytes before the first 13 as one run.
+    for (const bool as_run : {false, true}) {
+      help::HeadingLineReader reader;
+      State state = State::kReading;
+      std::string_view rest = c.after_marker;
+      const std::size_t run = std::min(rest.find('\r'), rest.size());
+      if (as_run && run > 0) {
+        reader.TakeRun(static_cast<std::int64_t>(run), static_cast<std::uint8_t>(rest[run - 1]));
+        rest.remove_prefix(run);
+      }
+      for (const char byte : rest) state = reader.Next(static_cast<std::uint8_t>(byte));
+      EXPECT_EQ(state, c.state) << c.name << (as_run ? ", as a run" : "");
+      if (state != State::kDone) continue;
+      EXPECT_EQ(reader.NameLength(), c.name_length) << c.name;
+      EXPECT_EQ(reader.Count(), c.count) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "console/memory_console.h"
 #include "mouse/memory_mouse.h"
 #include "tests/help/fixture_document.h"
+#include "tests/help/fixture_keys.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ using console::Key;
 using console::memory::Attribute;
 using console::memory::Character;
 using console::memory::ScreenText;
+using help::fixture::Join;
 using help::fixture::TopicBytes;
 
 const Key kTabKey = CharacterKey(console::kTab);
@@ -67,11 +69,6 @@ std::string Link(const std::string& name, const std::string& before = {}) {
 
 std::vector<Key> Repeat(int count, Key key) {
   return std::vector<Key>(static_cast<std::size_t>(count), key);
-}
-std::vector<Key> Join(std::initializer_list<std::vector<Key>> parts) {
-  std::vector<Key> keys;
-  for (const auto& part : parts) keys.insert(keys.end(), part.begin(), part.end());
-  return keys;
 }
 
 class MainLoopTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,10 +20,11 @@ namespace help::fixture {
 class StandInSpooler {
  public:
   StandInSpooler() {
-    static int serial = 0;
-    directory_ = ::testing::TempDir() + "zediru_spooler_" + std::to_string(::getpid()) + "_" +
-                 std::to_string(serial++);
-    if (::mkdir(directory_.c_str(), 0700) != 0) ADD_FAILURE() << "cannot make " << directory_;
+    // mkdtemp, not a name from the pid: a folder left by an earlier run
+    // that was killed would otherwise collide with a reused pid.
+    std::string pattern = ::testing::TempDir() + "zediru_spooler_XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make " << pattern;
+    directory_ = pattern;
   }
   ~StandInSpooler() {
     Remove();

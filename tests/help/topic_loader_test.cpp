@@ -15,6 +15,7 @@
 namespace {
 
 using namespace std::string_literals;
+using console::memory::ScreenRow;
 using console::memory::ScreenText;
 using help::fixture::FixtureDocument;
 using help::fixture::TopicBytes;
@@ -254,6 +255,52 @@ TEST_F(TopicLoaderTest, NoKeyCanComeAnyMore) {
   EXPECT_FALSE(Load(document, "NONE"));
   ASSERT_TRUE(LoadAgain("A", 0));
   EXPECT_FALSE(LoadAgain("NONE", 1));
+}
+
+// A heading whose place a scan found is read as it stands, where the name
+// search would take an earlier heading: a longer name that begins with the
+// wanted one, or the same name given before.
+TEST_F(TopicLoaderTest, AHeadingAtAKnownPlaceIsReadAsItStands) {
+  const std::string title = "T\r\n";
+  const std::string longer = TopicBytes("AB", 1, "in AB");
+  const std::string shorter = TopicBytes("A", 2, "in A\r\ntwo");
+  const std::string twice = TopicBytes("A", 1, "the second A");
+  const std::string document = title + longer + shorter + twice;
+  const struct {
+    const char* name;
+    std::string_view topic;
+    std::size_t heading;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a name that a longer one begins", "A", title.size() + longer.size(), {"in A", "two"}},
+      {"a name given twice", "A", title.size() + longer.size() + shorter.size(), {"the second A"}},
+      {"the first topic", "AB", title.size(), {"in AB"}},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    file_ = std::make_unique<FixtureDocument>(*state_, document);
+    state_->LastError = help::kFileNotFound;
+    help::LoadTopicAt(*state_, c.topic, static_cast<std::int64_t>(c.heading));
+    EXPECT_EQ(state_->LastError, 0) << c.name;
+    EXPECT_EQ(state_->TopicOffset, static_cast<std::int64_t>(c.heading + c.topic.size() + 3))
+        << c.name;
+    EXPECT_EQ(state_->ExpectedLines, static_cast<int>(c.lines.size())) << c.name;
+    EXPECT_EQ(Lines(), c.lines) << c.name;
+    std::string title_piece(" ");
+    title_piece.append(c.topic).append(" ");  // appended: GCC 12 sees a false overlap in +
+    EXPECT_NE(ScreenRow(2).find(title_piece), std::string::npos) << c.name;
+  }
+  // A place past the document's end holds no heading line: the trap has
+  // it, and the read stops before drawing.
+  SetUp();
+  file_ = std::make_unique<FixtureDocument>(*state_, document);
+  help::LoadTopicAt(*state_, "A", static_cast<std::int64_t>(document.size() + 10));
+  EXPECT_NE(state_->LastError, 0);
+  EXPECT_EQ(ScreenText(13, 35, 12), "Searching...");
+
+  // The name search, for contrast, takes the longer name's heading.
+  ASSERT_TRUE(LoadAgain("A", 0));
+  EXPECT_EQ(state_->TopicOffset, static_cast<std::int64_t>(title.size() + 4));
 }
 
 }  // namespace

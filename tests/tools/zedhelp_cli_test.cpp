@@ -417,4 +417,53 @@ TEST_F(ZedhelpCommand, UsageAndFileFailuresExitTwo) {
   for (const char* args : cases) EXPECT_EQ(Run(args), 2) << args;
 }
 
+TEST_F(ZedhelpCommand, ExportsASourceDocumentOrProgram) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nSee [HELP] and\n [GONE].\n");
+  std::string errors;
+  ASSERT_EQ(Run("export --html a.zhs -o site", &errors), 0);
+  EXPECT_EQ(errors,
+            "a.zhs:4:2: warning: link to no topic 'GONE': it is exported as plain text\n"
+            "a.zhs: 0 errors, 1 warning\n");
+  for (const char* file : {"index.html", "style.css", "help.html"}) {
+    EXPECT_TRUE(fs::is_regular_file(Path(std::string("site/") + file))) << file;
+  }
+  // With --werror the warning stops it before any page is written.
+  EXPECT_EQ(Run("export --html --werror a.zhs -o strict", &errors), 1);
+  EXPECT_NE(errors.find("warning: link to no topic 'GONE'"), std::string::npos) << errors;
+  EXPECT_FALSE(fs::exists(Path("strict")));
+
+  WriteFile("b.zhs", "@title T\n@topic HELP\nSee [HELP].\n");
+  ASSERT_EQ(Run("compile b.zhs -o b.hlp"), 0);
+  ASSERT_EQ(Run("export --text b.hlp -o b.txt"), 0);
+  EXPECT_EQ(ReadFile("b.txt"), "T\n\nHELP\n====\n\nSee HELP.\n");
+  EXPECT_EQ(Run("export --text b.zhs -o -", nullptr, ">out.txt"), 0);
+  EXPECT_EQ(ReadFile("out.txt"), ReadFile("b.txt"));
+  // Into a folder that is there already.
+  EXPECT_EQ(Run("export --html b.hlp -o site"), 0);
+}
+
+TEST_F(ZedhelpCommand, ExportRefusesWhatItCannotDo) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
+  WriteFile("bad.zhs", "@title T\n@topic HELP\n– \n");
+  WriteFile("cut.hlp", "T\r\n\x10HELP");
+  WriteFile("file", "");
+  struct Case {
+    const char* args;
+    int status;
+  } const kCases[] = {
+      {"export a.zhs -o out", 2},                // no format
+      {"export --html --text a.zhs -o out", 2},  // two
+      {"export --html a.zhs", 2},                // no output
+      {"export --html bad.zhs -o out", 1},       // the source has errors
+      {"export --html a.zhs -o file", 2},        // the output is no folder
+      {"export --text missing.zhs -o out", 2},
+      {"export --text cut.hlp -o out", 1},
+      {"compile --html a.zhs -o out", 2},
+      {"export --html a.zhs -o -", 2},      // a folder, not text
+      {"export --text a.zhs -o a.zhs", 2},  // over its input  // a heading cut off
+  };
+  for (const Case& c : kCases) EXPECT_EQ(Run(c.args), c.status) << c.args;
+  EXPECT_FALSE(fs::exists(Path("out")));
+}
+
 }  // namespace

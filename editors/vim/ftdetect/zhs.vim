@@ -1,0 +1,2 @@
+" Help sources for zedhelp.
+autocmd BufRead,BufNewFile *.zhs setfiletype zhs

@@ -1,0 +1,51 @@
+" Vim syntax file for help sources, the text that `zedhelp compile` turns
+" into a help document (docs/source-language.md).
+"
+" A line is told by its first character: "#" a comment, "@" a directive,
+" anything else a line of text, where [links], {underscore links},
+" *highlights*, rules (~) and backslash escapes have meanings of their own.
+" In directive lines every character is itself, so no markup is shown there.
+
+if exists('b:current_syntax')
+  finish
+endif
+
+syntax case match
+
+syntax match zhsComment /^#.*$/ contains=@Spell
+
+" @title TEXT, @topic NAME, @end, @bytes TEXT, each with its options.
+syntax match zhsDirectiveLine /^@.*$/ contains=zhsDirective,zhsUnknownDirective
+syntax match zhsUnknownDirective /^@\S*/ contained
+syntax match zhsDirective /^@\%(title\|topic\|end\|bytes\)\ze\%((\|\s\|$\)/ contained
+      \ nextgroup=zhsOptions,zhsName
+syntax region zhsOptions matchgroup=zhsDirective start=/(/ end=/)/ oneline contained
+      \ contains=zhsOption nextgroup=zhsName
+syntax match zhsOption /\<\%(count\|end\|close\|marker\)=\%(\d\+\|none\)\>/ contained
+syntax match zhsName / .*$/ contained
+
+" An escape starts before the character it takes, so an escaped bracket or
+" star starts nothing. Of two matches at one place the later one wins: a
+" backslash is an error unless one of the escapes follows.
+syntax match zhsBadEscape /\\.\=/
+syntax match zhsEscape /\\[\\\[\]{}*#@&]/
+syntax match zhsEscape /\\x\x\x/
+
+syntax match zhsLink /\[\%(\\.\|[^\]\\]\)*\]/ contains=zhsEscape
+syntax match zhsUnderscoreLink /{\%(\\.\|[^}\\]\)*}/ contains=zhsEscape
+syntax match zhsHighlight /\*\%(\\.\|[^*\\]\)*\*/ contains=zhsEscape,zhsLink,zhsUnderscoreLink
+syntax match zhsRule /\~/
+
+highlight default link zhsComment Comment
+highlight default link zhsDirective Statement
+highlight default link zhsUnknownDirective Error
+highlight default link zhsOption Constant
+highlight default link zhsName Title
+highlight default link zhsEscape SpecialChar
+highlight default link zhsBadEscape Error
+highlight default link zhsLink Underlined
+highlight default link zhsUnderscoreLink Identifier
+highlight default link zhsHighlight Special
+highlight default link zhsRule Delimiter
+
+let b:current_syntax = 'zhs'

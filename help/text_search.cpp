@@ -1,0 +1,619 @@
+// The document-wide text scan. Two modes take turns:
+//
+// - The slow mode reads byte by byte as the topic loader does (end-marker
+//   pairs, the byte after a line end unread, markers dropped) and feeds the
+//   matcher. It knows exactly where it is: line, column, and the start of
+//   each of the last 64 lines.
+// - The fast mode runs over 64-byte blocks of topic text with SIMD
+//   compares, counting line ends and noting line starts, until a block holds
+//   the phrase's key byte (in either case), an end marker, or a line end
+//   whose next byte is another line end. The slow mode then takes over
+//   from the start of the line the phrase may begin on (as many lines back
+//   as the phrase has blanks before its key byte) and hands back once no
+//   match can still be open.
+//
+// Bytes re-read after a hand-over find the matches found before again;
+// a match is recorded only when it ends past the last one recorded.
+#include "help/text_search.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
+namespace help {
+namespace {
+
+constexpr std::uint8_t kBlank = ' ';
+constexpr std::uint8_t kTab = 9;
+
+// The capital of a small letter; the byte itself when it has none.
+std::uint8_t CapitalLetter(std::uint8_t byte) {
+  for (int capital = 0; capital < 256; ++capital) {
+    const auto candidate = static_cast<std::uint8_t>(capital);
+    if (candidate != byte && SmallLetter(candidate) == byte) return candidate;
+  }
+  return byte;
+}
+
+bool IsBlank(std::uint8_t byte) { return byte == kBlank || byte == kTab; }
+
+bool IsLinkMarker(std::uint8_t byte) {
+  return byte == kLinkMarker || byte == kUnderscoreLinkMarker;
+}
+
+// Bytes of the stored line that show no cell.
+bool IsUnseen(std::uint8_t byte) {
+  return IsLinkMarker(byte) || byte == kHighlightMarker || byte == kEndMarker;
+}
+
+// What one 64-byte block holds: line ends, end markers, key bytes.
+struct BlockMasks {
+  std::uint64_t line_ends = 0, end_markers = 0, keys = 0;
+};
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) std::uint64_t Bits(__m256i equal, unsigned shift) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(equal)))
+         << shift;
+}
+
+__attribute__((target("avx2"))) BlockMasks MasksAvx2(const std::uint8_t* block, std::uint8_t key,
+                                                     std::uint8_t other) {
+  const __m256i line_end = _mm256_set1_epi8(static_cast<char>(kLineEnd));
+  const __m256i end_marker = _mm256_set1_epi8(static_cast<char>(kEndMarker));
+  const __m256i key_byte = _mm256_set1_epi8(static_cast<char>(key));
+  const __m256i other_byte = _mm256_set1_epi8(static_cast<char>(other));
+  BlockMasks masks;
+  for (unsigned half = 0; half < 2; ++half) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half));
+    masks.line_ends |= Bits(_mm256_cmpeq_epi8(bytes, line_end), 32 * half);
+    masks.end_markers |= Bits(_mm256_cmpeq_epi8(bytes, end_marker), 32 * half);
+    masks.keys |= Bits(
+        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, key_byte), _mm256_cmpeq_epi8(bytes, other_byte)),
+        32 * half);
+  }
+  return masks;
+}
+
+BlockMasks MasksSse2(const std::uint8_t* block, std::uint8_t key, std::uint8_t other) {
+  const __m128i line_end = _mm_set1_epi8(static_cast<char>(kLineEnd));
+  const __m128i end_marker = _mm_set1_epi8(static_cast<char>(kEndMarker));
+  const __m128i key_byte = _mm_set1_epi8(static_cast<char>(key));
+  const __m128i other_byte = _mm_set1_epi8(static_cast<char>(other));
+  BlockMasks masks;
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter));
+    const auto shift = static_cast<unsigned>(16 * quarter);
+    const auto bits = [&](__m128i equal) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(equal)))
+             << shift;
+    };
+    masks.line_ends |= bits(_mm_cmpeq_epi8(bytes, line_end));
+    masks.end_markers |= bits(_mm_cmpeq_epi8(bytes, end_marker));
+    masks.keys |=
+        bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, key_byte), _mm_cmpeq_epi8(bytes, other_byte)));
+  }
+  return masks;
+}
+
+#else
+BlockMasks Masks(const std::uint8_t* block, std::uint8_t key, std::uint8_t other) {
+  BlockMasks masks;
+  for (unsigned i = 0; i < 64; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    if (block[i] == kLineEnd) masks.line_ends |= bit;
+    if (block[i] == kEndMarker) masks.end_markers |= bit;
+    if (block[i] == key || block[i] == other) masks.keys |= bit;
+  }
+  return masks;
+}
+#endif
+
+// The fast mode's run over whole 64-byte blocks: counts line ends and
+// notes line starts until a block holds an event (a key byte, an end
+// marker, or a line end right after a line end) or the bytes run out.
+struct FastRun {
+  const std::uint8_t* bytes = nullptr;  // the buffer
+  std::size_t at = 0, size = 0;         // next block, bytes in the buffer
+  std::int64_t base = 0;                // document position of bytes[0]
+  std::uint8_t key = 0, other = 0;
+  std::uint64_t carry = 0;  // the last block ended with a line end
+  int line = 0;
+  std::int64_t* line_starts = nullptr;  // kLineStarts entries, by line number
+  std::size_t line_start_mask = 0;
+  // Out: the first event's document position and whether the block held a key.
+  bool stopped = false;
+  std::int64_t event = 0;
+  bool key_in_block = false;
+};
+
+using MasksFunction = BlockMasks (*)(const std::uint8_t*, std::uint8_t, std::uint8_t);
+
+template <MasksFunction kMasks>
+[[gnu::always_inline]] inline void RunBlocks(FastRun& run) {
+  constexpr std::size_t kBlock = 64;
+  for (; run.at + kBlock <= run.size; run.at += kBlock) {
+    BlockMasks masks = kMasks(run.bytes + run.at, run.key, run.other);
+    if (run.line > kSearchedLines) masks.keys = 0;
+    const std::uint64_t doubled = masks.line_ends & ((masks.line_ends << 1) | run.carry);
+    const std::uint64_t events = masks.end_markers | masks.keys | doubled;
+    std::uint64_t line_ends = masks.line_ends;
+    // Only the line ends before the first event are sure to be line ends.
+    if (events != 0) line_ends &= (events & (0 - events)) - 1;
+    const std::int64_t block_start = run.base + static_cast<std::int64_t>(run.at);
+    for (; line_ends != 0; line_ends &= line_ends - 1) {
+      ++run.line;
+      run.line_starts[static_cast<std::size_t>(run.line) & run.line_start_mask] =
+          block_start + __builtin_ctzll(line_ends) + 2;
+    }
+    if (events != 0) {
+      run.stopped = true;
+      run.event = block_start + __builtin_ctzll(events);
+      run.key_in_block = masks.keys != 0;
+      return;
+    }
+    run.carry = masks.line_ends >> 63;
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void RunBlocksAvx2(FastRun& run) { RunBlocks<MasksAvx2>(run); }
+void RunBlocksSse2(FastRun& run) { RunBlocks<MasksSse2>(run); }
+
+// AVX2 in the processor and its registers saved by the system. Asked of
+// the processor directly: the compiler's own probe costs kilobytes.
+bool HasAvx2() {
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
+  constexpr unsigned kOsxsave = 1u << 27, kAvx = 1u << 28;
+  if ((ecx & (kOsxsave | kAvx)) != (kOsxsave | kAvx)) return false;
+  unsigned saved_low = 0, saved_high = 0;
+  __asm__("xgetbv" : "=a"(saved_low), "=d"(saved_high) : "c"(0));
+  constexpr unsigned kXmmYmm = 6;
+  if ((saved_low & kXmmYmm) != kXmmYmm) return false;
+  if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return false;
+  return (ebx & (1u << 5)) != 0;
+}
+
+void RunFast(FastRun& run) {
+  static const bool avx2 = HasAvx2();
+  if (avx2) {
+    RunBlocksAvx2(run);
+  } else {
+    RunBlocksSse2(run);
+  }
+}
+#else
+void RunFast(FastRun& run) { RunBlocks<Masks>(run); }
+#endif
+
+}  // namespace
+
+bool SearchPhrase::Set(std::string_view text) {
+  size_ = 0;
+  ignore_case_ = true;
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (IsCapital(byte)) ignore_case_ = false;
+  }
+  for (const char c : text) {
+    if (size_ == kMaxPhrase) break;
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (IsBlank(byte)) {
+      if (size_ > 0 && values_[static_cast<std::size_t>(size_ - 1)] == kBlank) continue;
+      values_[static_cast<std::size_t>(size_++)] = kBlank;
+      continue;
+    }
+    values_[static_cast<std::size_t>(size_++)] = Fold(byte);
+  }
+  key_index_ = -1;
+  for (int i = 0; i < size_ && key_index_ < 0; ++i) {
+    if (At(i) != kBlank) key_index_ = i;
+  }
+  if (key_index_ < 0) size_ = 0;  // blanks alone find nothing
+  return size_ > 0;
+}
+
+void SearchPhrase::ChooseKey(std::span<const std::uint32_t, 256> counts) {
+  const auto count_of = [&](int index) {
+    const auto value = static_cast<std::uint8_t>(At(index));
+    const std::uint8_t other = ignore_case_ ? CapitalLetter(value) : value;
+    return std::uint64_t{counts[value]} + (other != value ? counts[other] : 0);
+  };
+  for (int i = 0; i < size_; ++i) {
+    if (At(i) != kBlank && count_of(i) < count_of(key_index_)) key_index_ = i;
+  }
+}
+
+int SearchPhrase::BlanksBeforeKey() const {
+  int blanks = 0;
+  for (int i = 0; i < key_index_; ++i) blanks += At(i) == kBlank ? 1 : 0;
+  return blanks;
+}
+
+void TextMatcher::Reset() {
+  count_ = 0;
+  blank_run_ = 0;
+  since_key_ = 1 << 20;
+}
+
+bool TextMatcher::Push(std::uint16_t value, TextPlace place, std::int64_t position) {
+  const std::size_t slot = count_ % kRing;
+  values_[slot] = value;
+  places_[slot] = place;
+  positions_[slot] = position;
+  ++count_;
+  const auto size = static_cast<std::size_t>(phrase_->Size());
+  if (count_ < size || value != phrase_->At(static_cast<int>(size) - 1)) return false;
+  const std::size_t first = count_ - size;
+  for (std::size_t i = 0; i + 1 < size; ++i) {
+    if (values_[(first + i) % kRing] != phrase_->At(static_cast<int>(i))) return false;
+  }
+  match_start_ = places_[first % kRing];
+  match_start_position_ = positions_[first % kRing];
+  count_ = 0;  // matches do not overlap
+  return true;
+}
+
+bool TextMatcher::Feed(std::uint8_t byte, TextPlace place, std::int64_t position) {
+  if (IsBlank(byte)) {
+    if (blank_run_ != 0) return false;
+    blank_run_ = 1;
+    return Push(kSeparator, place, position);
+  }
+  blank_run_ = 0;
+  const std::uint8_t value = phrase_->Fold(byte);
+  ++since_key_;
+  if (value == phrase_->At(phrase_->KeyIndex())) since_key_ = 0;
+  return Push(value, place, position);
+}
+
+bool TextMatcher::FeedLineEnd(TextPlace place, std::int64_t position) {
+  if (blank_run_ == 2) {
+    // A second line end in one run: the phrase's blank spans no paragraph.
+    blank_run_ = 0;
+    Push(kBreak, place, position);
+    blank_run_ = 2;
+    return false;
+  }
+  const bool was_blank = blank_run_ == 1;
+  blank_run_ = 2;
+  return was_blank ? false : Push(kSeparator, place, position);
+}
+
+int FindInTopic(const ViewState& state, const SearchPhrase& phrase, std::span<TopicMark> marks) {
+  if (phrase.Empty()) return 0;
+  TextMatcher matcher(phrase);
+  std::size_t count = 0;
+  // Positions are those of the bytes in the lines laid end to end.
+  std::int64_t position = 0;
+  const auto record = [&](TextPlace end) {
+    if (count < marks.size()) marks[count++] = {matcher.MatchStart(), end};
+  };
+  const int lines = std::min(state.LineCount, kSearchedLines);
+  for (int number = 1; number <= lines; ++number) {
+    const std::string_view line = state.TopicLines.Line(number);
+    for (std::size_t i = 0; i < line.size(); ++i, ++position) {
+      const auto byte = static_cast<std::uint8_t>(line[i]);
+      const TextPlace place{number, static_cast<int>(i) + 1};
+      if (byte != kHighlightMarker && matcher.Feed(byte, place, position)) record(place);
+    }
+    const TextPlace end{number, static_cast<int>(line.size()) + 1};
+    if (number < lines && matcher.FeedLineEnd(end, position++)) record(end);
+  }
+  return static_cast<int>(count);
+}
+
+void DocumentScan::Begin(ProgramFile& file, const SearchPhrase& phrase, SearchResults& results) {
+  file_ = &file;
+  phrase_ = phrase;
+  results_ = &results;
+  results.kept_count = 0;
+  results.match_count = 0;
+  results.topic_count = 0;
+  results.stopped = false;
+  buffer_start_ = 0;
+  size_ = 0;
+  at_ = 0;
+  document_length_ = std::max<std::int64_t>(file.Length() - (kDocumentBase - 1), 0);
+  failure_ = FileError::kOk;
+  part_ = phrase.Empty() ? Part::kEnd : Part::kTitle;
+  fast_ = false;
+  skip_next_ = false;
+  end_pending_ = false;
+  line_ = 0;
+  column_ = 0;
+  reported_until_ = -1;
+  counted_heading_ = -1;
+  carry_ = 0;
+  slow_until_ = 0;
+  tail_ = false;
+  matcher_ = TextMatcher(phrase_);
+}
+
+// The key byte is the phrase's least common in the document's first
+// buffer, so that the fast mode stops as seldom as it can.
+void DocumentScan::ChooseKey() {
+  std::array<std::uint32_t, 256> counts{};
+  for (std::size_t i = 0; i < size_; ++i) ++counts[buffer_[i]];
+  phrase_.ChooseKey(counts);
+  key_ = static_cast<std::uint8_t>(phrase_.At(phrase_.KeyIndex()));
+  key_other_ = phrase_.IgnoresCase() ? CapitalLetter(key_) : key_;
+}
+
+bool DocumentScan::Refill() {
+  // Keep the last stretch read, and anything not yet scanned.
+  std::size_t keep_from = size_ > kKeptBytes ? size_ - kKeptBytes : 0;
+  keep_from = std::min(keep_from, at_);
+  const std::size_t kept = size_ - keep_from;
+  if (kept > 0 && keep_from > 0) std::memmove(buffer_.data(), buffer_.data() + keep_from, kept);
+  buffer_start_ += static_cast<std::int64_t>(keep_from);
+  at_ -= keep_from;
+  size_ = kept;
+  const std::int64_t next = buffer_start_ + static_cast<std::int64_t>(size_);
+  if (next >= document_length_) return false;
+  std::size_t got = 0;
+  const FileError read =
+      file_->ReadBlock(kDocumentBase + next, {buffer_.data() + size_, kBufferBytes - size_}, got);
+  if (read != FileError::kOk) {
+    failure_ = read;
+    return false;
+  }
+  size_ += got;
+  return got > 0;
+}
+
+bool DocumentScan::Continue() {
+  if (part_ == Part::kEnd) return false;
+  const bool first = buffer_start_ == 0 && size_ == 0;
+  const bool more = Refill();
+  if (first) ChooseKey();
+  if (!more) {
+    // The document's last bytes, or a read that failed: scan what is here.
+    tail_ = true;
+    if (fast_) Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
+    if (failure_ == FileError::kOk) {
+      while (at_ < size_) ScanSlow();
+    }
+    part_ = Part::kEnd;
+    return false;
+  }
+  for (;;) {
+    if (fast_) {
+      ScanFast();
+      if (fast_) return true;  // the rest of the buffer is short of a block
+    } else {
+      ScanSlow();
+      if (at_ >= size_) return true;
+    }
+  }
+}
+
+void DocumentScan::PushLineStart(std::int64_t position) {
+  line_starts_[static_cast<std::size_t>(line_) % kLineStarts] = position;
+}
+
+void DocumentScan::BeginTopicText(std::int64_t position) {
+  part_ = Part::kText;
+  line_ = 1;
+  column_ = 0;
+  column_known_ = true;
+  skip_next_ = false;
+  end_pending_ = false;
+  PushLineStart(position);
+  matcher_.Reset();
+}
+
+void DocumentScan::ScanFast() {
+  FastRun run;
+  run.bytes = buffer_.data();
+  run.at = at_;
+  run.size = size_;
+  run.base = buffer_start_;
+  run.key = key_;
+  run.other = key_other_;
+  run.carry = carry_;
+  run.line = line_;
+  run.line_starts = line_starts_.data();
+  run.line_start_mask = kLineStarts - 1;
+  RunFast(run);
+  at_ = run.at;
+  carry_ = run.carry;
+  line_ = run.line;
+  if (!run.stopped) return;
+  slow_until_ = run.event + 1;
+  if (run.key_in_block) {
+    // A phrase may begin lines before a key byte anywhere in the block.
+    Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
+    return;
+  }
+  // No match can be open here, so the slow mode takes up at the event
+  // itself, not knowing the column: a key byte later on this line makes
+  // it start the line again.
+  fast_ = false;
+  const std::int64_t before = run.event - 1;
+  at_ = static_cast<std::size_t>(run.event - buffer_start_);
+  skip_next_ = before >= fast_start_ && buffer_[at_ - 1] == kLineEnd;
+  end_pending_ = false;
+  column_known_ = false;
+  matcher_.Reset();
+}
+
+// Takes up the slow scan at the start of a line `lines_back` lines before
+// the current one, or the oldest such line still known and in the buffer.
+void DocumentScan::Restart(std::size_t lines_back) {
+  fast_ = false;
+  int line = line_ - static_cast<int>(std::min<std::size_t>(lines_back, kLineStarts - 1));
+  line = std::max(line, 1);
+  while (line < line_ &&
+         line_starts_[static_cast<std::size_t>(line) % kLineStarts] < buffer_start_) {
+    ++line;
+  }
+  line_ = line;
+  const std::int64_t start = line_starts_[static_cast<std::size_t>(line) % kLineStarts];
+  at_ = static_cast<std::size_t>(std::max<std::int64_t>(start - buffer_start_, 0));
+  column_ = 0;
+  column_known_ = true;
+  skip_next_ = false;
+  end_pending_ = false;
+  matcher_.Reset();
+  // The line end before this line, as the matcher would have seen it.
+  if (line > 1) (void)matcher_.FeedLineEnd({line - 1, 0}, start - 2);
+}
+
+void DocumentScan::ScanSlow() {
+  while (at_ < size_) {
+    if (part_ == Part::kBetween) {
+      const void* marker = std::memchr(buffer_.data() + at_, kHeadingMarker, size_ - at_);
+      if (marker == nullptr) {
+        at_ = size_;
+        return;
+      }
+      at_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(marker) - buffer_.data());
+      heading_ = buffer_start_ + static_cast<std::int64_t>(at_);
+      heading_line_ = HeadingLineReader();
+      name_.Clear();
+      part_ = Part::kName;
+      ++at_;
+      continue;
+    }
+    const std::int64_t position = buffer_start_ + static_cast<std::int64_t>(at_);
+    const std::uint8_t byte = buffer_[at_];
+    if (!column_known_ && part_ == Part::kText && (byte == key_ || byte == key_other_)) {
+      slow_until_ = position + 1;
+      Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
+      continue;
+    }
+    StepSlow(byte, position);
+    ++at_;
+    if (part_ == Part::kText && !tail_ && !skip_next_ && !end_pending_ && position >= slow_until_ &&
+        matcher_.SinceKey() >= phrase_.Size()) {
+      fast_ = true;
+      fast_start_ = position + 1;
+      carry_ = 0;
+      return;
+    }
+  }
+}
+
+void DocumentScan::StepSlow(std::uint8_t byte, std::int64_t position) {
+  switch (part_) {
+    case Part::kTitle:
+      if (position > 0 && byte == kLineEnd) part_ = Part::kBetween;
+      return;
+    case Part::kName: {
+      (void)name_.Append(static_cast<char>(byte));
+      const HeadingLineReader::State heading = heading_line_.Next(byte);
+      if (heading == HeadingLineReader::State::kBroken) part_ = Part::kBetween;
+      if (heading != HeadingLineReader::State::kDone) return;
+      const auto name_length = static_cast<std::size_t>(heading_line_.NameLength());
+      name_.Assign(Slice(name_.View(), 0, name_length));
+      matcher_.Reset();
+      const std::string_view name = name_.View();
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto at = static_cast<std::int64_t>(i);
+        if (matcher_.Feed(static_cast<std::uint8_t>(name[i]), {0, static_cast<int>(i) + 1},
+                          heading_ + 1 + at)) {
+          Record(heading_ + 1 + at);
+        }
+      }
+      // The text begins after the heading line's 13 and the byte after it.
+      text_start_ = heading_ + heading_line_.NameLength() + 4;
+      part_ = Part::kHeadingEnd;
+      if (position + 1 == text_start_) BeginTopicText(text_start_);
+      return;
+    }
+    case Part::kHeadingEnd:
+      if (position + 1 == text_start_) BeginTopicText(text_start_);
+      return;
+    case Part::kText:
+      break;
+    case Part::kBetween:
+    case Part::kEnd:
+      return;
+  }
+  if (skip_next_) {
+    skip_next_ = false;
+    return;
+  }
+  if (byte == kEndMarker) {
+    end_pending_ = !end_pending_;
+    return;
+  }
+  if (end_pending_) {
+    end_pending_ = false;
+    part_ = Part::kBetween;
+    return;
+  }
+  const bool searched = line_ <= kSearchedLines;
+  if (byte == kLineEnd) {
+    if (line_ < kSearchedLines && matcher_.FeedLineEnd({line_, column_ + 1}, position))
+      Record(position);
+    ++line_;
+    column_ = 0;
+    skip_next_ = true;
+    PushLineStart(position + 2);
+    return;
+  }
+  if (IsLinkMarker(byte)) return;
+  ++column_;
+  if (byte == kHighlightMarker || !searched) return;
+  if (matcher_.Feed(byte, {line_, column_}, position)) Record(position);
+}
+
+void DocumentScan::Record(std::int64_t end_position) {
+  if (end_position <= reported_until_) return;
+  reported_until_ = end_position;
+  ++results_->match_count;
+  if (heading_ != counted_heading_) {
+    counted_heading_ = heading_;
+    ++results_->topic_count;
+  }
+  if (results_->kept_count == kKeptMatches) return;
+  TextMatch& match = results_->kept[static_cast<std::size_t>(results_->kept_count++)];
+  match.heading = heading_;
+  match.place = matcher_.MatchStart();
+  match.topic.Assign(name_.View());
+  match.snippet.Clear();
+  match.mark = 0;
+  match.mark_length = 0;
+  // The snippet: the visible bytes of the match's first line around it.
+  std::string_view line;
+  std::int64_t line_position = 0;
+  if (match.place.line == 0) {
+    line = name_.View();
+    line_position = heading_ + 1;
+  } else {
+    line_position = line_starts_[static_cast<std::size_t>(match.place.line) % kLineStarts];
+    if (line_position < buffer_start_) return;
+    const auto from = static_cast<std::size_t>(line_position - buffer_start_);
+    if (from > size_) return;
+    const auto* bytes = reinterpret_cast<const char*>(buffer_.data());
+    const void* end = std::memchr(bytes + from, kLineEnd, size_ - from);
+    const std::size_t to =
+        end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - bytes) : size_;
+    line = {bytes + from, to - from};
+  }
+  const std::int64_t start = matcher_.MatchStartPosition();
+  int visible_before = 0;
+  for (std::size_t i = 0; i < line.size() && line_position + static_cast<std::int64_t>(i) < start;
+       ++i) {
+    if (!IsUnseen(static_cast<std::uint8_t>(line[i]))) ++visible_before;
+  }
+  const int skipped = std::max(visible_before - kSnippetLead, 0);
+  int visible = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(line[i]);
+    if (IsUnseen(byte) || visible++ < skipped) continue;
+    const std::int64_t position = line_position + static_cast<std::int64_t>(i);
+    if (!match.snippet.Append(static_cast<char>(byte))) break;
+    if (position >= start && position <= end_position) ++match.mark_length;
+  }
+  match.mark = visible_before - skipped;
+}
+
+}  // namespace help

@@ -1,0 +1,135 @@
+// The topic index: every heading of the document, its name and place,
+// sorted alphabetically, and the names that match a typed text, best
+// first. No terminal code: the go-to window shows it, the tests drive it.
+//
+// The document is read once per Build through one buffer of fixed size,
+// and the names are kept in fixed room: the memory used is the same for a
+// document of any size. Past kMaxNames names or kArenaBytes of them the
+// rest are counted but not kept (Kept() < Found() says so); a name longer
+// than kMaxNameBytes is kept cut to that length.
+//
+// A heading is what the loader would read as one: the first code 16 after
+// the title line and after each topic's end, the end found as the loader
+// finds it (code 17 and one more byte; 17 17 vanishes; the byte after a
+// line end goes unread). So a code 16 inside a topic's text is no heading,
+// and a name given twice or begun by an earlier, longer name is listed
+// with its own place.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "help/document_format.h"
+
+namespace help {
+
+class TopicIndex {
+ public:
+  static constexpr int kMaxNames = 1 << 17;
+  static constexpr std::size_t kArenaBytes = std::size_t{4} << 20;
+  static constexpr std::size_t kMaxNameBytes = 255;
+
+  // How a name matches the typed text, best first.
+  enum class Rank : std::uint8_t {
+    kNone,
+    kExact,      // the name itself
+    kBeginning,  // the name begins with it
+    kWord,       // a word of the name begins with it
+    kInside,     // the name holds it
+    kInOrder,    // the name holds its bytes in order
+  };
+
+  // Reads every heading of the document in `file` and sorts the names,
+  // case ignored, then by their bytes, then by place. A failed read ends
+  // the reading with the names found so far kept, and is returned. The
+  // match list then holds every name.
+  [[nodiscard]] FileError Build(ProgramFile& file);
+
+  int Kept() const { return kept_; }
+  std::int64_t Found() const { return found_; }
+
+  // Entry `entry` (0 to Kept() - 1) in alphabetical order: its name and
+  // the document position of its heading marker.
+  std::string_view Name(int entry) const;
+  std::int64_t Heading(int entry) const { return entries_[Index(entry)].heading; }
+
+  // Keeps the entries whose name matches `typed`, case ignored (code page
+  // 437's accented letters too), best rank first and alphabetically within
+  // a rank. An empty text keeps every entry.
+  void Filter(std::string_view typed);
+  int MatchCount() const { return match_count_; }
+  // The entry of match `match` (0 to MatchCount() - 1).
+  int Match(int match) const { return matches_[Index(match)]; }
+  // Where in its name match `match` holds the typed text, to be marked:
+  // bytes [at, at + length); length 0 when its letters only stand in
+  // order, or nothing was typed.
+  struct Span {
+    std::size_t at = 0, length = 0;
+  };
+  Span SpanOf(int match) const;
+
+  // The longest beginning, case ignored, that the matches of the last
+  // Filter share, in the letters of the first of them: of those that begin
+  // with the typed text when there are any, else of all. Empty when it
+  // would not be longer than the typed text.
+  std::string_view Completion() const;
+
+  // How `name` matches `typed`, whose bytes are already small letters;
+  // `at` is where it holds the typed text, for the ranks that hold it whole.
+  static Rank RankOf(std::string_view name, std::string_view typed, std::size_t& at);
+
+ private:
+  struct Entry {
+    // The name's first sixteen small letters, the first in the top byte of
+    // key[0]: most comparisons of the sort end here.
+    std::uint64_t key[2] = {0, 0};
+    std::int64_t heading = 0;
+    std::uint32_t name_at = 0;
+    std::uint16_t name_length = 0;
+  };
+  enum class Mode : std::uint8_t { kTitle, kGap, kHeading, kSkip, kText };
+
+  static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
+  void Reset();
+  // Takes the bytes of one buffer; `base` is the document position of the first.
+  void Scan(const std::uint8_t* bytes, std::size_t size, std::int64_t base);
+  std::size_t ScanTitle(const std::uint8_t* bytes, std::size_t at, std::size_t size,
+                        std::int64_t base);
+  std::size_t ScanGap(const std::uint8_t* bytes, std::size_t at, std::size_t size,
+                      std::int64_t base);
+  std::size_t ScanHeading(const std::uint8_t* bytes, std::size_t at, std::size_t size);
+  std::size_t ScanText(const std::uint8_t* bytes, std::size_t at, std::size_t size);
+  void SkipTo(std::int64_t position, Mode then);
+  void Keep(std::int64_t name_length);
+  bool Before(const Entry& a, const Entry& b) const;
+  void Sort();
+
+  // The reading's state between buffers.
+  Mode mode_ = Mode::kTitle;
+  Mode after_skip_ = Mode::kGap;
+  std::int64_t skip_to_ = 0;
+  std::int64_t heading_ = 0;
+  HeadingLineReader heading_line_;
+  std::size_t name_bytes_ = 0;  // of the heading being read, kept in the arena's free room
+  std::int64_t line_ends_ = 0;  // 13s in a row just before the text's next byte
+  bool end_marker_ = false;     // a 17 was read last in the text
+
+  int kept_ = 0;
+  std::int64_t found_ = 0;
+  std::size_t arena_used_ = 0;
+  std::size_t typed_length_ = 0;
+  int beginning_count_ = 0;  // matches of the ranks kExact and kBeginning
+  int match_count_ = 0;
+
+  std::array<std::uint8_t, 1 << 16> buffer_{};
+  std::array<char, kArenaBytes> arena_{};
+  std::array<Entry, kMaxNames> entries_{};
+  std::array<Entry, kMaxNames> sorting_{};  // the merge sort's other half
+  std::array<int, kMaxNames> matches_{};
+  std::array<Rank, kMaxNames> ranks_{};
+  std::array<std::uint8_t, kMaxNames> match_at_{};  // names are at most 255 bytes
+};
+
+}  // namespace help
