@@ -127,12 +127,13 @@ std::optional<int> ParseValue(std::string_view text) {
 class Compiler {
  public:
   Compiler(std::string_view source, Diagnostics& diagnostics, SourceMap::Filling filling,
-           const PieceSink* pieces)
+           const PieceSink* pieces, bool skim = false)
       : source_(source),
         diagnostics_(diagnostics),
         out_{std::string(), SourceMap(source, filling), {}, {}},
         pieces_(pieces),
-        windowed_(filling == SourceMap::Filling::kRecording || pieces != nullptr) {}
+        windowed_(filling == SourceMap::Filling::kRecording || pieces != nullptr || skim),
+        skim_(skim) {}
 
   Compiled Run();
 
@@ -216,7 +217,7 @@ class Compiler {
 
   // Ends the piece held, handing it out when there is a taker.
   void DropPiece() {
-    if (pieces_ != nullptr) (*pieces_)(Document(), base_);
+    if (pieces_ != nullptr) (*pieces_)(Document(), base_, Written());
     base_ = Size();
     Document().clear();
   }
@@ -227,6 +228,7 @@ class Compiler {
   const PieceSink* pieces_;
   std::size_t base_ = 0;
   bool windowed_ = false;
+  bool skim_ = false;  // text lines are passed over
   State state_ = State::kBeforeTitle;
   bool stray_reported_ = false;  // text outside a topic, since the last directive
   OpenTopic topic_;
@@ -271,7 +273,7 @@ std::string LowerCase(std::string_view word) {
 void Compiler::CompileLine(std::string_view line, std::size_t number) {
   if (!line.empty() && line[0] == '#') return;
   if (line.empty() || line[0] != '@') {
-    TextLine(line, number);
+    if (!skim_) TextLine(line, number);
     return;
   }
   stray_reported_ = false;
@@ -650,6 +652,11 @@ Place SourceMap::Locate(std::size_t position) const {
   const std::size_t index = position - stretch.begin;
   if (index < columns.size()) return {stretch.line, columns[index]};
   return {stretch.line, stretch.column + CountCharacters(content)};
+}
+
+Compiled SkimSource(std::string_view source) {
+  Diagnostics none;
+  return Compiler(source, none, SourceMap::Filling::kOnDemand, nullptr, true).Run();
 }
 
 DocumentLayout Compiled::Layout() const {

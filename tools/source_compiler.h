@@ -85,8 +85,11 @@ struct Compiled {
 };
 
 // Takes the document a piece at a time: `piece` starts at document
-// position `base`, right after the piece before.
-using PieceSink = std::function<void(std::string_view piece, std::size_t base)>;
+// position `base`, right after the piece before. `written` is the layout
+// so far, whole for the topics that begin before the piece's end, its
+// names left empty.
+using PieceSink =
+    std::function<void(std::string_view piece, std::size_t base, const DocumentLayout& written)>;
 
 // Compiles `source`. Findings go to `diagnostics`; the document is whole
 // only when no error was found. `map` refers into `source`, which must
@@ -95,6 +98,12 @@ using PieceSink = std::function<void(std::string_view piece, std::size_t base)>;
 // and is not kept: memory stays a topic's, and `document` stays empty.
 Compiled CompileSource(std::string_view source, Diagnostics& diagnostics,
                        const PieceSink* pieces = nullptr);
+
+// The topics' names, in order, that CompileSource(source) gives when it
+// finds no error, read from the directive lines alone: the text lines are
+// not lexed, so the layout's positions and counts are not the document's,
+// and no findings are made.
+Compiled SkimSource(std::string_view source);
 
 // The bytes of `content` in `mode`, as the compiler takes them; errors are
 // placed at `line`, with `column` the column of the content's first

@@ -215,7 +215,9 @@ int Session::Compile(const Command& command) {
   // it, it leaves nothing behind.
   OutputFile output(command.output, false);
   CheckSource(source.Bytes(), diagnostics,
-              [&output](std::string_view piece, std::size_t) { output.Write(piece); });
+              [&output](std::string_view piece, std::size_t, const DocumentLayout&) {
+                output.Write(piece);
+              });
   const int status = Findings(diagnostics, command, path, source.Bytes());
   if (status != kExitClean && !command.force) return status;
   return Commit(output);
@@ -456,31 +458,33 @@ int Session::View(const Command& command) {
 }  // namespace
 
 void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& output) {
-  // The first compile finds the compiler's errors and the names that the
-  // links, the search and the reach need; it keeps no document.
-  const PieceSink drop = [](std::string_view, std::size_t) {};
-  const Compiled first = CompileSource(source, diagnostics, &drop);
-  Diagnostics again;  // the first compile reported them already
+  // The names, which the links, the search and the reach need first, come
+  // from a skim of the directive lines; the one compile then hands each
+  // topic to the checker as it is written, and on to `output`.
+  const Compiled skim = SkimSource(source);
+  const DocumentLayout names = skim.Layout();
+  DocumentChecker checker(names, skim.map, diagnostics);
+  const PieceSink check = [&](std::string_view piece, std::size_t base,
+                              const DocumentLayout& written) {
+    checker.Take(piece, base, written);
+    if (output) output(piece, base, written);
+  };
+  const Compiled compiled = CompileSource(source, diagnostics, &check);
   if (diagnostics.ErrorCount() == 0) {
-    // The second checks each topic as it is compiled again and hands it on.
-    const DocumentLayout layout = first.Layout();
-    DocumentChecker checker(layout, first.map, diagnostics);
-    const PieceSink check = [&](std::string_view piece, std::size_t base) {
-      checker.Take(piece, base);
-      if (output) output(piece, base);
-    };
-    CompileSource(source, again, &check);
-    checker.Finish();
+    checker.Finish(compiled.Layout());
     return;
   }
   // The compiler goes on past its errors, so its document is checked too
   // and one run gives every finding. After an error its own layout may not
-  // be what the viewer reads, so the document is read again whole; where
-  // it cannot be read whole, the compiler's errors already say why.
+  // be what the viewer reads, so the document is compiled again whole and
+  // read the way the viewer reads it; where it cannot be read whole, the
+  // compiler's errors already say why. What the checker found meanwhile,
+  // from the compiler's layout, is dropped;
+  // `output` has had the document already.
+  Diagnostics again;  // the first compile reported them already
   const Compiled whole = CompileSource(source, again);
   const DocumentLayout layout = ReadLayout(whole.document);
-  if (layout.fault.empty()) CheckDocument(whole.document, layout, first.map, diagnostics);
-  if (output) output(whole.document, 0);
+  if (layout.fault.empty()) CheckDocument(whole.document, layout, skim.map, diagnostics);
 }
 
 void CheckBinary(std::string_view document, Diagnostics& diagnostics) {

@@ -18,8 +18,8 @@ inline constexpr int kExitUsage = 2;     // bad usage, or a file cannot be read 
 
 // Everything `check` finds in source `source`: the compiler's errors and
 // what is wrong with the document it gives, in one run. The compiled
-// document goes to `output`, when given, a piece at a time; it is whole
-// only when no error was found.
+// document goes to `output`, when given, a piece at a time, as
+// CompileSource(source) gives it; it is whole only when no error was found.
 void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& output = {});
 
 // Everything `check` finds in binary document `document`.

@@ -236,11 +236,11 @@ TEST(CheckBinary, FindsWhereEverySearchStops) {
     tools::DocumentChecker checker(layout, locator, in_pieces);
     std::size_t base = 0;
     for (const tools::TopicLayout& topic : layout.topics) {
-      checker.Take(std::string_view(document).substr(base, topic.heading - base), base);
+      checker.Take(std::string_view(document).substr(base, topic.heading - base), base, layout);
       base = topic.heading;
     }
-    checker.Take(std::string_view(document).substr(base), base);
-    checker.Finish();
+    checker.Take(std::string_view(document).substr(base), base, layout);
+    checker.Finish(layout);
     std::ostringstream whole, pieces;
     diagnostics.Print(whole, "t");
     in_pieces.Print(pieces, "t");
