@@ -442,11 +442,4 @@ bool OutputFile::Commit(std::string& error) {
   return Fail(path_, error_number_, error);
 }
 
-bool WriteOutputFile(const std::string& path, std::string_view bytes, bool executable,
-                     std::string& error) {
-  OutputFile file(path, executable);
-  file.Write(bytes);
-  return file.Commit(error);
-}
-
 }  // namespace tools

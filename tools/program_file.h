@@ -116,9 +116,4 @@ class OutputFile {
   int error_number_ = 0;
 };
 
-// Writes `bytes` to `path` as an OutputFile does. False with `error` set on
-// failure.
-bool WriteOutputFile(const std::string& path, std::string_view bytes, bool executable,
-                     std::string& error);
-
 }  // namespace tools

@@ -479,8 +479,7 @@ void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceS
   // be what the viewer reads, so the document is compiled again whole and
   // read the way the viewer reads it; where it cannot be read whole, the
   // compiler's errors already say why. What the checker found meanwhile,
-  // from the compiler's layout, is dropped;
-  // `output` has had the document already.
+  // from the compiler's layout, is dropped; `output` has had the document.
   Diagnostics again;  // the first compile reported them already
   const Compiled whole = CompileSource(source, again);
   const DocumentLayout layout = ReadLayout(whole.document);

@@ -150,7 +150,9 @@ class FileTest : public tools::testing::TestFolder {
   }
   bool Write(const std::string& name, const std::string& bytes, bool executable = false) const {
     std::string error;
-    const bool written = tools::WriteOutputFile(Path(name), bytes, executable, error);
+    tools::OutputFile file(Path(name), executable);
+    file.Write(bytes);
+    const bool written = file.Commit(error);
     EXPECT_TRUE(written) << error;
     return written;
   }
@@ -264,7 +266,9 @@ TEST_F(FileTest, ADeviceIsWrittenInPlace) {
 TEST_F(FileTest, AFolderIsNoOutput) {
   fs::create_directories(dir_ / "folder");
   std::string error;
-  EXPECT_FALSE(tools::WriteOutputFile(Path("folder"), "x", false, error));
+  tools::OutputFile file(Path("folder"), false);
+  file.Write("x");
+  EXPECT_FALSE(file.Commit(error));
   EXPECT_EQ(error, "cannot write " + Path("folder") + ": Is a directory");
 }
 
