@@ -659,14 +659,30 @@ Compiled SkimSource(std::string_view source) {
   return Compiler(source, none, SourceMap::Filling::kOnDemand, nullptr, true).Run();
 }
 
-DocumentLayout Compiled::Layout() const {
-  DocumentLayout layout = written;
+namespace {
+
+// Points the names of `layout`'s topics into `names`.
+void NameTopics(DocumentLayout& layout, std::string_view names) {
   std::size_t offset = 0;
   for (TopicLayout& topic : layout.topics) {
     const std::size_t size = topic.line_end - topic.heading - 2;
-    topic.name = std::string_view(names).substr(offset, size);
+    topic.name = names.substr(offset, size);
     offset += size;
   }
+}
+
+}  // namespace
+
+DocumentLayout Compiled::Layout() const {
+  DocumentLayout layout = written;
+  NameTopics(layout, names);
+  return layout;
+}
+
+DocumentLayout Compiled::TakeLayout() {
+  DocumentLayout layout = std::move(written);
+  written = {};
+  NameTopics(layout, names);
   return layout;
 }
 

@@ -82,6 +82,8 @@ struct Compiled {
 
   // `written`, its names pointing into `names`.
   DocumentLayout Layout() const;
+  // The same, leaving `written` empty: a large layout is not copied.
+  DocumentLayout TakeLayout();
 };
 
 // Takes the document a piece at a time: `piece` starts at document

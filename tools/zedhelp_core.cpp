@@ -461,17 +461,18 @@ void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceS
   // The names, which the links, the search and the reach need first, come
   // from a skim of the directive lines; the one compile then hands each
   // topic to the checker as it is written, and on to `output`.
-  const Compiled skim = SkimSource(source);
-  const DocumentLayout names = skim.Layout();
+  Compiled skim = SkimSource(source);
+  const DocumentLayout names = skim.TakeLayout();
   DocumentChecker checker(names, skim.map, diagnostics);
   const PieceSink check = [&](std::string_view piece, std::size_t base,
                               const DocumentLayout& written) {
     checker.Take(piece, base, written);
     if (output) output(piece, base, written);
   };
-  const Compiled compiled = CompileSource(source, diagnostics, &check);
+  Compiled compiled = CompileSource(source, diagnostics, &check);
   if (diagnostics.ErrorCount() == 0) {
-    checker.Finish(compiled.Layout());
+    const DocumentLayout layout = compiled.TakeLayout();
+    checker.Finish(layout);
     return;
   }
   // The compiler goes on past its errors, so its document is checked too
