@@ -33,7 +33,8 @@ void BM_CheckLongNameBesideArrows(benchmark::State& run) {
   const std::string& source = SourceOf(run.range(0));
   for (auto _ : run) {
     tools::Diagnostics diagnostics;
-    benchmark::DoNotOptimize(tools::CheckSource(source, diagnostics));
+    tools::CheckSource(source, diagnostics);
+    benchmark::DoNotOptimize(diagnostics.ErrorCount());
   }
   run.SetBytesProcessed(run.iterations() * static_cast<std::int64_t>(source.size()));
   run.SetComplexityN(run.range(0));

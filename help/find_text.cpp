@@ -378,12 +378,18 @@ void DrawMatchMarks(const ViewState& state, const FindState& find) {
   }
   if (!find.marks_on || !find.opened) return;
   const char* notice = "";
-  if (find.notice == FindNotice::kWrappedToStart) notice = kWrappedToStartText;
-  if (find.notice == FindNotice::kWrappedToEnd) notice = kWrappedToEndText;
+  const SearchResults& results = find.results;
+  const bool all_listed = !results.stopped && results.match_count == results.kept_count;
+  if (find.notice == FindNotice::kWrappedToStart) {
+    notice = all_listed ? kWrappedToStartText : kWrappedToFirstListedText;
+  }
+  if (find.notice == FindNotice::kWrappedToEnd) {
+    notice = all_listed ? kWrappedToEndText : kWrappedToLastListedText;
+  }
   if (find.notice == FindNotice::kOnlyMatch) notice = kOnlyMatchText;
   char counter[kListWidth + 1];
   const int length = std::snprintf(counter, sizeof counter, kMatchCounter, find.current + 1,
-                                   static_cast<long long>(find.results.match_count), notice);
+                                   static_cast<long long>(results.match_count), notice);
   const int shown = std::clamp(length, 0, kListWidth);
   console::Locate(kMatchCounterRow, kMatchCounterRight - shown + 1);
   console::SetColor(kMatchCounterForeground, kMatchCounterBackground);

@@ -22,8 +22,9 @@ struct GotoChoice {
 };
 
 // Reads the document's headings, shows the window and runs it until the
-// reader goes to a topic or leaves. TAB completes the beginning the listed
-// names share; ENTER or a click goes; ESC or a click outside closes.
+// reader goes to a topic or leaves. TAB completes the beginning that the
+// listed names beginning with the typed text share; ENTER or a click goes;
+// ESC or a click outside closes.
 GotoChoice RunGotoWindow(ViewState& state);
 
 }  // namespace help

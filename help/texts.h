@@ -35,6 +35,10 @@ inline constexpr const char* kNameMatchRowFormat = "%-16.16s  name  ";
 inline constexpr const char* kMatchCounter = " match %d of %lld%s ";
 inline constexpr const char* kWrappedToStartText = ", continued from the start";
 inline constexpr const char* kWrappedToEndText = ", continued from the end";
+// The same when the list does not hold every match: the steps go round
+// the listed ones, and more matches lie past them.
+inline constexpr const char* kWrappedToFirstListedText = ", continued from the first listed";
+inline constexpr const char* kWrappedToLastListedText = ", continued from the last listed";
 inline constexpr const char* kOnlyMatchText = ", the only match";
 // The go-to window: its title with the names listed and all there are,
 // and the note when not every topic could be kept.

@@ -329,7 +329,9 @@ TopicIndex::Span TopicIndex::SpanOf(int match) const {
 }
 
 std::string_view TopicIndex::Completion() const {
-  const int shared_by = beginning_count_ > 0 ? beginning_count_ : match_count_;
+  // Only names that begin with the typed text can extend it; a beginning
+  // that the others share would replace what the reader typed.
+  const int shared_by = beginning_count_;
   if (shared_by == 0) return {};
   const std::string_view first = Name(Match(0));
   std::size_t common = first.size();

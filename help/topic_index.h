@@ -71,9 +71,9 @@ class TopicIndex {
   Span SpanOf(int match) const;
 
   // The longest beginning, case ignored, that the matches of the last
-  // Filter share, in the letters of the first of them: of those that begin
-  // with the typed text when there are any, else of all. Empty when it
-  // would not be longer than the typed text.
+  // Filter that begin with the typed text share, in the letters of the
+  // first of them. Empty when none begins with it or it would not be
+  // longer than the typed text.
   std::string_view Completion() const;
 
   // How `name` matches `typed`, whose bytes are already small letters;

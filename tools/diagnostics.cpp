@@ -65,6 +65,15 @@ void Diagnostics::Add(Severity severity, Place place, std::string message, std::
   items_.push_back({severity, place, std::move(message), std::move(hint)});
 }
 
+void Diagnostics::Append(Diagnostics&& other) {
+  for (Diagnostic& item : other.items_) {
+    if (Full()) break;
+    items_.push_back(std::move(item));
+  }
+  error_count_ += other.error_count_;
+  warning_count_ += other.warning_count_;
+}
+
 void Diagnostics::Print(std::ostream& out, std::string_view file,
                         const PrintOptions& options) const {
   std::vector<const Diagnostic*> sorted;

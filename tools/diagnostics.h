@@ -52,6 +52,9 @@ class Diagnostics {
   // the counts go on, so a file that is wrong on every line stays bounded.
   const std::vector<Diagnostic>& Items() const { return items_; }
 
+  // Adds `other`'s findings after these, as if they had been made here.
+  void Append(Diagnostics&& other);
+
   // True once no more findings are kept: a caller may skip building one.
   bool Full() const { return items_.size() >= kKept; }
 

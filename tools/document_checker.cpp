@@ -121,27 +121,28 @@ class NameMatcher {
   }
 
   // Calls `found(topic, start)` once for each name, at the first place
-  // from document position 1 on where code 16 and that name stand.
+  // from document position 1 on where code 16 and that name stand. The
+  // document comes in pieces, `piece` starting at position `base`, in
+  // order: a name may stand across two of them.
   template <typename Found>
-  void Scan(std::string_view document, Found found) {
-    std::uint32_t state = 0;
-    std::size_t at = 1;
-    while (at < document.size()) {
-      if (state == 0) {
+  void Scan(std::string_view piece, std::size_t base, Found found) {
+    std::size_t at = base == 0 ? 1 : 0;
+    while (at < piece.size()) {
+      if (state_ == 0) {
         // Every name begins with the code 16: nothing else leaves the root.
-        at = document.find(static_cast<char>(help::kHeadingMarker), at);
+        at = piece.find(static_cast<char>(help::kHeadingMarker), at);
         if (at == std::string_view::npos) return;
       }
-      const auto byte = static_cast<std::uint8_t>(document[at]);
-      std::uint32_t next = Child(state, byte);
-      while (next == kNone && state != 0) {
-        state = nodes_[state].fail;
-        next = Child(state, byte);
+      const auto byte = static_cast<std::uint8_t>(piece[at]);
+      std::uint32_t next = Child(state_, byte);
+      while (next == kNone && state_ != 0) {
+        state_ = nodes_[state_].fail;
+        next = Child(state_, byte);
       }
-      state = next == kNone ? 0 : next;
-      for (std::uint32_t node = Unfound(state); node != 0; node = Unfound(node)) {
+      state_ = next == kNone ? 0 : next;
+      for (std::uint32_t node = Unfound(state_); node != 0; node = Unfound(node)) {
         nodes_[node].found = true;
-        found(nodes_[node].topic, at - nodes_[node].depth + 1);
+        found(nodes_[node].topic, base + at - nodes_[node].depth + 1);
       }
       ++at;
     }
@@ -255,6 +256,7 @@ class NameMatcher {
   // in text leads there, and mostly no further. Its children have a table
   // of their own, in cache, rather than a probe into the edges.
   static constexpr std::uint32_t kMarker = 1;
+  std::uint32_t state_ = 0;  // where the scan stands after the pieces so far
   std::vector<Node> nodes_;
   std::vector<Edge> edges_;
   std::array<std::uint32_t, 256> after_marker_ = [] {
@@ -270,13 +272,16 @@ std::size_t CrossingOf(std::size_t before, std::size_t run, std::size_t limit) {
   return before < limit && before + run >= limit ? limit - before - 1 : run;
 }
 
-class Checker {
- public:
-  Checker(std::string_view document, const DocumentLayout& layout, const Locator& locator,
-          Diagnostics& diagnostics)
-      : document_(document), layout_(layout), locator_(locator), diagnostics_(diagnostics) {}
+}  // namespace
 
-  void Run();
+class DocumentChecker::Checker {
+ public:
+  Checker(const DocumentLayout& names, const Locator& locator, Diagnostics& diagnostics)
+      : names_(names), locator_(locator), diagnostics_(diagnostics) {}
+
+  void Start();
+  void Take(std::string_view piece, std::size_t base, const DocumentLayout& written);
+  void Finish(const DocumentLayout& layout);
 
  private:
   void CheckTitle();
@@ -285,8 +290,13 @@ class Checker {
   void CheckHighlights(std::size_t highlights, std::size_t last_highlight);
   void CheckLink(const TopicReader& reader, std::size_t topic, std::size_t highlights);
   void CheckUnderscoreLink(const TopicReader& reader, std::size_t open, std::size_t length);
+  void FindFirstMatches(std::string_view piece, std::size_t base);
   void CheckSearch();
   void CheckReach();
+  // The document's byte at `position`, which the piece held must hold.
+  std::uint8_t ByteAt(std::size_t position) const {
+    return static_cast<std::uint8_t>(piece_[position - base_]);
+  }
   // "did you mean 'NAME'?" for a link to no topic, or nothing.
   std::string Suggestion(std::string_view name);
 
@@ -295,18 +305,25 @@ class Checker {
   long FindName(std::string_view name) const { return first_of_name_.Find(name); }
   std::size_t LineOf(std::size_t position) const { return locator_.Locate(position).line; }
   void Error(std::size_t position, std::string message, std::string hint = {}) {
-    Report(diagnostics_, locator_, Severity::kError, position, std::move(message), std::move(hint));
+    Report(*out_, locator_, Severity::kError, position, std::move(message), std::move(hint));
   }
   void Warning(std::size_t position, std::string message, std::string hint = {}) {
-    Report(diagnostics_, locator_, Severity::kWarning, position, std::move(message),
-           std::move(hint));
+    Report(*out_, locator_, Severity::kWarning, position, std::move(message), std::move(hint));
   }
 
-  std::string_view document_;
-  const DocumentLayout& layout_;
+  std::string_view piece_;  // the part of the document taken last
+  std::size_t base_ = 0;    // its first byte's position
+  std::size_t next_topic_ = 0;
+  std::size_t taken_ = 0;                   // the document's bytes taken so far
+  const DocumentLayout& names_;             // the names, known from the start
+  const DocumentLayout* layout_ = nullptr;  // the rest, known as the pieces come
   const Locator& locator_;
   Diagnostics& diagnostics_;
-  NameTable first_of_name_{layout_.topics.size()};
+  // The texts' findings come as the pieces do, those of the title and the
+  // headings at the end; they are kept aside to go after those.
+  Diagnostics texts_;
+  Diagnostics* out_ = &texts_;
+  NameTable first_of_name_{names_.topics.size()};
   std::vector<std::pair<std::size_t, std::size_t>> links_;  // topic to topic
   // Each underscore-link length's first text and where it stood, and the
   // texts already reported as sharing their topic with it.
@@ -315,44 +332,74 @@ class Checker {
   // Names folded for "did you mean", made on the first link to no topic.
   std::unique_ptr<NameTable> folded_names_;
   std::size_t misspelling_searches_ = 0;
+  std::unique_ptr<NameMatcher> matcher_;
+  // The search's first match of each name, (topic, position): where it is
+  // not the topic's heading, which may come in a later piece, reported
+  // at the end.
+  std::vector<std::pair<std::size_t, std::size_t>> first_matches_;
 };
 
-void Checker::Run() {
-  if (!layout_.fault.empty()) Error(layout_.fault_position, layout_.fault);
+void DocumentChecker::Checker::Start() {
+  for (std::size_t index = 0; index < names_.topics.size(); ++index) {
+    first_of_name_.Add(names_.topics[index].name, index);
+  }
+  if (!names_.topics.empty()) matcher_ = std::make_unique<NameMatcher>(names_.topics);
+}
+
+void DocumentChecker::Checker::Take(std::string_view piece, std::size_t base,
+                                    const DocumentLayout& written) {
+  piece_ = piece;
+  base_ = base;
+  taken_ = base + piece.size();
+  layout_ = &written;
+  // A topic is checked in the piece that holds its heading, which holds
+  // its text too.
+  const std::size_t topics = std::min(written.topics.size(), names_.topics.size());
+  while (next_topic_ < topics && written.topics[next_topic_].heading < taken_) {
+    CheckText(next_topic_++);
+  }
+  FindFirstMatches(piece, base);
+}
+
+void DocumentChecker::Checker::Finish(const DocumentLayout& layout) {
+  layout_ = &layout;
+  out_ = &diagnostics_;
+  if (!layout.fault.empty()) Error(layout.fault_position, layout.fault);
   CheckTitle();
   CheckHeadings();
-  for (std::size_t topic = 0; topic < layout_.topics.size(); ++topic) CheckText(topic);
+  diagnostics_.Append(std::move(texts_));
   CheckSearch();
   CheckReach();
 }
 
-void Checker::CheckTitle() {
-  const std::size_t length = layout_.title_end;
+void DocumentChecker::Checker::CheckTitle() {
+  const std::size_t length = layout_->title_end;
   if (length > kTitleMost) {
     Error(0, "the title is " + std::to_string(length) + " characters: the status row holds 80");
   } else if (length > kTitleBeforeHint) {
     Warning(0, "the title is " + std::to_string(length) +
                    " characters: past 61 the status row loses the help hint");
   }
-  if (layout_.topics.empty()) {
-    if (layout_.fault.empty()) Error(0, "the document has no topics");
+  if (layout_->topics.empty()) {
+    if (layout_->fault.empty()) Error(0, "the document has no topics");
     return;
   }
-  if (layout_.gap_end > layout_.gap_begin) {
-    Error(layout_.gap_begin,
+  if (layout_->gap_end > layout_->gap_begin) {
+    Error(layout_->gap_begin,
           "the first heading must follow the title line directly: the start-up takes the "
           "byte here for its heading marker");
   }
 }
 
-void Checker::CheckHeadings() {
-  for (std::size_t index = 0; index < layout_.topics.size(); ++index) {
-    const TopicLayout& topic = layout_.topics[index];
-    const std::size_t earlier = first_of_name_.Add(topic.name, index);
-    if (earlier != index) {
-      Error(topic.heading, "topic " + Quote(topic.name) + " is already defined at line " +
-                               std::to_string(LineOf(layout_.topics[earlier].heading)) +
-                               ": the search always finds that one");
+void DocumentChecker::Checker::CheckHeadings() {
+  for (std::size_t index = 0; index < layout_->topics.size(); ++index) {
+    const TopicLayout& topic = layout_->topics[index];
+    const long earlier = first_of_name_.Find(topic.name);
+    if (earlier >= 0 && static_cast<std::size_t>(earlier) != index) {
+      Error(topic.heading,
+            "topic " + Quote(topic.name) + " is already defined at line " +
+                std::to_string(LineOf(layout_->topics[static_cast<std::size_t>(earlier)].heading)) +
+                ": the search always finds that one");
     }
     if (topic.name.size() > static_cast<std::size_t>(help::kMaxSearchName)) {
       Error(topic.heading, "the name is " + std::to_string(topic.name.size()) +
@@ -374,14 +421,14 @@ void Checker::CheckHeadings() {
                                " has no end marker: the loader reads on past the document's end");
     }
   }
-  if (!layout_.topics.empty() && FindName(help::kHelpTopic) < 0) {
+  if (!layout_->topics.empty() && FindName(help::kHelpTopic) < 0) {
     Error(0, "the document has no HELP topic, which the help key shows",
           Suggestion(help::kHelpTopic));
   }
 }
 
-void Checker::CheckText(std::size_t topic) {
-  TopicReader reader(document_, layout_.topics[topic].text_begin);
+void DocumentChecker::Checker::CheckText(std::size_t topic) {
+  TopicReader reader(piece_, layout_->topics[topic].text_begin, base_);
   std::size_t width = 0;       // screen cells of the line so far
   std::size_t highlights = 0;  // highlight markers on the line so far
   std::size_t last_highlight = 0;
@@ -441,12 +488,10 @@ void Checker::CheckText(std::size_t topic) {
         }
         break;
       case help::TopicStep::kNewLine:
-        if (position + 1 < document_.size() &&
-            static_cast<std::uint8_t>(document_[position + 1]) != help::kLineFeed) {
-          Warning(position + 1,
-                  "this line end is followed by byte " +
-                      std::to_string(static_cast<std::uint8_t>(document_[position + 1])) +
-                      ", not 10: the loader skips it unread");
+        if (position + 1 < taken_ && ByteAt(position + 1) != help::kLineFeed) {
+          Warning(position + 1, "this line end is followed by byte " +
+                                    std::to_string(ByteAt(position + 1)) +
+                                    ", not 10: the loader skips it unread");
         }
         if (reader.PendingLinkStart() != 0 &&
             spanning_reported != reader.PendingLinkPosition() + 1) {
@@ -472,23 +517,24 @@ void Checker::CheckText(std::size_t topic) {
   }
   // At the heading, which names the topic: the place where the limit is
   // passed says less than which topic to split.
-  const TopicLayout& layout = layout_.topics[topic];
+  const std::size_t heading = layout_->topics[topic].heading;
+  const std::string_view name = names_.topics[topic].name;
   const auto lines = static_cast<std::size_t>(reader.LineNumber());
   if (lines > static_cast<std::size_t>(help::kMaxTopicLines)) {
-    Error(layout.heading,
-          "topic " + Quote(layout.name) + " has " + std::to_string(lines) +
+    Error(heading,
+          "topic " + Quote(name) + " has " + std::to_string(lines) +
               " lines, past the 500 a topic can hold",
           "split it into topics of their own");
   }
   if (link_count > static_cast<std::size_t>(help::kMaxTopicLinks)) {
-    Error(layout.heading,
-          "topic " + Quote(layout.name) + " has " + std::to_string(link_count) +
+    Error(heading,
+          "topic " + Quote(name) + " has " + std::to_string(link_count) +
               " links, past the 50 a topic can hold",
           "split it into topics of their own");
   }
 }
 
-void Checker::CheckHighlights(std::size_t highlights, std::size_t last_highlight) {
+void DocumentChecker::Checker::CheckHighlights(std::size_t highlights, std::size_t last_highlight) {
   // The renderer starts every line in the text colour: an odd marker
   // highlights the rest of its line, which is most often a star meant as one.
   if (highlights % 2 == 0) return;
@@ -496,9 +542,10 @@ void Checker::CheckHighlights(std::size_t highlights, std::size_t last_highlight
           "write \\* for a star");
 }
 
-void Checker::CheckLink(const TopicReader& reader, std::size_t topic, std::size_t highlights) {
+void DocumentChecker::Checker::CheckLink(const TopicReader& reader, std::size_t topic,
+                                         std::size_t highlights) {
   const std::size_t open = reader.LinkOpenPosition();
-  const bool opened_as_link = static_cast<std::uint8_t>(document_[open]) == help::kLinkMarker;
+  const bool opened_as_link = ByteAt(open) == help::kLinkMarker;
   if (opened_as_link == reader.LinkIsUnderscore()) {
     // The closing marker decides the kind: [HELP} is an underscore link.
     Error(open,
@@ -539,7 +586,8 @@ void Checker::CheckLink(const TopicReader& reader, std::size_t topic, std::size_
   }
 }
 
-void Checker::CheckUnderscoreLink(const TopicReader& reader, std::size_t open, std::size_t length) {
+void DocumentChecker::Checker::CheckUnderscoreLink(const TopicReader& reader, std::size_t open,
+                                                   std::size_t length) {
   const std::string_view text = reader.LinkText();
   if (underscore_texts_.size() <= length) underscore_texts_.resize(length + 1);
   auto& [first_text, first_open] = underscore_texts_[length];
@@ -597,11 +645,11 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
-std::string Checker::Suggestion(std::string_view name) {
+std::string DocumentChecker::Checker::Suggestion(std::string_view name) {
   if (!folded_names_) {
-    folded_names_ = std::make_unique<NameTable>(layout_.topics.size());
-    for (std::size_t index = 0; index < layout_.topics.size(); ++index) {
-      folded_names_->Add(Folded(layout_.topics[index].name), index);
+    folded_names_ = std::make_unique<NameTable>(names_.topics.size());
+    for (std::size_t index = 0; index < names_.topics.size(); ++index) {
+      folded_names_->Add(Folded(names_.topics[index].name), index);
     }
   }
   const std::string folded = Folded(name);
@@ -614,8 +662,8 @@ std::string Checker::Suggestion(std::string_view name) {
     ++misspelling_searches_;
     const std::size_t most = folded.size() < 4 ? 0 : folded.size() < 8 ? 1 : 2;
     std::size_t closest = most + 1;
-    for (std::size_t index = 0; index < layout_.topics.size() && most > 0; ++index) {
-      const std::string candidate = Folded(layout_.topics[index].name);
+    for (std::size_t index = 0; index < names_.topics.size() && most > 0; ++index) {
+      const std::string candidate = Folded(names_.topics[index].name);
       if (candidate.size() > kComparedLength) continue;
       const std::size_t distance = EditDistance(folded, candidate, closest - 1);
       if (distance < closest) {
@@ -626,23 +674,28 @@ std::string Checker::Suggestion(std::string_view name) {
     }
   }
   if (found < 0) return {};
-  return "did you mean " + Quote(layout_.topics[static_cast<std::size_t>(found)].name) + "?";
+  return "did you mean " + Quote(names_.topics[static_cast<std::size_t>(found)].name) + "?";
 }
 
 // The search takes the first code 16 followed by the wanted name, from
 // document position 1 on. Where that is not the name's own heading, the
 // search for it stops early: at a code 16 in text, or at the heading of an
 // earlier topic whose name begins with it.
-void Checker::CheckSearch() {
-  if (layout_.topics.empty()) return;
-  NameMatcher matcher(layout_.topics);
-  matcher.Scan(document_, [this](std::size_t target, std::size_t at) {
-    const TopicLayout& wanted = layout_.topics[target];
-    if (wanted.heading <= at) return;
+void DocumentChecker::Checker::FindFirstMatches(std::string_view piece, std::size_t base) {
+  if (!matcher_) return;
+  matcher_->Scan(piece, base, [this](std::size_t target, std::size_t at) {
+    first_matches_.emplace_back(target, at);
+  });
+}
+
+void DocumentChecker::Checker::CheckSearch() {
+  for (const auto& [target, at] : first_matches_) {
+    const TopicLayout& wanted = layout_->topics[target];
+    if (wanted.heading <= at) continue;
     const auto heading = std::lower_bound(
-        layout_.topics.begin(), layout_.topics.end(), at,
+        layout_->topics.begin(), layout_->topics.end(), at,
         [](const TopicLayout& topic, std::size_t position) { return topic.heading < position; });
-    if (heading != layout_.topics.end() && heading->heading == at) {
+    if (heading != layout_->topics.end() && heading->heading == at) {
       Error(wanted.heading, "the search for topic " + Quote(wanted.name) +
                                 " stops at the heading of topic " + Quote(heading->name) +
                                 " (line " + std::to_string(LineOf(at)) +
@@ -652,11 +705,11 @@ void Checker::CheckSearch() {
                     " stands here, before that topic's heading (line " +
                     std::to_string(LineOf(wanted.heading)) + "): the search for it stops here");
     }
-  });
+  }
 }
 
-void Checker::CheckReach() {
-  const std::size_t count = layout_.topics.size();
+void DocumentChecker::Checker::CheckReach() {
+  const std::size_t count = layout_->topics.size();
   if (count == 0) return;
   // The links as lists per topic, counted first so that they fit one array.
   std::vector<std::size_t> first_link(count + 1, 0);
@@ -681,18 +734,33 @@ void Checker::CheckReach() {
     }
   }
   for (std::size_t topic = 0; topic < count; ++topic) {
-    const TopicLayout& layout = layout_.topics[topic];
+    const TopicLayout& layout = layout_->topics[topic];
     if (reached[topic] || FindName(layout.name) != static_cast<long>(topic)) continue;
     Warning(layout.heading, "no link leads to topic " + Quote(layout.name) +
                                 ", and it is neither the first topic nor HELP");
   }
 }
 
-}  // namespace
+DocumentChecker::DocumentChecker(const DocumentLayout& names, const Locator& locator,
+                                 Diagnostics& diagnostics)
+    : checker_(std::make_unique<Checker>(names, locator, diagnostics)) {
+  checker_->Start();
+}
+
+DocumentChecker::~DocumentChecker() = default;
+
+void DocumentChecker::Take(std::string_view piece, std::size_t base,
+                           const DocumentLayout& written) {
+  checker_->Take(piece, base, written);
+}
+
+void DocumentChecker::Finish(const DocumentLayout& layout) { checker_->Finish(layout); }
 
 void CheckDocument(std::string_view document, const DocumentLayout& layout, const Locator& locator,
                    Diagnostics& diagnostics) {
-  Checker(document, layout, locator, diagnostics).Run();
+  DocumentChecker checker(layout, locator, diagnostics);
+  checker.Take(document, 0, layout);
+  checker.Finish(layout);
 }
 
 }  // namespace tools

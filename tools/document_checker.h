@@ -8,12 +8,39 @@
 // names: the cost stays linear in the document's size.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "tools/diagnostics.h"
 #include "tools/document_layout.h"
 
 namespace tools {
+
+// The checks of a document that comes a piece at a time, so that it need
+// never be held whole: the topics' names first, then its bytes in order,
+// each piece holding whole topics, from one heading up to the next, with
+// the layout so far, and at the end the whole layout. The findings come in
+// the order a check of the whole document gives them.
+class DocumentChecker {
+ public:
+  // `names` (a layout whose topics' names are the document's, in order),
+  // `locator` and `diagnostics` must outlive the checker.
+  DocumentChecker(const DocumentLayout& names, const Locator& locator, Diagnostics& diagnostics);
+  ~DocumentChecker();
+  DocumentChecker(const DocumentChecker&) = delete;
+  DocumentChecker& operator=(const DocumentChecker&) = delete;
+
+  // The document's bytes from position `base` on, right after the piece
+  // before; `written` holds at least the topics that begin in it.
+  void Take(std::string_view piece, std::size_t base, const DocumentLayout& written);
+  // `layout` is the whole document's, its names those given first.
+  void Finish(const DocumentLayout& layout);
+
+ private:
+  class Checker;
+  std::unique_ptr<Checker> checker_;
+};
 
 // Checks `document`, laid out as `layout`, placing findings with `locator`.
 void CheckDocument(std::string_view document, const DocumentLayout& layout, const Locator& locator,

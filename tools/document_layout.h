@@ -62,10 +62,14 @@ DocumentLayout ReadLayout(std::string_view document);
 // Reads one topic's text the way the viewer's loader does, one byte per
 // Next(), keeping the current line's stored bytes and the link entries as
 // they close.
+//
+// `document` may be a piece of the document that starts at document
+// position `base` and holds the whole topic: positions in and out are the
+// document's.
 class TopicReader {
  public:
-  TopicReader(std::string_view document, std::size_t text_begin)
-      : document_(document), next_(text_begin) {}
+  TopicReader(std::string_view document, std::size_t text_begin, std::size_t base = 0)
+      : document_(document), base_(base), next_(text_begin - base) {}
 
   // Reads the next byte. False, reading nothing, once the topic has ended
   // (the step before was kDone) or the document has no byte left.
@@ -76,7 +80,7 @@ class TopicReader {
   // checker looks at, still come one a step.
   bool NextRun();
 
-  std::size_t Position() const { return position_; }  // of the byte just read
+  std::size_t Position() const { return base_ + position_; }  // of the byte just read
   std::size_t RunLength() const { return run_length_; }
   std::uint8_t Byte() const { return byte_; }
   help::TopicStep Step() const { return step_; }
@@ -88,13 +92,13 @@ class TopicReader {
   int LineNumber() const { return line_number_; }
   std::size_t LineLength() const { return line_length_; }  // stored bytes so far
   std::size_t PendingLinkStart() const { return scanner_.PendingLinkStart(); }
-  std::size_t PendingLinkPosition() const { return pending_link_position_; }
+  std::size_t PendingLinkPosition() const { return base_ + pending_link_position_; }
 
   // After kLinkClosed: the entry as the loader makes it, and where its
   // opening marker stood.
   std::size_t LinkColumn() const { return scanner_.ClosedLinkColumn(); }
   bool LinkIsUnderscore() const { return scanner_.ClosedLinkIsUnderscore(); }
-  std::size_t LinkOpenPosition() const { return link_open_position_; }
+  std::size_t LinkOpenPosition() const { return base_ + link_open_position_; }
   // The entry's name, until the next step; for an underscore link false
   // when the loader would ask for a run of fewer than no underscores.
   bool LinkName(std::string_view& name) const;
@@ -104,8 +108,9 @@ class TopicReader {
 
  private:
   std::string_view document_;
+  std::size_t base_;
   std::size_t next_;
-  std::size_t position_ = 0;
+  std::size_t position_ = 0;  // in document_, as are the other positions kept
   std::size_t run_length_ = 1;
   std::uint8_t byte_ = 0;
   help::TopicStep step_ = help::TopicStep::kStore;

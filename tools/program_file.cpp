@@ -342,62 +342,104 @@ int CreateTemporary(const std::string& path, mode_t mode, std::string& temporary
   return -1;
 }
 
-// Replaces regular file `path` (or creates it) with `bytes`. `existing` is
-// its status when it exists, whose mode and owner the new file takes.
-bool ReplaceFile(const std::string& path, const struct stat* existing, std::string_view bytes,
-                 bool executable, std::string& error) {
-  std::string temporary;
-  const int fd = CreateTemporary(path, executable ? 0777 : 0666, temporary);
-  if (fd < 0) return Fail(path, errno, error);
-  bool done = WriteAll(fd, bytes);
-  if (done && existing != nullptr) {
-    // Only root may give a file away; anyone else keeps the new file as
-    // their own, as an editor saving it would.
-    (void)!::fchown(fd, existing->st_uid, existing->st_gid);
-    done = ::fchmod(fd, existing->st_mode & 07777) == 0;
-  }
-  const int saved_errno = errno;
-  if (::close(fd) != 0 && done) done = false;
-  if (!done || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error_number = done ? errno : saved_errno;
-    ::unlink(temporary.c_str());
-    return Fail(path, error_number, error);
-  }
-  return true;
-}
-
 }  // namespace
 
-bool WriteOutputFile(const std::string& path, std::string_view bytes, bool executable,
-                     std::string& error) {
-  std::string target = path;
+OutputFile::~OutputFile() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  if (!in_place_) ::unlink(temporary_.c_str());
+}
+
+void OutputFile::Keep(int error_number) {
+  if (error_number_ == 0) error_number_ = error_number;
+  buffer_.clear();
+}
+
+// Finds what `path_` names, following links, and opens what is written.
+void OutputFile::Open() {
+  opened_ = true;
+  std::string target = path_;
   for (int link = 0;; ++link) {
     if (const int stream = StreamOf(target); stream != kNoStream) {
-      return WriteAll(stream, bytes) || Fail(path, errno, error);
+      in_place_ = true;
+      stream_ = stream;
+      return;
     }
     struct stat info {};
     if (::lstat(target.c_str(), &info) != 0) {
-      if (errno != ENOENT) return Fail(path, errno, error);
-      return ReplaceFile(target, nullptr, bytes, executable, error);
+      if (errno != ENOENT) return Keep(errno);
+      break;
     }
-    if (S_ISREG(info.st_mode)) return ReplaceFile(target, &info, bytes, executable, error);
-    if (S_ISDIR(info.st_mode)) return Fail(path, EISDIR, error);
-    if (!S_ISLNK(info.st_mode)) break;
-    if (link == kMaxLinks) return Fail(path, ELOOP, error);
+    if (S_ISREG(info.st_mode)) {
+      has_existing_ = true;
+      existing_uid_ = info.st_uid;
+      existing_gid_ = info.st_gid;
+      existing_mode_ = info.st_mode & 07777;
+      break;
+    }
+    if (S_ISDIR(info.st_mode)) return Keep(EISDIR);
+    if (!S_ISLNK(info.st_mode)) {
+      // A device, a FIFO or a socket: written where it is, as it is, and
+      // opened only then, since opening a FIFO waits for its reader.
+      in_place_ = true;
+      target_ = std::move(target);
+      return;
+    }
+    if (link == kMaxLinks) return Keep(ELOOP);
     std::string next(PATH_MAX, '\0');
     const ssize_t size = ::readlink(target.c_str(), next.data(), next.size());
-    if (size < 0) return Fail(path, errno, error);
+    if (size < 0) return Keep(errno);
     next.resize(static_cast<std::size_t>(size));
     if (!next.starts_with('/')) next.insert(0, Directory(target) + "/");
     target = std::move(next);
   }
-  // A device, a FIFO or a socket: written where it is, as it is.
-  const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return Fail(path, errno, error);
-  const bool written = WriteAll(fd, bytes);
-  const int saved_errno = errno;
-  if (::close(fd) != 0 && written) return Fail(path, errno, error);
-  return written || Fail(path, saved_errno, error);
+  target_ = std::move(target);
+  fd_ = CreateTemporary(target_, executable_ ? 0777 : 0666, temporary_);
+  if (fd_ < 0) {
+    temporary_.clear();  // it may name another's file
+    Keep(errno);
+  }
+}
+
+void OutputFile::Flush() {
+  if (error_number_ == 0 && !WriteAll(fd_, buffer_)) Keep(errno);
+  buffer_.clear();
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  if (!opened_) Open();
+  if (error_number_ != 0) return;
+  buffer_ += bytes;
+  // Pieces are small: they go out in blocks.
+  constexpr std::size_t kBlock = 1 << 16;
+  if (!in_place_ && buffer_.size() >= kBlock) Flush();
+}
+
+bool OutputFile::Commit(std::string& error) {
+  if (!opened_) Open();
+  if (error_number_ == 0 && in_place_) {
+    fd_ = stream_ != kNoStream ? ::dup(stream_)
+                               : ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) Keep(errno);
+  }
+  if (error_number_ == 0) Flush();
+  if (error_number_ == 0 && !in_place_ && has_existing_) {
+    // Only root may give a file away; anyone else keeps the new file as
+    // their own, as an editor saving it would.
+    (void)!::fchown(fd_, existing_uid_, existing_gid_);
+    if (::fchmod(fd_, existing_mode_) != 0) Keep(errno);
+  }
+  if (fd_ >= 0) {
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) Keep(errno);
+  }
+  if (error_number_ == 0 && !in_place_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    Keep(errno);
+  }
+  if (error_number_ == 0) return true;
+  if (!in_place_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  return Fail(path_, error_number_, error);
 }
 
 }  // namespace tools

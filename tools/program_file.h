@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tools {
 
@@ -74,14 +75,45 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& error);
 // is standard output. False when either does not exist.
 bool SameFile(const std::string& a, const std::string& b);
 
-// Writes `bytes` to `path`, following symbolic links to their target. A
-// regular file is replaced whole, through a temporary file in its
-// directory renamed over it, keeping its mode (a hard link to it keeps the
-// old contents); a new file gets the umask's mode, with the run bits when
-// `executable`. A device, a FIFO or a standard stream (/dev/stdout,
-// /dev/fd/N) is written in place. False with `error` set on failure,
-// leaving no temporary file.
-bool WriteOutputFile(const std::string& path, std::string_view bytes, bool executable,
-                     std::string& error);
+// A file written a piece at a time and replaced only at Commit(), so that
+// it never holds part of what was meant. `path` is followed through
+// symbolic links to their target. A regular file is replaced whole,
+// through a temporary file in its directory that the pieces go to as they
+// come and that is renamed over it, keeping its mode (a hard link to it
+// keeps the old contents); a new file gets the umask's mode, with the run
+// bits when `executable`. A device, a FIFO or a standard stream
+// (/dev/stdout, /dev/fd/N) is written in place, so its bytes are held
+// until Commit(). Dropped without a Commit(), nothing is written and no
+// temporary file is left.
+class OutputFile {
+ public:
+  OutputFile(std::string path, bool executable) : path_(std::move(path)), executable_(executable) {}
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // A failure is kept for Commit() to report; the bytes after it are dropped.
+  void Write(std::string_view bytes);
+  // False with `error` set on failure, leaving no temporary file.
+  bool Commit(std::string& error);
+
+ private:
+  void Open();
+  void Flush();
+  void Keep(int error_number);
+
+  std::string path_;    // as given, for messages
+  std::string target_;  // the regular file renamed over
+  bool executable_;
+  bool opened_ = false;
+  int fd_ = -1;                // of the temporary file, or of the file written in place
+  bool in_place_ = false;      // a device, a FIFO or a stream: held until Commit()
+  int stream_ = -1;            // the stream's descriptor, when it is one
+  bool has_existing_ = false;  // the file replaced, whose mode and owner the new one takes
+  unsigned existing_uid_ = 0, existing_gid_ = 0, existing_mode_ = 0;
+  std::string temporary_;
+  std::string buffer_;
+  int error_number_ = 0;
+};
 
 }  // namespace tools

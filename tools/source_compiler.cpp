@@ -126,11 +126,14 @@ std::optional<int> ParseValue(std::string_view text) {
 
 class Compiler {
  public:
-  Compiler(std::string_view source, Diagnostics& diagnostics, SourceMap::Filling filling)
+  Compiler(std::string_view source, Diagnostics& diagnostics, SourceMap::Filling filling,
+           const PieceSink* pieces, bool skim = false)
       : source_(source),
         diagnostics_(diagnostics),
-        out_{std::string(), SourceMap(source, filling), {}},
-        windowed_(filling == SourceMap::Filling::kRecording) {}
+        out_{std::string(), SourceMap(source, filling), {}, {}},
+        pieces_(pieces),
+        windowed_(filling == SourceMap::Filling::kRecording || pieces != nullptr || skim),
+        skim_(skim) {}
 
   Compiled Run();
 
@@ -163,6 +166,12 @@ class Compiler {
                    std::initializer_list<std::string_view> allowed);
   void CheckName(const Directive& directive, std::size_t number);
   void Title(const Directive& directive, std::size_t number);
+  // Ends the title line, whose text is written, with 13 and `end`.
+  void EndTitleLine(int end);
+  // Reports a source that does not begin with @title and stands in a
+  // title of one blank, so that the findings after it are the author's
+  // own and not those of a heading read as the title.
+  void MissingTitle(std::size_t number);
   void Topic(const Directive& directive, std::size_t number);
   void End(const Directive& directive, std::size_t number);
   void Bytes(const Directive& directive, std::size_t number);
@@ -188,9 +197,9 @@ class Compiler {
     Report(diagnostics_, out_.map, Severity::kError, position, std::move(message));
   }
   // The document written so far, from document position base_ on: a
-  // recording compile, run only to place findings, drops each topic's
-  // bytes before the next heading, so that it never holds a second copy of
-  // the document.
+  // recording compile, run only to place findings, and one that hands its
+  // pieces out drop each topic's bytes before the next heading, so that
+  // neither holds the whole document.
   std::string& Document() { return out_.document; }
   std::size_t Size() const { return base_ + out_.document.size(); }
   char& At(std::size_t position) { return out_.document[position - base_]; }
@@ -212,11 +221,20 @@ class Compiler {
     }
   }
 
+  // Ends the piece held, handing it out when there is a taker.
+  void DropPiece() {
+    if (pieces_ != nullptr) (*pieces_)(Document(), base_, Written());
+    base_ = Size();
+    Document().clear();
+  }
+
   std::string_view source_;
   Diagnostics& diagnostics_;
   Compiled out_;
+  const PieceSink* pieces_;
   std::size_t base_ = 0;
   bool windowed_ = false;
+  bool skim_ = false;  // text lines are passed over
   State state_ = State::kBeforeTitle;
   bool stray_reported_ = false;  // text outside a topic, since the last directive
   OpenTopic topic_;
@@ -243,6 +261,7 @@ Compiled Compiler::Run() {
   if (state_ == State::kInTopic) FinishTopic({});
   CloseGap();
   EndGap(Size());
+  if (pieces_ != nullptr) DropPiece();
   return std::move(out_);
 }
 
@@ -260,7 +279,7 @@ std::string LowerCase(std::string_view word) {
 void Compiler::CompileLine(std::string_view line, std::size_t number) {
   if (!line.empty() && line[0] == '#') return;
   if (line.empty() || line[0] != '@') {
-    TextLine(line, number);
+    if (!skim_) TextLine(line, number);
     return;
   }
   stray_reported_ = false;
@@ -386,17 +405,25 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
     Error(number, ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut),
           "a code 13 here would end the title");
   }
+  EndTitleLine(end);
+}
+
+void Compiler::EndTitleLine(int end) {
   Written().title_end = Size();
   Written().gap_begin = Written().title_end + 2;
   Document() += static_cast<char>(kLineEnd);
   Document() += static_cast<char>(end);
 }
 
+void Compiler::MissingTitle(std::size_t number) {
+  Error(number, 1, "the source begins with its @title line");
+  state_ = State::kBeforeTopic;
+  Document() += ' ';
+  EndTitleLine(kLineFeed);
+}
+
 void Compiler::Topic(const Directive& directive, std::size_t number) {
-  if (state_ == State::kBeforeTitle) {
-    Error(number, 1, "the source begins with its @title line");
-    state_ = State::kBeforeTopic;
-  }
+  if (state_ == State::kBeforeTitle) MissingTitle(number);
   if (state_ == State::kInTopic) FinishTopic({});
   if (state_ == State::kClosedFile) {
     Error(number, 1, "nothing can follow a topic whose end marker is missing or ends the file");
@@ -412,10 +439,7 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
           "a heading needs its count byte and the byte after its 13: none is not allowed");
     return;
   }
-  if (windowed_) {
-    base_ = Size();
-    Document().clear();
-  }
+  if (windowed_) DropPiece();
   topic_ = OpenTopic{};
   topic_.heading = Size();
   topic_.heading_line = number;
@@ -426,6 +450,7 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   CheckName(directive, number);
   const std::size_t name =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
+  out_.names += From(name);
   const std::size_t cut = Find(kLineEnd, name);
   if (cut != std::string::npos) {
     Error(number,
@@ -505,10 +530,11 @@ void Compiler::TextLine(std::string_view line, std::size_t number) {
     // left without its heading is one mistake, however long.
     if (line.empty() || stray_reported_) return;
     stray_reported_ = true;
-    Error(number, 1,
-          state_ == State::kBeforeTitle
-              ? "the source begins with its @title line"
-              : "text outside a topic (a text line belongs after @topic)");
+    if (state_ == State::kBeforeTitle) {
+      MissingTitle(number);
+    } else {
+      Error(number, 1, "text outside a topic (a text line belongs after @topic)");
+    }
     return;
   }
   if (line.empty()) {
@@ -556,11 +582,11 @@ void Compiler::CheckReadBack(const TopicEnding& ending, std::size_t end_marker) 
     SetCount(static_cast<int>(std::max<std::size_t>(topic_.text_lines, 1)));
     return;
   }
-  TopicReader reader(Document(), topic_.text_begin - base_);
+  TopicReader reader(Document(), topic_.text_begin, base_);
   while (reader.NextRun()) {
   }
-  if (reader.Ended() && base_ + reader.Position() < end_marker + 1) {
-    ErrorAt(base_ + reader.Position() - 1,
+  if (reader.Ended() && reader.Position() < end_marker + 1) {
+    ErrorAt(reader.Position() - 1,
             "this code 17 ends the topic early (\\x11\\x11 is a pair that vanishes)");
     return;
   }
@@ -626,7 +652,8 @@ void SourceMap::Add(std::size_t begin, std::size_t line, std::size_t column,
 Place SourceMap::Locate(std::size_t position) const {
   if (filling_ == Filling::kOnDemand) {
     Diagnostics again;  // the first compile reported them already
-    stretches_ = std::move(Compiler(source_, again, Filling::kRecording).Run().map.stretches_);
+    stretches_ =
+        std::move(Compiler(source_, again, Filling::kRecording, nullptr).Run().map.stretches_);
     filling_ = Filling::kRecording;
   }
   auto after = std::upper_bound(stretches_.begin(), stretches_.end(), position,
@@ -642,17 +669,40 @@ Place SourceMap::Locate(std::size_t position) const {
   return {stretch.line, stretch.column + CountCharacters(content)};
 }
 
+Compiled SkimSource(std::string_view source) {
+  Diagnostics none;
+  return Compiler(source, none, SourceMap::Filling::kOnDemand, nullptr, true).Run();
+}
+
+namespace {
+
+// Points the names of `layout`'s topics into `names`.
+void NameTopics(DocumentLayout& layout, std::string_view names) {
+  std::size_t offset = 0;
+  for (TopicLayout& topic : layout.topics) {
+    const std::size_t size = topic.line_end - topic.heading - 2;
+    topic.name = names.substr(offset, size);
+    offset += size;
+  }
+}
+
+}  // namespace
+
 DocumentLayout Compiled::Layout() const {
   DocumentLayout layout = written;
-  for (TopicLayout& topic : layout.topics) {
-    topic.name =
-        std::string_view(document).substr(topic.heading + 1, topic.line_end - topic.heading - 2);
-  }
+  NameTopics(layout, names);
   return layout;
 }
 
-Compiled CompileSource(std::string_view source, Diagnostics& diagnostics) {
-  return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand).Run();
+DocumentLayout Compiled::TakeLayout() {
+  DocumentLayout layout = std::move(written);
+  written = {};
+  NameTopics(layout, names);
+  return layout;
+}
+
+Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const PieceSink* pieces) {
+  return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand, pieces).Run();
 }
 
 bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,17 +76,36 @@ struct Compiled {
   SourceMap map;
   // How the compiler laid `document` out as it wrote it: once no error was
   // found, what ReadLayout(document) gives, without reading it again. Its
-  // names are left empty, since a move may take `document` elsewhere.
+  // names are left empty, since a move may take them elsewhere.
   DocumentLayout written;
+  std::string names;  // the topics' names one after another
 
-  // `written`, its names pointing into `document`.
+  // `written`, its names pointing into `names`.
   DocumentLayout Layout() const;
+  // The same, leaving `written` empty: a large layout is not copied.
+  DocumentLayout TakeLayout();
 };
+
+// Takes the document a piece at a time: `piece` starts at document
+// position `base`, right after the piece before. `written` is the layout
+// so far, whole for the topics that begin before the piece's end, its
+// names left empty.
+using PieceSink =
+    std::function<void(std::string_view piece, std::size_t base, const DocumentLayout& written)>;
 
 // Compiles `source`. Findings go to `diagnostics`; the document is whole
 // only when no error was found. `map` refers into `source`, which must
-// outlive it.
-Compiled CompileSource(std::string_view source, Diagnostics& diagnostics);
+// outlive it. With `pieces`, the document goes there as it is written, the
+// title up to the first heading, then each topic up to the next heading,
+// and is not kept: memory stays a topic's, and `document` stays empty.
+Compiled CompileSource(std::string_view source, Diagnostics& diagnostics,
+                       const PieceSink* pieces = nullptr);
+
+// The topics' names, in order, that CompileSource(source) gives when it
+// finds no error, read from the directive lines alone: the text lines are
+// not lexed, so the layout's positions and counts are not the document's,
+// and no findings are made.
+Compiled SkimSource(std::string_view source);
 
 // The bytes of `content` in `mode`, as the compiler takes them; errors are
 // placed at `line`, with `column` the column of the content's first

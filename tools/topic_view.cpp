@@ -14,6 +14,7 @@ constexpr auto kTextWidth = static_cast<std::size_t>(help::kTextWidth);
 void DrawLine(std::string_view line, std::size_t width, bool& highlight,
               std::vector<ViewCell>& cells) {
   bool switch_on = false;
+  bool ruled = false;      // a rule fills the line: nothing after it shows
   std::size_t column = 0;  // 0-based, also past `width`
   for (const char c : line) {
     const auto byte = static_cast<std::uint8_t>(c);
@@ -24,9 +25,10 @@ void DrawLine(std::string_view line, std::size_t width, bool& highlight,
     }
     if (byte == help::kRuleMarker) {
       for (; column < kTextWidth; ++column) cells.push_back({help::kRuleGlyph, highlight, -1});
+      ruled = true;
       continue;
     }
-    if (width == 0 || column < width) cells.push_back({byte, highlight, -1});
+    if (!ruled && (width == 0 || column < width)) cells.push_back({byte, highlight, -1});
     ++column;
   }
 }

@@ -113,8 +113,13 @@ class Session {
       out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
       return kExitClean;
     }
+    OutputFile file(path, executable);
+    file.Write(bytes);
+    return Commit(file);
+  }
+  int Commit(OutputFile& file) {
     std::string error;
-    if (WriteOutputFile(path, bytes, executable, error)) return kExitClean;
+    if (file.Commit(error)) return kExitClean;
     err_ << "zedhelp: " << error << '\n';
     return kExitUsage;
   }
@@ -206,10 +211,16 @@ int Session::Compile(const Command& command) {
   InputFile source;
   if (!Read(path, source)) return kExitUsage;
   Diagnostics diagnostics;
-  const Compiled compiled = CheckSource(source.Bytes(), diagnostics);
+  // The document goes out as it is compiled; dropped, when an error stops
+  // it, it leaves nothing behind.
+  OutputFile output(command.output, false);
+  CheckSource(source.Bytes(), diagnostics,
+              [&output](std::string_view piece, std::size_t, const DocumentLayout&) {
+                output.Write(piece);
+              });
   const int status = Findings(diagnostics, command, path, source.Bytes());
   if (status != kExitClean && !command.force) return status;
-  return Write(command.output, compiled.document, false);
+  return Commit(output);
 }
 
 bool Session::OutputIsAnInput(const Command& command) {
@@ -253,6 +264,11 @@ int Session::Decompile(const Command& command) {
   InputFile file;
   if (!Read(path, file)) return kExitUsage;
   std::string_view document = file.Bytes();
+  if (KindOf(document) == InputKind::kSource) {
+    return FileError(path,
+                     "a help source, not a document: decompile takes a document or a "
+                     "packed program");
+  }
   std::string unpacked;
   if (!DocumentOf(path, document, unpacked)) return kExitFindings;
   const DocumentLayout layout = ReadLayout(document);
@@ -446,19 +462,34 @@ int Session::View(const Command& command) {
 
 }  // namespace
 
-Compiled CheckSource(std::string_view source, Diagnostics& diagnostics) {
-  Compiled compiled = CompileSource(source, diagnostics);
+void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& output) {
+  // The names, which the links, the search and the reach need first, come
+  // from a skim of the directive lines; the one compile then hands each
+  // topic to the checker as it is written, and on to `output`.
+  Compiled skim = SkimSource(source);
+  const DocumentLayout names = skim.TakeLayout();
+  DocumentChecker checker(names, skim.map, diagnostics);
+  const PieceSink check = [&](std::string_view piece, std::size_t base,
+                              const DocumentLayout& written) {
+    checker.Take(piece, base, written);
+    if (output) output(piece, base, written);
+  };
+  Compiled compiled = CompileSource(source, diagnostics, &check);
   if (diagnostics.ErrorCount() == 0) {
-    CheckDocument(compiled.document, compiled.Layout(), compiled.map, diagnostics);
-    return compiled;
+    const DocumentLayout layout = compiled.TakeLayout();
+    checker.Finish(layout);
+    return;
   }
   // The compiler goes on past its errors, so its document is checked too
   // and one run gives every finding. After an error its own layout may not
-  // be what the viewer reads, so the document is read again; where it
-  // cannot be read whole, the compiler's errors already say why.
-  const DocumentLayout layout = ReadLayout(compiled.document);
-  if (layout.fault.empty()) CheckDocument(compiled.document, layout, compiled.map, diagnostics);
-  return compiled;
+  // be what the viewer reads, so the document is compiled again whole and
+  // read the way the viewer reads it; where it cannot be read whole, the
+  // compiler's errors already say why. What the checker found meanwhile,
+  // from the compiler's layout, is dropped; `output` has had the document.
+  Diagnostics again;  // the first compile reported them already
+  const Compiled whole = CompileSource(source, again);
+  const DocumentLayout layout = ReadLayout(whole.document);
+  if (layout.fault.empty()) CheckDocument(whole.document, layout, skim.map, diagnostics);
 }
 
 void CheckBinary(std::string_view document, Diagnostics& diagnostics) {

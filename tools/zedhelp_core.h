@@ -17,9 +17,10 @@ inline constexpr int kExitFindings = 1;  // the input has errors
 inline constexpr int kExitUsage = 2;     // bad usage, or a file cannot be read or written
 
 // Everything `check` finds in source `source`: the compiler's errors and
-// what is wrong with the document it gives, in one run. Returns the
-// compiled document, whole only when no error was found.
-Compiled CheckSource(std::string_view source, Diagnostics& diagnostics);
+// what is wrong with the document it gives, in one run. The compiled
+// document goes to `output`, when given, a piece at a time, as
+// CompileSource(source) gives it; it is whole only when no error was found.
+void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& output = {});
 
 // Everything `check` finds in binary document `document`.
 void CheckBinary(std::string_view document, Diagnostics& diagnostics);

@@ -39,6 +39,9 @@ for name in "${names[@]}"; do
   log="$work/$name.log"
   status=0
   # -timeout: one input that runs for 10 s counts as a hang.
+  # timeout: a harness that does not end past its time (stuck at exit, say)
+  # fails the run instead of holding it.
+  timeout -k 10 $((seconds + 120)) \
   "$build/tests/fuzz/$name" -max_total_time="$seconds" -timeout=10 \
     -dict="$fuzz_dir/$name.dict" -artifact_prefix="$artifacts/$name-" \
     -print_final_stats=1 "$corpus" >"$log" 2>&1 || status=$?

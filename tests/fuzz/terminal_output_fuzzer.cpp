@@ -46,8 +46,10 @@ struct Wire {
   VTermScreen* screen = nullptr;
 };
 
+// Never destroyed: the reader thread runs until the process ends, and a
+// wire torn down by the static destructors would be written after its end.
 Wire& TheWire() {
-  static Wire wire;
+  static Wire& wire = *new Wire;
   return wire;
 }
 

@@ -15,7 +15,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);
   tools::Diagnostics check;
-  tools::CheckSource(source, check);
+  std::string pieces;
+  tools::CheckSource(
+      source, check,
+      [&pieces](std::string_view piece, std::size_t base, const tools::DocumentLayout&) {
+        if (base != pieces.size()) std::abort();
+        pieces += piece;
+      });
   tools::fuzz::ExpectPlacedIn(check, source);
   std::ostringstream printed;
   check.Print(printed, "fuzz.zhs");
@@ -37,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tools::Diagnostics diagnostics;
   const tools::Compiled compiled = tools::CompileSource(source, diagnostics);
+  // What compile writes is the compiler's document, errors or not.
+  if (pieces != compiled.document) std::abort();
   // The check runs the compiler first: it cannot find fewer errors.
   if (check.ErrorCount() < diagnostics.ErrorCount()) std::abort();
   if (diagnostics.ErrorCount() > 0) return 0;

@@ -131,4 +131,44 @@ TEST_F(FindTextUnitTest, TheListSaysHowManyAndWhenNotAllAreKept) {
   }
 }
 
+// The counter on the border says where a step went round: past the end
+// of every match, or only past the end of those the list could keep.
+TEST_F(FindTextUnitTest, TheCounterSaysWhetherAStepWentRoundEveryMatch) {
+  const struct {
+    std::int64_t matches;
+    int kept;
+    bool stopped;
+    help::FindNotice notice;
+    const char* counter;
+  } cases[] = {
+      {37, 37, false, help::FindNotice::kWrappedToStart, "match 1 of 37, continued from the start"},
+      {37, 37, false, help::FindNotice::kWrappedToEnd, "match 1 of 37, continued from the end"},
+      {5321, help::kKeptMatches, false, help::FindNotice::kWrappedToStart,
+       "match 1 of 5321, continued from the first listed"},
+      {5321, help::kKeptMatches, false, help::FindNotice::kWrappedToEnd,
+       "match 1 of 5321, continued from the last listed"},
+      {20, 20, true, help::FindNotice::kWrappedToStart,
+       "match 1 of 20, continued from the first listed"},
+  };
+  help::fixture::SetTopicLines(*state_, {"ab"});
+  state_->TopLine = 1;
+  help::SearchPhrase phrase;
+  phrase.Set("ab");
+  for (const auto& c : cases) {
+    console::memory::Reset();
+    find_->mark_count = help::FindInTopic(*state_, phrase, find_->marks);
+    find_->marks_on = true;
+    find_->opened = true;
+    find_->current = 0;
+    find_->notice = c.notice;
+    find_->results.match_count = c.matches;
+    find_->results.kept_count = c.kept;
+    find_->results.stopped = c.stopped;
+    help::DrawMatchMarks(*state_, *find_);
+    const std::string screen = Screen();
+    EXPECT_NE(screen.find(std::string(c.counter) + " "), std::string::npos) << c.counter << "\n"
+                                                                            << screen;
+  }
+}
+
 }  // namespace

@@ -224,6 +224,7 @@ TEST_F(TopicIndexTest, TabCompletesTheCommonBeginning) {
       {"lo", "Load"},  // of the names that begin with it, in the first one's letters
       {"loadi", "LOADING"}, {"topic", "Topic load"}, {"load", ""},  // nothing longer to add
       {"oad", ""},      // none begins with it, and all the matches share nothing
+      {"pic", ""},      // none begins with it: "Topic load" would replace the typed text
       {"loading", ""},  // nothing longer to add
       {"xyz", ""},
   };

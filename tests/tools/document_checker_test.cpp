@@ -63,6 +63,12 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "(line 4): the search for it stops here\n"},
       {"no HELP topic", "@title T\n@topic START\nx\n",
        "t.zhs:1:8: error: the document has no HELP topic, which the help key shows\n"},
+      // Without the title the first heading must not be read as the title,
+      // which would make the rest of the findings up.
+      {"no title before the topics", "@topic CONTENTS\n[HELP]\n@topic HELP\ny\n",
+       "t.zhs:1:1: error: the source begins with its @title line\n"},
+      {"text before the title", "hello\n\nmore\n@topic HELP\ny\n",
+       "t.zhs:1:1: error: the source begins with its @title line\n"},
       {"link pair over two lines", "@title T\n@topic HELP\nsee [HE\nLP] x\n",
        "t.zhs:3:5: error: the link pair spans lines: each pair stays on one line\n"
        "t.zhs:3:5: error: link to '': no topic has that name\n"},
@@ -181,7 +187,8 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
 // The search check against the search itself, on random documents whose
 // names and text are made of few letters and codes 16, so that names begin
 // one another and stand in text: a topic is reported exactly when the first
-// code 16 followed by its name, from position 1 on, is not its own heading.
+// code 16 followed by its name, from position 1 on, is not its own heading;
+// and the checker given the document a topic at a time finds the same.
 TEST(CheckBinary, FindsWhereEverySearchStops) {
   std::mt19937 random(2024);
   const auto pick = [&](std::string_view letters, int most) {
@@ -198,7 +205,10 @@ TEST(CheckBinary, FindsWhereEverySearchStops) {
     const int topics = std::uniform_int_distribution<int>(1, 6)(random);
     for (int topic = 0; topic < topics; ++topic) {
       document.append("\x10").append(pick("AB\x10", 4)).append("\x01\r\n");
-      document.append(pick("AB\x10 ", 12)).append("\x11\r\n");
+      // A closing byte 16 begins a name that goes on in the next topic.
+      const std::string closing = pick("\r\x10", 1);
+      document.append(pick("AB\x10 ", 12)).append("\x11").append(closing);
+      if (closing == "\r") document += '\n';
     }
     const tools::DocumentLayout layout = tools::ReadLayout(document);
     ASSERT_EQ(layout.fault, "");
@@ -224,6 +234,23 @@ TEST(CheckBinary, FindsWhereEverySearchStops) {
     }
     ASSERT_EQ(reported, expected) << round;
     stopped += static_cast<int>(expected.size());
+
+    // Taken a topic at a time, as a source is checked, a name that begins
+    // in the piece before its heading's is still found.
+    tools::Diagnostics in_pieces;
+    const tools::DocumentLocator locator(document);
+    tools::DocumentChecker checker(layout, locator, in_pieces);
+    std::size_t base = 0;
+    for (const tools::TopicLayout& topic : layout.topics) {
+      checker.Take(std::string_view(document).substr(base, topic.heading - base), base, layout);
+      base = topic.heading;
+    }
+    checker.Take(std::string_view(document).substr(base), base, layout);
+    checker.Finish(layout);
+    std::ostringstream whole, pieces;
+    diagnostics.Print(whole, "t");
+    in_pieces.Print(pieces, "t");
+    ASSERT_EQ(pieces.str(), whole.str()) << round;
   }
   EXPECT_GT(stopped, 500);  // the documents do make the search stop early
 }

@@ -150,7 +150,9 @@ class FileTest : public tools::testing::TestFolder {
   }
   bool Write(const std::string& name, const std::string& bytes, bool executable = false) const {
     std::string error;
-    const bool written = tools::WriteOutputFile(Path(name), bytes, executable, error);
+    tools::OutputFile file(Path(name), executable);
+    file.Write(bytes);
+    const bool written = file.Commit(error);
     EXPECT_TRUE(written) << error;
     return written;
   }
@@ -185,6 +187,26 @@ TEST_F(FileTest, AnExistingFileIsReplacedWholeKeepingItsMode) {
   EXPECT_EQ(Mode(Path("private.hlp")) & 07777, 0600u);
   EXPECT_EQ(Mode(Path("script")) & 07777, 0700u);
   EXPECT_EQ(Entries(), 2u);
+}
+
+// Written in pieces past the block that goes out at once, an output is
+// whole only once committed; dropped before, it leaves the old file alone.
+TEST_F(FileTest, AnOutputIsReplacedOnlyWhenCommitted) {
+  Make("out.hlp", "old");
+  const std::string piece(40000, 'x');
+  {
+    tools::OutputFile dropped(Path("out.hlp"), false);
+    for (int time = 0; time < 3; ++time) dropped.Write(piece);
+  }
+  EXPECT_EQ(ReadFile("out.hlp"), "old");
+  EXPECT_EQ(Entries(), 1u);
+  tools::OutputFile committed(Path("out.hlp"), false);
+  for (int time = 0; time < 3; ++time) committed.Write(piece);
+  EXPECT_EQ(ReadFile("out.hlp"), "old");
+  std::string error;
+  EXPECT_TRUE(committed.Commit(error)) << error;
+  EXPECT_EQ(ReadFile("out.hlp"), piece + piece + piece);
+  EXPECT_EQ(Entries(), 1u);
 }
 
 // The output's name gets the new file; another name of the old one keeps
@@ -244,7 +266,9 @@ TEST_F(FileTest, ADeviceIsWrittenInPlace) {
 TEST_F(FileTest, AFolderIsNoOutput) {
   fs::create_directories(dir_ / "folder");
   std::string error;
-  EXPECT_FALSE(tools::WriteOutputFile(Path("folder"), "x", false, error));
+  tools::OutputFile file(Path("folder"), false);
+  file.Write("x");
+  EXPECT_FALSE(file.Commit(error));
   EXPECT_EQ(error, "cannot write " + Path("folder") + ": Is a directory");
 }
 

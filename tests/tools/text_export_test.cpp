@@ -15,6 +15,7 @@ TEST(ExportText, WritesEveryTopicUnderItsName) {
       "@topic HELP\n"
       "See [MORE] and a {word}, *bright*.\n"
       "ab~\n"
+      "x~not shown\n"  // the rule fills the line, as on the screen
       "\n"
       "é \\x00 ☺ & " +
           std::string(80, 'x') +
@@ -37,6 +38,9 @@ TEST(ExportText, WritesEveryTopicUnderItsName) {
             "See MORE and a word, bright.\n"
             "ab" +
                 rule +
+                "\n"
+                "x" +
+                rule + "─" +
                 "\n"
                 "\n"
                 "é   ☺ & " +

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/tools/test_folder.h"
+#include "tools/source_compiler.h"
 
 namespace {
 
@@ -81,6 +82,13 @@ TEST_F(ZedhelpCommand, CompileStopsOnEveryErrorCheckFinds) {
     EXPECT_TRUE(fs::exists(Path("s.hlp"))) << source;
     fs::remove(Path("s.hlp"));
   }
+  // What --force writes is the compiler's document, once, also past an
+  // error of the compiler's own.
+  const std::string source = "@title T\n@topic HELP\n[NOWHERE]\n@topic X\ntab\there\n";
+  WriteFile("s.zhs", source);
+  EXPECT_EQ(Run("compile --force s.zhs -o s.hlp"), 0);
+  tools::Diagnostics diagnostics;
+  EXPECT_EQ(ReadFile("s.hlp"), tools::CompileSource(source, diagnostics).document);
   // Warnings are printed and do not stop it.
   WriteFile("w.zhs", "@title T\n@topic HELP\nx\n@topic LOST\ny\n");
   std::string errors;
@@ -155,6 +163,12 @@ TEST_F(ZedhelpCommand, PacksChecksAndUnpacksAProgram) {
   EXPECT_EQ(Run("unpack a.hlp -o c.hlp", &errors), 1);
   EXPECT_EQ(errors, "a.hlp: error: not a packed program: it has no ELF image\n");
   EXPECT_FALSE(fs::exists(Path("c.hlp")));
+  // A source read as a document would blame a title line it never had.
+  EXPECT_EQ(Run("decompile a.zhs -o c.zhs", &errors), 1);
+  EXPECT_EQ(errors,
+            "a.zhs: error: a help source, not a document: decompile takes a document or a "
+            "packed program\n");
+  EXPECT_FALSE(fs::exists(Path("c.zhs")));
 }
 
 TEST_F(ZedhelpCommand, PackRefusesWhatIsNotTheViewerOrADocument) {
