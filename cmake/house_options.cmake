@@ -12,11 +12,13 @@ endfunction()
 
 # The viewer must fit in the room before its document, so its code is built
 # for size, without exceptions or RTTI, and with unused sections collected.
+# It has one thread, so its function-local statics need no guards: the
+# guards' functions are all that would tie it to the C++ runtime library.
 function(zediru_viewer_options executable)
   foreach(target ${ARGV})
     target_compile_options(${target} PRIVATE
       $<$<NOT:$<BOOL:${ZEDIRU_SANITIZE}>>:-Os>
-      -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+      -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics
       -ffunction-sections -fdata-sections)
   endforeach()
   # One segment for code and read-only data: kept apart, each starts on a
