@@ -9,10 +9,10 @@
 #include "help/find_text.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "console/console.h"
+#include "console/rounding.h"
 #include "help/input_wait.h"
 #include "help/message_windows.h"
 #include "help/page_renderer.h"
@@ -182,9 +182,9 @@ FindResult Search(ViewState& state, FindState& find) {
       break;
     }
     if (bar) {
-      const auto cells =
-          static_cast<int>(std::floor(static_cast<double>(find.scan.Scanned()) * kListWidth /
-                                      static_cast<double>(find.scan.DocumentLength())));
+      const auto cells = static_cast<int>(
+          console::RoundDown(static_cast<double>(find.scan.Scanned()) * kListWidth /
+                             static_cast<double>(find.scan.DocumentLength())));
       if (cells != cells_shown) {
         cells_shown = cells;
         console::Locate(bar_row, kListLeft + 2);

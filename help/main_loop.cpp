@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "console/console.h"
+#include "console/rounding.h"
 #include "help/find_text.h"
 #include "help/goto_window.h"
 #include "help/input_wait.h"
@@ -83,8 +83,8 @@ int ThumbRow(const ViewState& state) {
   int track_lines = state.LineCount - kTextRows;
   if (track_lines < 1) track_lines = 1;
   const float ratio = static_cast<float>(state.TopLine - 1) / static_cast<float>(track_lines);
-  return static_cast<int>(
-      std::nearbyint(static_cast<double>(ratio) * (kTrackBottom - kTrackTop) + kTrackTop));
+  return static_cast<int>(console::RoundNearestEven(
+      static_cast<double>(ratio) * (kTrackBottom - kTrackTop) + kTrackTop));
 }
 
 void DrawGlyph(int row, int column, std::uint8_t glyph) {

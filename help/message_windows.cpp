@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "console/console.h"
+#include "console/rounding.h"
 #include "help/screen_layout.h"
 #include "mouse/mouse.h"
 
@@ -26,9 +26,9 @@ constexpr int kMaxForeground = 31;
 // What a window leaves set, so the next print into it starts on black.
 constexpr int kAfterWindowForeground = 0, kAfterWindowBackground = 7;
 
-int Nearest(float value) { return static_cast<int>(std::nearbyint(value)); }
+int Nearest(float value) { return static_cast<int>(console::RoundNearestEven(value)); }
 
-int BackgroundOf(float color) { return static_cast<int>(std::floor(color / 16)); }
+int BackgroundOf(float color) { return static_cast<int>(console::RoundDown(color / 16)); }
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -171,7 +171,7 @@ void WindowPrint(ViewState& state, std::string_view text) {
 
 void WindowPrintCentered(ViewState& state, std::string_view text) {
   const float room = (state.WindowRight - state.WindowLeft - 2) / 2;
-  const auto indent = static_cast<int>(std::floor(room - VisibleLength(text) / 2));
+  const auto indent = static_cast<int>(console::RoundDown(room - VisibleLength(text) / 2));
   if (indent < 0) {
     // The indent cannot be built: the trap takes it, and the row stays blank.
     RecordError(state, kIllegalFunctionCall);

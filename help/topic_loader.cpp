@@ -9,9 +9,9 @@
 #include "help/topic_loader.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "console/console.h"
+#include "console/rounding.h"
 #include "help/message_windows.h"
 #include "help/screen_layout.h"
 #include "help/topic_search.h"
@@ -56,9 +56,9 @@ class ProgressBar {
     highest_ = percentage;
     // In double: the float quotient of 20 by the divisor rounds up to 7.0,
     // where 20 % must give 6 cells.
-    const auto cells =
-        static_cast<int>(std::floor(static_cast<double>(std::min(percentage, kFullPercentage)) /
-                                    static_cast<double>(kProgressDivisor)));
+    const auto cells = static_cast<int>(
+        console::RoundDown(static_cast<double>(std::min(percentage, kFullPercentage)) /
+                           static_cast<double>(kProgressDivisor)));
     console::Locate(console::kKeep, kProgressColumn);
     console::SetColor(kProgressForeground);
     PrintRun(kProgressGlyph, cells);

@@ -4,9 +4,9 @@
 //
 // Registers travel as 16-bit signed values, as the viewer keeps them; the
 // driver sees the same bits unsigned.
-#include <cmath>
 #include <initializer_list>
 
+#include "console/rounding.h"
 #include "mouse/mouse.h"
 #include "mouse/mouse_machine.h"
 
@@ -65,7 +65,9 @@ bool ReportsDoubledColumns(std::int16_t mode) { return mode == 1 || mode == 7 ||
 
 // Single precision, rounded to the nearest whole number, ties to even (the
 // default rounding mode), as the driver's positions were always converted.
-std::int16_t RoundToCell(float value) { return static_cast<std::int16_t>(std::nearbyint(value)); }
+std::int16_t RoundToCell(float value) {
+  return static_cast<std::int16_t>(console::RoundNearestEven(value));
+}
 
 }  // namespace
 
