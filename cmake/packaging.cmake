@@ -12,7 +12,7 @@ documents written as plain text; a vim syntax file for them is included.")
 set(CPACK_PACKAGE_CONTACT "ZEDiru maintainers <zediru@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION doc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The libraries the programs link (ncurses, the C++ runtime for zedhelp),
+# The libraries the programs link (tinfo, the C++ runtime for zedhelp),
 # found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY zediru)

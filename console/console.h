@@ -3,7 +3,7 @@
 // keyboard and the bell.
 //
 // Two implementations stand behind this header, chosen at link time: the
-// terminal one (ncurses_console.cpp) shows the video page on a real terminal
+// terminal one (terminal_console.cpp) shows the video page on a real terminal
 // and decodes its input; the in-memory one (memory_console.cpp, see
 // memory_console.h) takes scripted input and lets tests read the page back.
 // Both share the page model (video_page.cpp) and the key decoder.

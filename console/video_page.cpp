@@ -15,6 +15,12 @@ Model& Get() { return the_model; }
 
 void Reset() {
   the_model = Model{};
+  the_model.row = the_model.column = 1;
+  the_model.cursor_visible = true;
+  the_model.cursor_start = 7;
+  the_model.cursor_stop = 8;
+  the_model.foreground = 7;
+  the_model.pointer_row = the_model.pointer_column = 1;
   for (int offset = 0; offset < kVideoPageBytes; offset += 2) {
     the_model.page[static_cast<std::size_t>(offset)] = ' ';
     the_model.page[static_cast<std::size_t>(offset) + 1] = 0x07;

@@ -14,24 +14,26 @@ namespace console::model {
 inline constexpr std::size_t kKeyQueueCapacity = 256;
 inline constexpr std::size_t kMouseQueueCapacity = 64;
 
+// All zero until Reset gives it its start values: a model of start values
+// would cost its 5 KB in the program file.
 struct Model {
-  std::array<std::uint8_t, kVideoPageBytes> page{};
+  std::array<std::uint8_t, kVideoPageBytes> page;
   // Rows changed since the last send (index 0 = row 1).
-  std::array<bool, kRows> row_changed{};
-  int row = 1, column = 1;
+  std::array<bool, kRows> row_changed;
+  int row, column;
   // Set after a write to the last cell of row 25: further text is dropped.
-  bool past_end = false;
-  bool cursor_visible = true;
-  int cursor_start = 7, cursor_stop = 8;
-  int foreground = 7, background = 0;
+  bool past_end;
+  bool cursor_visible;
+  int cursor_start, cursor_stop;
+  int foreground, background;
 
-  std::array<Key, kKeyQueueCapacity> keys{};
-  std::size_t key_head = 0, key_count = 0;
-  std::array<MouseReport, kMouseQueueCapacity> reports{};
-  std::size_t report_head = 0, report_count = 0;
+  std::array<Key, kKeyQueueCapacity> keys;
+  std::size_t key_head, key_count;
+  std::array<MouseReport, kMouseQueueCapacity> reports;
+  std::size_t report_head, report_count;
 
-  bool pointer_shown = false;
-  int pointer_row = 1, pointer_column = 1;
+  bool pointer_shown;
+  int pointer_row, pointer_column;
 };
 
 Model& Get();

@@ -7,7 +7,7 @@
 // each call tests for the driver afresh.
 //
 // Two stand-ins sit behind mouse_machine.h, chosen at link time: the
-// terminal's (ncurses_mouse.cpp), fed by the console's mouse reports, and
+// terminal's (terminal_mouse.cpp), fed by the console's mouse reports, and
 // an in-memory one for tests (memory_mouse.cpp, see memory_mouse.h).
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "console/glyphs.h"
 #include "e2e/fault_checks.h"
 #include "e2e/pty_screen.h"
+#include "e2e/terminal_type.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST(ConsoleTest, WithoutUtf8BoxesUseLineDrawingAndTheRestAscii) {
 
 TEST(ConsoleTest, PaletteColoursInTheTerminalsOrder) {
   PtyScreen screen;
-  StartProbe(screen);
+  StartProbe(screen, {"TERM=xterm-256color"});
   for (int foreground = 0; foreground < 16; ++foreground) {
     const e2e::Cell cell = screen.CellAt(9, 1 + foreground);
     EXPECT_TRUE(IsIndexed(cell.foreground, kAnsiIndex[foreground])) << foreground;
@@ -74,6 +75,27 @@ TEST(ConsoleTest, PaletteColoursInTheTerminalsOrder) {
   EXPECT_TRUE(IsIndexed(blinking.foreground, 11));
   EXPECT_TRUE(IsIndexed(blinking.background, 4));
   EXPECT_TRUE(IsIndexed(screen.CellAt(25, 1).background, 6));
+}
+
+// A direct-colour terminal would take the bright colours' numbers as RGB
+// values, nearly black.
+TEST(ConsoleTest, ADirectColourTerminalShowsTheColoursOf256Colours) {
+  PtyScreen direct, indexed;
+  StartProbe(direct, {"TERM=xterm-direct"});
+  StartProbe(indexed, {"TERM=xterm-256color"});
+  const auto same = [](const Colour& a, const Colour& b) {
+    return a.kind == b.kind && a.index == b.index && a.red == b.red && a.green == b.green &&
+           a.blue == b.blue;
+  };
+  for (const int row : {9, 25}) {
+    for (int column = 1; column <= 80; ++column) {
+      SCOPED_TRACE(testing::Message() << "row " << row << ", column " << column);
+      const e2e::Cell a = direct.CellAt(row, column), b = indexed.CellAt(row, column);
+      EXPECT_TRUE(same(a.foreground, b.foreground));
+      EXPECT_TRUE(same(a.background, b.background));
+      EXPECT_EQ(a.bold, b.bold);
+    }
+  }
 }
 
 TEST(ConsoleTest, WithEightColoursBrightIsBold) {
@@ -178,14 +200,18 @@ TEST(ConsoleTest, TheTerminalIsRestoredOnEveryWayOut) {
       {"SIGINT", nullptr, SIGINT, -1, SIGINT},
       {"SIGHUP", nullptr, SIGHUP, -1, SIGHUP},
       {"Ctrl-C", "\x03", 0, -1, SIGINT},
-      // Quit and suspend do nothing: the program is still there for ALT-X.
+      // Quit does nothing, and a suspend where no shell could resume the
+      // program (it leads its own session) goes on at once: the program is
+      // still there for ALT-X.
       {"Ctrl-\\ and Ctrl-Z, then ALT-X", "\x1c\x1a\x1bx", 0, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PtyScreen screen;
     StartProbe(screen);
-    ASSERT_TRUE(screen.AltScreen());
+    if (e2e::TerminalHas("smcup")) {
+      ASSERT_TRUE(screen.AltScreen());
+    }
     if (c.keys != nullptr) screen.Send(c.keys);
     if (c.signal_number != 0) kill(screen.Pid(), c.signal_number);
     int status = 0;

@@ -29,15 +29,16 @@ namespace e2e::fault {
 constexpr char kAltX[] = "\x1bx", kAltP[] = "\x1bp", kDown[] = "\x1b[B", kUp[] = "\x1b[A";
 
 // The terminal's modes are those from before the program, the alternate
-// screen is left and the cursor shown.
+// screen is left, the cursor shown and mouse tracking off.
 inline void ExpectTerminalRestored(PtyScreen& screen) {
   termios now{};
   ASSERT_TRUE(screen.ModesNow(now));
   EXPECT_TRUE(SameModes(screen.ModesBefore(), now)) << "terminal modes changed";
   EXPECT_TRUE(screen.WaitFor([](const PtyScreen& s) {
-    return !s.AltScreen() && s.CursorVisible();
+    return !s.AltScreen() && s.CursorVisible() && !s.MouseTracking();
   })) << "alternate screen "
-      << screen.AltScreen() << ", cursor " << screen.CursorVisible();
+      << screen.AltScreen() << ", cursor " << screen.CursorVisible() << ", mouse tracking "
+      << screen.MouseTracking();
 }
 
 // Waits for the program to end by `signal_number`, then checks the terminal.

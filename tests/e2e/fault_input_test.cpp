@@ -12,6 +12,7 @@
 
 #include "e2e/fault_checks.h"
 #include "e2e/pty_screen.h"
+#include "e2e/terminal_type.h"
 #include "e2e/test_program.h"
 #include "tests/help/stand_in_spooler.h"
 
@@ -187,6 +188,7 @@ TEST(FaultInputTest, AClosedTerminalEndsTheViewerWhereverItWaits) {
   const e2e::TestProgram program(HangupDocument());
   for (const bool sighup_ignored : {false, true}) {
     for (const Moment& moment : kMoments) {
+      if (moment.press && !e2e::TerminalHasMouse()) continue;
       SCOPED_TRACE(testing::Message() << moment.what << (sighup_ignored ? ", SIGHUP ignored" : ""));
       std::vector<std::string> argv;
       if (sighup_ignored) argv = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\" \"$@\""};

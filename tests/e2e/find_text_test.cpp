@@ -48,7 +48,8 @@ bool Marked(const PtyScreen& screen, int row, int column) {
 class FindTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(screen_.Start({program_.Path()}));
+    // The marks are told by their colour, as a 256-colour xterm shows it.
+    ASSERT_TRUE(screen_.Start({program_.Path()}, {"TERM=xterm-256color"}));
     ASSERT_TRUE(screen_.WaitForText("Start: an apple")) << screen_.Dump();
   }
 

@@ -61,7 +61,8 @@ TEST(FrameTest, BackdropAndStatusRowThenAltXRestoresTheTerminal) {
   const std::string status = StatusRow(title);
 
   PtyScreen screen;
-  ASSERT_TRUE(screen.Start({ZEDIRU_PROGRAM}, {}, Directory(ZEDIRU_PROGRAM)));
+  // The colours asked for are those of a 256-colour xterm.
+  ASSERT_TRUE(screen.Start({ZEDIRU_PROGRAM}, {"TERM=xterm-256color"}, Directory(ZEDIRU_PROGRAM)));
   ASSERT_TRUE(screen.WaitForText("Press ? for Help")) << screen.Dump();
 
   for (int column = 1; column <= 80; ++column) {

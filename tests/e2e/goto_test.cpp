@@ -10,6 +10,7 @@
 
 #include "e2e/fault_checks.h"
 #include "e2e/pty_screen.h"
+#include "e2e/terminal_type.h"
 #include "e2e/test_program.h"
 
 namespace {
@@ -76,6 +77,7 @@ TEST_F(GotoTest, ANameTheNameSearchMissesShowsItsOwnTopic) {
 }
 
 TEST_F(GotoTest, AClickOnARowGoesAndOneOutsideCloses) {
+  if (!e2e::TerminalHasMouse()) GTEST_SKIP() << e2e::TerminalType() << " has no mouse";
   Open();
   SendAndWait("k", "Go to a topic: 1 of 6");
   // The first row of the list is on row 5.
@@ -112,6 +114,8 @@ TEST_F(GotoTest, TypedCharactersCodePage437LacksAreRefused) {
 }
 
 TEST_F(GotoTest, AResizeWithTheWindowOpenRedrawsIt) {
+  // As the resize storm (fault_resize_test.cpp): libvterm's main screen.
+  if (!e2e::TerminalHas("smcup")) GTEST_SKIP() << e2e::TerminalType() << " reflows on resize";
   Open();
   SendAndWait("ke", "Go to a topic: 1 of 6");
   const std::string window = screen_.Dump();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e/pty_screen.h"
+#include "e2e/terminal_type.h"
 #include "e2e/test_program.h"
 
 namespace {
@@ -60,6 +61,20 @@ class NavigationTest : public ::testing::Test {
         << screen_.Dump();
   }
 
+  // The rest of a frame may still be on its way when its first rows have
+  // come: what a test checks after a wait, it waits for as well.
+  void ExpectCell(int row, int column, char32_t character) {
+    EXPECT_TRUE(screen_.WaitFor([&](const PtyScreen& s) {
+      return s.CellAt(row, column).character == character;
+    })) << "row "
+        << row << ", column " << column << screen_.Dump();
+  }
+
+  void ExpectThumbRow(int row) {
+    EXPECT_TRUE(screen_.WaitFor([&](const PtyScreen&) { return ThumbRow() == row; }))
+        << "thumb on row " << ThumbRow() << screen_.Dump();
+  }
+
   int ThumbRow() const {
     for (int row = 4; row <= 21; ++row) {
       if (screen_.CellAt(row, 76).character == U'█') return row;
@@ -80,19 +95,20 @@ class NavigationTest : public ::testing::Test {
 
 TEST_F(NavigationTest, FollowALinkAndComeBack) {
   Start();
-  EXPECT_EQ(screen_.CellAt(23, 5).character, U'─');
+  ExpectCell(23, 5, U'─');
   SendAndWait(kEnter, 3, "This is NEXT.");
-  EXPECT_NE(screen_.Row(2).find("NEXT"), std::string::npos);
-  EXPECT_EQ(screen_.CellAt(23, 5).character, U'◄');
+  EXPECT_TRUE(screen_.WaitFor(
+      [](const PtyScreen& s) { return s.Row(2).find("NEXT") != std::string::npos; }));
+  ExpectCell(23, 5, U'◄');
   SendAndWait(kBackspace, 3, "Start NEXT");
-  EXPECT_EQ(screen_.CellAt(23, 5).character, U'─');
+  ExpectCell(23, 5, U'─');
   screen_.Send(kAltX);
   ExpectExit(0);
 }
 
 TEST_F(NavigationTest, ScrollByLineAndPage) {
   Start();
-  EXPECT_EQ(ThumbRow(), 4);
+  ExpectThumbRow(4);
   SendAndWait(kDown, 3, "line 2");
   EXPECT_EQ(Text(screen_, 22, 4, 7), "line 21");
   SendAndWait(kPageDown, 3, "line 21");
@@ -100,7 +116,7 @@ TEST_F(NavigationTest, ScrollByLineAndPage) {
   // The last page ends with the last line, and the thumb is at the bottom.
   SendAndWait(kPageDown, 22, "line 60");
   EXPECT_EQ(Text(screen_, 3, 4, 7), "line 41");
-  EXPECT_EQ(ThumbRow(), 21);
+  ExpectThumbRow(21);
   SendAndWait(kPageUp, 3, "line 22");
   SendAndWait(kUp, 3, "line 21");
   EXPECT_EQ(Text(screen_, 22, 4, 7), "line 40");
@@ -109,6 +125,7 @@ TEST_F(NavigationTest, ScrollByLineAndPage) {
 }
 
 TEST_F(NavigationTest, ClickTheArrowsAndALink) {
+  if (!e2e::TerminalHasMouse()) GTEST_SKIP() << e2e::TerminalType() << " has no mouse";
   Start();
   SendAndWait(Click(22, 76), 3, "line 2");
   SendAndWait(Click(22, 76), 3, "line 3");
@@ -130,7 +147,7 @@ TEST_F(NavigationTest, ALinkToAMissingTopicComesBackToTheTopicBefore) {
   ASSERT_TRUE(screen_.WaitFor([](const PtyScreen& s) {
     return !s.Contains("Search string not found.") && s.Contains("Start NEXT");
   })) << screen_.Dump();
-  EXPECT_EQ(screen_.CellAt(23, 5).character, U'─');
+  ExpectCell(23, 5, U'─');
   // And the viewer goes on as before.
   SendAndWait(kEnter, 3, "This is NEXT.");
   screen_.Send(kAltX);
@@ -151,7 +168,7 @@ TEST_F(NavigationTest, HelpKeyShowsTheHelpTopic) {
   SendAndWait("?", 3, "Help text.");
   EXPECT_NE(screen_.CellAt(23, 7).character, U'?');
   SendAndWait(kBackspace, 3, "Start NEXT");
-  EXPECT_EQ(screen_.CellAt(23, 7).character, U'?');
+  ExpectCell(23, 7, U'?');
   screen_.Send(kAltX);
   ExpectExit(0);
 }

@@ -45,7 +45,10 @@ class PrintingTest : public ::testing::Test {
   // Starts the viewer with only the stand-in's directory on PATH.
   void Start() {
     ASSERT_TRUE(screen_.Start({program_.Path()}, {"PATH=" + spooler_.Directory()}));
-    ASSERT_TRUE(screen_.WaitForText("See OTHER")) << screen_.Dump();
+    // The whole first screen: the status row is its last row.
+    ASSERT_TRUE(screen_.WaitFor([](const PtyScreen& s) {
+      return s.Contains("See OTHER") && s.Row(25).find("Press ? for Help") != std::string::npos;
+    })) << screen_.Dump();
   }
 
   // One line down and back up. The viewer takes no key while it prints, so
@@ -79,7 +82,8 @@ TEST_F(PrintingTest, AltPSendsTheTopicToTheSpooler) {
   screen_.Send(kAltP);
   ScrollDownAndBack();
   EXPECT_EQ(spooler_.Printed(), StartPrintout());
-  EXPECT_EQ(screen_.Dump(), before);
+  EXPECT_TRUE(screen_.WaitFor([&](const PtyScreen& s) { return s.Dump() == before; }))
+      << screen_.Dump() << "was" << before;
   ExpectExit();
 }
 
@@ -89,7 +93,8 @@ TEST_F(PrintingTest, AFailingSpoolerLeavesTheViewerRunning) {
   const std::string before = screen_.Dump();
   screen_.Send(kAltP);
   ScrollDownAndBack();
-  EXPECT_EQ(screen_.Dump(), before);
+  EXPECT_TRUE(screen_.WaitFor([&](const PtyScreen& s) { return s.Dump() == before; }))
+      << screen_.Dump() << "was" << before;
   ExpectExit();
 }
 

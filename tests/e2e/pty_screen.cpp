@@ -24,6 +24,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "e2e/terminal_type.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -33,6 +35,7 @@ struct EmulatorCallbacks {
     auto* screen = static_cast<PtyScreen*>(user);
     if (prop == VTERM_PROP_ALTSCREEN) screen->alt_screen_ = value->boolean != 0;
     if (prop == VTERM_PROP_CURSORVISIBLE) screen->cursor_visible_ = value->boolean != 0;
+    if (prop == VTERM_PROP_MOUSE) screen->mouse_tracking_ = value->number != VTERM_PROP_MOUSE_NONE;
     return 1;
   }
   static int OnBell(void* user) {
@@ -69,7 +72,7 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     }
     env.push_back(entry);
   }
-  env.push_back("TERM=xterm-256color");
+  env.push_back("TERM=" + TerminalType());
   env.push_back("LANG=C.UTF-8");
   for (const std::string& change : extra) {
     const std::string name = change.substr(0, change.find('='));
@@ -183,6 +186,10 @@ bool PtyScreen::Start(const std::vector<std::string>& argv, const std::vector<st
   size.ws_col = static_cast<unsigned short>(columns_);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return false;
   if (tcgetattr(slave_, &modes_before_) != 0) return false;
+  // The child's standard streams share this open file, and so its flags.
+  if (non_blocking_ && fcntl(slave_, F_SETFL, fcntl(slave_, F_GETFL) | O_NONBLOCK) != 0) {
+    return false;
+  }
 
   // Everything the child needs is built before the fork.
   sanitizer_log_ = ::testing::TempDir() + "zediru_e2e_sanitizer";
@@ -323,6 +330,10 @@ std::string PtyScreen::Dump() const {
 }
 
 void PtyScreen::Resize(int rows, int columns) {
+  // The kernel tells the program nothing of a resize to the same size, so
+  // it sends no repaint; and libvterm, resizing its main screen, may drop
+  // half a UTF-8 character still on its way.
+  if (rows == rows_ && columns == columns_) return;
   rows_ = rows;
   columns_ = columns;
   vterm_set_size(vterm_, rows, columns);
@@ -338,5 +349,7 @@ void PtyScreen::Hangup() {
 }
 
 bool PtyScreen::ModesNow(termios& modes) const { return tcgetattr(slave_, &modes) == 0; }
+
+bool PtyScreen::NonBlockingNow() const { return (fcntl(slave_, F_GETFL) & O_NONBLOCK) != 0; }
 
 }  // namespace e2e

@@ -1,6 +1,6 @@
 // The end-to-end harness: runs a program in a pseudo-terminal (80x25 unless
 // asked otherwise), feeds what it writes into a real terminal emulator
-// (libvterm, as xterm-256color), and lets a test type at it, read its
+// (libvterm, an xterm), and lets a test type at it, read its
 // screen cell by cell and wait, with a deadline, for the screen to show
 // something or for the program to end.
 //
@@ -45,7 +45,7 @@ class PtyScreen {
   PtyScreen& operator=(const PtyScreen&) = delete;
 
   // Starts argv[0] (a path) in the terminal, in `cwd` when given, with
-  // the test's environment plus TERM=xterm-256color and LANG=C.UTF-8, then
+  // the test's environment plus TERM (TerminalType()) and LANG=C.UTF-8, then
   // `env`: "NAME=value" sets, a bare "NAME" removes. False when it could
   // not be started. In a sanitizer build the program's reports go to a
   // file, and one found when the screen goes away fails the test.
@@ -77,12 +77,18 @@ class PtyScreen {
   std::string Dump() const;  // every row, for failure messages
   bool AltScreen() const { return alt_screen_; }
   bool CursorVisible() const { return cursor_visible_; }
+  bool MouseTracking() const { return mouse_tracking_; }
   int Bells() const { return bells_; }
 
   // The terminal changes size, as when its window is resized.
   void Resize(int rows, int columns);
   // The terminal goes away (its master side is closed).
   void Hangup();
+
+  // Before Start: the program finds its terminal non-blocking, as some
+  // parent programs leave it. Whether it is so now, once it has started.
+  void LeaveNonBlocking() { non_blocking_ = true; }
+  bool NonBlockingNow() const;
 
   // The terminal's modes before the program started, and now.
   const termios& ModesBefore() const { return modes_before_; }
@@ -107,6 +113,8 @@ class PtyScreen {
   termios modes_before_{};
   bool alt_screen_ = false;
   bool cursor_visible_ = true;
+  bool mouse_tracking_ = false;
+  bool non_blocking_ = false;
   int bells_ = 0;
   std::string sanitizer_log_;  // the runtime adds ".<pid>"
 };

@@ -1,10 +1,10 @@
 // The terminal console's output: any video page, cursor and pointer, sent
-// through ncurses to a pseudo-terminal that is the process's own standard
+// through the console's screen writer to a pseudo-terminal that is the process's own standard
 // input and output (xterm-256color, UTF-8), and read back through a real
 // terminal emulator (libvterm).
 //
 // Whatever bytes the cells hold, the emulator's screen shows each cell's
-// glyph in its place, and the text between ncurses' own sequences holds no
+// glyph in its place, and the text between the writer's sequences holds no
 // DEL and no C1 control: no cell's character ever reaches the terminal as
 // a control or the start of an escape sequence.
 //
@@ -36,7 +36,7 @@ constexpr std::string_view kSentMark = "\x1b]7770;zediru-fuzz-sent\x07";
 constexpr auto kOutputDeadline = std::chrono::seconds(5);
 
 // The terminal's side of the pseudo-terminal, read all the time on a
-// thread of its own so that ncurses never blocks on a full buffer.
+// thread of its own so that the console never blocks on a full buffer.
 struct Wire {
   int master = -1;
   std::mutex lock;

@@ -27,8 +27,8 @@ for path in /usr/bin/ZEDIRU.exe /usr/bin/zedhelp \
     status=1
   fi
 done
-dpkg-deb -f "$package" Depends | grep -q libncurses || {
-  echo "the package does not depend on ncurses" >&2
+dpkg-deb -f "$package" Depends | grep -q libtinfo || {
+  echo "the package does not depend on the terminfo library (tinfo)" >&2
   status=1
 }
 [ $status -eq 0 ] && echo "$(basename "$package") holds every file"

@@ -10,9 +10,8 @@
 //               columns 17-24: blanks in 15 on backgrounds 0-7;
 //               column 25: "C" in 30 (14, blinking) on 1
 //   row 25      "probe ready", filled to column 80 with digits and a "Z"
-//               in the last cell, 0 on 3. Not one repeated character:
-//               ncurses then sends a repeat (REP), which libvterm 0.1.4
-//               ends one column too far when it reaches the last column.
+//               in the last cell, 0 on 3. Not one repeated character,
+//               so that the last cell is written as itself.
 //   rows 12-19  the event log: event n on row 12 + n % 8, as "#n key c9",
 //               "#n key x72" or "#n mouse 9,4,1"
 #include <cstdio>

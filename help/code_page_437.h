@@ -1,12 +1,13 @@
-// Code page 437: the Unicode character of every byte, as the PC's
-// character generator draws it (1-31 and 127 as their pictures). Byte 0 is
-// NUL and has no character of its own. Header-only data, the one table for
-// the screen and for the authoring tool, which writes documents as Unicode.
+// Code page 437, the document's character set: the Unicode character of
+// every byte, as the PC's character generator draws it (1-31 and 127 as
+// their pictures). Byte 0 is NUL and has no character of its own.
+// Header-only data of the document format, the one table for the screen
+// and for the authoring tool, which writes documents as Unicode.
 #pragma once
 
 #include <array>
 
-namespace console {
+namespace help {
 
 // clang-format off
 inline constexpr std::array<char16_t, 256> kCodePage437 = {
@@ -45,4 +46,4 @@ inline constexpr std::array<char16_t, 256> kCodePage437 = {
 };
 // clang-format on
 
-}  // namespace console
+}  // namespace help

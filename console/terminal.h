@@ -1,0 +1,92 @@
+// The terminal console's rooms and the state they share. Internal to
+// console/; the entry points of console.h are in terminal_console.cpp.
+//
+//   terminal_guard.cpp  the terminal's modes and the restore string, put
+//                       back on every way out, signals included
+//   screen_writer.cpp   the video page shown on the terminal, in the
+//                       fewest bytes (screen_writer.h)
+//   input_reader.cpp    the terminal's bytes decoded into the input queues
+//
+// The terminal is global state, so the console keeps it here, in one
+// struct, as the page model keeps the page.
+#pragma once
+
+#include <cstddef>
+
+#include "console/key_decoder.h"
+
+namespace console::terminal {
+
+struct State {
+  bool started = false;
+  bool utf8 = false;
+  bool mouse = false;
+
+  // Page changes not yet sent, and when the oldest was made.
+  bool unsent = false;
+  long oldest_change_ms = 0;
+
+  KeyDecoder decoder;
+  int suspend_character = -1;  // the terminal's, or -1
+  long last_byte_ms = 0;
+  bool hangup = false;
+  int wake[2] = {-1, -1};  // written by the SIGWINCH handler
+};
+
+State& Get();
+
+// The coarse clock in milliseconds: enough for a 33 ms frame and a 100 ms
+// ESC wait, and cheap enough to read on every page change.
+long NowMs();
+
+// --- the guard (terminal_guard.cpp) ---
+
+// xterm button-event tracking, any-motion tracking (so the pointer can
+// follow the mouse) and SGR coordinates, which have no 223-column limit.
+inline constexpr char kMouseOn[] = "\033[?1002h\033[?1003h\033[?1006h";
+inline constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l";
+
+// Saves the terminal's modes and file status flags; false when it has no
+// modes.
+[[nodiscard]] bool SaveModes();
+// Writes all of `bytes` to the terminal, waiting in poll whenever it takes
+// no more for now; false when the terminal has gone. Safe in a signal
+// handler.
+bool WriteAll(const char* bytes, std::size_t length);
+// Builds the restore string, and the string that enters the screen, from
+// terminfo; call once it is loaded.
+void BuildRestoreString(int lines);
+// Enters full-screen mode: alternate screen, mouse tracking.
+void EnterTerminal();
+// Arms the restore (at exit and on the terminating signals) and makes the
+// terminal blocking for the viewer's run.
+void InstallGuard();
+// Puts the saved modes and the restore string back, once; safe in a
+// signal handler.
+void RestoreTerminal();
+// Lets Ctrl-Z and SIGTSTP suspend the viewer: the terminal is restored
+// first, and on SIGCONT the screen is entered again in the modes in force
+// now, and painted whole. Call once the modes are set.
+void ArmSuspend();
+// Takes the console's handlers away again.
+void RemoveHandlers();
+void SetHandler(int signal_number, void (*handler)(int), int flags);
+
+// --- sending the screen (terminal_console.cpp, through screen_writer.h) ---
+
+// Sends the page when it or the cursor differ from what was sent.
+void SendIfNeeded();
+void Send();
+// Reads the terminal's size again; the next send paints the screen whole.
+void RepaintWhole();
+
+// --- the input reader (input_reader.cpp) ---
+
+// Waits up to `timeout_ms` (-1: as long as it takes) for input or a
+// resize, then takes in what came.
+void ReadTerminal(int timeout_ms);
+// Sets the modes the viewer reads the keyboard in; false when refused.
+[[nodiscard]] bool SetInputModes();
+void OnResize(int);
+
+}  // namespace console::terminal
