@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "help/document_format.h"
+#include "tools/name_search.h"
 
 namespace tools {
 namespace {
@@ -91,181 +91,6 @@ class NameTable {
   std::string names_;
 };
 
-// Every name, as the search looks for it (code 16 and the name), found in
-// one pass over the document: an Aho-Corasick automaton over the names.
-// Scanning each code 16 against the names that could follow it costs the
-// longest name at every code 16, which a long name beside a line of
-// arrows makes quadratic; the automaton never looks at a byte twice more
-// than its failure links allow.
-class NameMatcher {
- public:
-  static constexpr std::uint32_t kNone = UINT32_MAX;
-
-  // The names of `topics`, each for the first topic of that name.
-  explicit NameMatcher(const std::vector<TopicLayout>& topics) {
-    // A name branches off the names before it at most once: past the first
-    // child of each node, there is at most one edge a name.
-    edges_.resize(std::max<std::size_t>(16, std::bit_ceil(2 * topics.size())));
-    std::size_t bytes = 2;
-    for (const TopicLayout& topic : topics) bytes += topic.name.size();
-    nodes_.reserve(bytes);
-    nodes_.push_back({});  // the root
-    nodes_.push_back({});  // kMarker, the code 16 every name follows
-    nodes_[kMarker].depth = 1;
-    for (std::size_t index = 0; index < topics.size(); ++index) {
-      std::uint32_t node = kMarker;
-      for (const char c : topics[index].name) node = Grow(node, static_cast<std::uint8_t>(c));
-      if (nodes_[node].topic == kNone) nodes_[node].topic = static_cast<std::uint32_t>(index);
-    }
-    Link();
-  }
-
-  // Calls `found(topic, start)` once for each name, at the first place
-  // from document position 1 on where code 16 and that name stand. The
-  // document comes in pieces, `piece` starting at position `base`, in
-  // order: a name may stand across two of them.
-  template <typename Found>
-  void Scan(std::string_view piece, std::size_t base, Found found) {
-    std::size_t at = base == 0 ? 1 : 0;
-    while (at < piece.size()) {
-      if (state_ == 0) {
-        // Every name begins with the code 16: nothing else leaves the root.
-        at = piece.find(static_cast<char>(help::kHeadingMarker), at);
-        if (at == std::string_view::npos) return;
-      }
-      const auto byte = static_cast<std::uint8_t>(piece[at]);
-      std::uint32_t next = Child(state_, byte);
-      while (next == kNone && state_ != 0) {
-        state_ = nodes_[state_].fail;
-        next = Child(state_, byte);
-      }
-      state_ = next == kNone ? 0 : next;
-      for (std::uint32_t node = Unfound(state_); node != 0; node = Unfound(node)) {
-        nodes_[node].found = true;
-        found(nodes_[node].topic, base + at - nodes_[node].depth + 1);
-      }
-      ++at;
-    }
-  }
-
- private:
-  struct Node {
-    std::uint32_t fail = 0;
-    std::uint32_t output = 0;  // the nearest node down the failure links with a name
-    std::uint32_t topic = kNone;
-    std::uint32_t parent = 0;
-    std::uint32_t depth = 0;
-    // The first child made sits in the node: the nodes of a name are made
-    // one after another, so a walk along a heading's name reads them in
-    // order instead of probing the edges at random.
-    std::uint32_t first_child = kNone;
-    std::uint8_t first_byte = 0;
-    std::uint8_t byte = 0;
-    bool found = false;
-  };
-  struct Edge {
-    std::uint64_t key = UINT64_MAX;
-    std::uint32_t child = kNone;
-  };
-
-  static std::uint64_t Key(std::uint32_t node, std::uint8_t byte) {
-    return (static_cast<std::uint64_t>(node) << 8) | byte;
-  }
-  std::size_t Slot(std::uint64_t key) const {
-    const std::size_t mask = edges_.size() - 1;
-    std::size_t index = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-    while (edges_[index].key != key && edges_[index].key != UINT64_MAX) index = (index + 1) & mask;
-    return index;
-  }
-  std::uint32_t Child(std::uint32_t node, std::uint8_t byte) const {
-    if (node == 0) return byte == help::kHeadingMarker ? kMarker : kNone;
-    if (node == kMarker) return after_marker_[byte];
-    const Node& entry = nodes_[node];
-    if (entry.first_child == kNone) return kNone;
-    if (entry.first_byte == byte) return entry.first_child;
-    return edges_[Slot(Key(node, byte))].child;
-  }
-  std::uint32_t Grow(std::uint32_t node, std::uint8_t byte) {
-    const std::uint32_t existing = Child(node, byte);
-    if (existing != kNone) return existing;
-    const auto child = static_cast<std::uint32_t>(nodes_.size());
-    if (node == kMarker) {
-      after_marker_[byte] = child;
-    } else if (nodes_[node].first_child == kNone) {
-      nodes_[node].first_child = child;
-      nodes_[node].first_byte = byte;
-    } else {
-      edges_[Slot(Key(node, byte))] = {Key(node, byte), child};
-    }
-    Node grown;
-    grown.parent = node;
-    grown.depth = nodes_[node].depth + 1;
-    grown.byte = byte;
-    nodes_.push_back(grown);
-    return child;
-  }
-
-  // The failure and output links, breadth first: by depth, so that every
-  // node's parent and shorter suffixes are linked before it.
-  void Link() {
-    // A counting sort by depth.
-    std::vector<std::uint32_t> first_of_depth;
-    for (std::uint32_t node = 1; node < nodes_.size(); ++node) {
-      const std::size_t depth = nodes_[node].depth;
-      if (first_of_depth.size() < depth + 2) first_of_depth.resize(depth + 2, 0);
-      ++first_of_depth[depth + 1];
-    }
-    for (std::size_t depth = 1; depth < first_of_depth.size(); ++depth) {
-      first_of_depth[depth] += first_of_depth[depth - 1];
-    }
-    std::vector<std::uint32_t> order(nodes_.size() - 1);
-    for (std::uint32_t node = 1; node < nodes_.size(); ++node) {
-      order[first_of_depth[nodes_[node].depth]++] = node;
-    }
-    for (const std::uint32_t node : order) {
-      Node& entry = nodes_[node];
-      if (entry.parent != 0) {
-        std::uint32_t fail = nodes_[entry.parent].fail;
-        std::uint32_t next = Child(fail, entry.byte);
-        while (next == kNone && fail != 0) {
-          fail = nodes_[fail].fail;
-          next = Child(fail, entry.byte);
-        }
-        entry.fail = next == kNone ? 0 : next;
-      }
-      const Node& fail = nodes_[entry.fail];
-      entry.output = fail.topic != kNone ? entry.fail : fail.output;
-    }
-  }
-
-  // The first node from `node` down the output links whose name is not
-  // found yet, 0 when there is none. Found names are cut out of the
-  // chains on the way, so each is passed over only a few times.
-  std::uint32_t Unfound(std::uint32_t node) {
-    if (node != 0 && nodes_[node].topic != kNone && !nodes_[node].found) return node;
-    std::uint32_t next = nodes_[node].output;
-    while (next != 0 && nodes_[next].found) {
-      const std::uint32_t after = nodes_[next].output;
-      nodes_[node].output = after;
-      next = after;
-    }
-    return next;
-  }
-
-  // The node after a code 16 is where most of the scan stands: every arrow
-  // in text leads there, and mostly no further. Its children have a table
-  // of their own, in cache, rather than a probe into the edges.
-  static constexpr std::uint32_t kMarker = 1;
-  std::uint32_t state_ = 0;  // where the scan stands after the pieces so far
-  std::vector<Node> nodes_;
-  std::vector<Edge> edges_;
-  std::array<std::uint32_t, 256> after_marker_ = [] {
-    std::array<std::uint32_t, 256> none{};
-    none.fill(kNone);
-    return none;
-  }();
-};
-
 // Which byte of a run of `run` bytes, counted after `before` others, is
 // byte number `limit`; `run` when the run does not reach it.
 std::size_t CrossingOf(std::size_t before, std::size_t run, std::size_t limit) {
@@ -332,7 +157,7 @@ class DocumentChecker::Checker {
   // Names folded for "did you mean", made on the first link to no topic.
   std::unique_ptr<NameTable> folded_names_;
   std::size_t misspelling_searches_ = 0;
-  std::unique_ptr<NameMatcher> matcher_;
+  std::unique_ptr<NameSearch> search_;
   // The search's first match of each name, (topic, position): where it is
   // not the topic's heading, which may come in a later piece, reported
   // at the end.
@@ -343,7 +168,10 @@ void DocumentChecker::Checker::Start() {
   for (std::size_t index = 0; index < names_.topics.size(); ++index) {
     first_of_name_.Add(names_.topics[index].name, index);
   }
-  if (!names_.topics.empty()) matcher_ = std::make_unique<NameMatcher>(names_.topics);
+  std::vector<std::string_view> names;
+  names.reserve(names_.topics.size());
+  for (const TopicLayout& topic : names_.topics) names.push_back(topic.name);
+  search_ = std::make_unique<NameSearch>(names);
 }
 
 void DocumentChecker::Checker::Take(std::string_view piece, std::size_t base,
@@ -682,8 +510,7 @@ std::string DocumentChecker::Checker::Suggestion(std::string_view name) {
 // search for it stops early: at a code 16 in text, or at the heading of an
 // earlier topic whose name begins with it.
 void DocumentChecker::Checker::FindFirstMatches(std::string_view piece, std::size_t base) {
-  if (!matcher_) return;
-  matcher_->Scan(piece, base, [this](std::size_t target, std::size_t at) {
+  search_->Scan(piece, base, [this](std::size_t target, std::size_t at) {
     first_matches_.emplace_back(target, at);
   });
 }

@@ -41,23 +41,26 @@ bool ReadTopic(std::string_view document, TopicLayout& topic, std::string& fault
     fault = "the document ends inside a heading line";
     return false;
   }
-  std::size_t name_end = 0;
-  if (At(document, first_13 + 1) == kLineEnd) {
-    name_end = first_13;  // the count byte is 13
-    topic.line_end = first_13 + 1;
-  } else if (first_13 == topic.heading + 1) {
+  // The viewer's rule for where the name ends: the reader takes the name's
+  // bytes as one run, then the first 13 and the byte after it.
+  help::HeadingLineReader line;
+  if (first_13 > topic.heading + 1) {
+    line.TakeRun(static_cast<std::int64_t>(first_13 - topic.heading - 1),
+                 At(document, first_13 - 1));
+  }
+  line.Next(kLineEnd);
+  if (line.Next(At(document, first_13 + 1)) == help::HeadingLineReader::State::kBroken) {
     fault = "heading line without a name or a count byte";
     return false;
-  } else {
-    name_end = first_13 - 1;
-    topic.line_end = first_13;
   }
+  const std::size_t name_end = topic.heading + 1 + static_cast<std::size_t>(line.NameLength());
+  topic.line_end = name_end + 1;
   if (topic.line_end + 1 >= document.size()) {
     fault = "the document ends inside a heading line";
     return false;
   }
   topic.name = document.substr(topic.heading + 1, name_end - topic.heading - 1);
-  topic.count = At(document, name_end);
+  topic.count = line.Count();
   topic.text_begin = topic.line_end + 2;
 
   TopicReader reader(document, topic.text_begin);

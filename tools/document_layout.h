@@ -4,11 +4,11 @@
 // TopicScanner, the byte after each line end skipped unread), its end
 // marker and closing byte, and the bytes after it up to the next code 16.
 //
-// A heading line is code 16, the name, the count byte, 13 and one more
-// byte. Since a name ends only where the 13 stands, "16 A B 13 13" could
-// be name "A" with count "B" or name "AB" with count 13; the layout takes
-// the second, which is what the compiler writes for a 13-line topic. Both
-// readings are the same bytes, so decompiling either way gives them back.
+// A heading line is read by the viewer's own help::HeadingLineReader. Since
+// a name ends only where the 13 stands, "16 A B 13 13" could be name "A"
+// with count "B" or name "AB" with count 13; the viewer, and so the layout,
+// takes the second, which is what the compiler writes for a 13-line topic.
+// Both readings are the same bytes, so decompiling either way gives them back.
 #pragma once
 
 #include <cstddef>

@@ -1,16 +1,5 @@
-// Where the viewer's search lands for each link name of a document.
-//
-// The viewer looks for a name by reading the document in windows of
-// 16,000 bytes that start 15,900 bytes apart, from document position 1 on,
-// and takes the first byte 16 in the first window that holds it followed
-// by the whole name. So a name finds the first heading that begins with
-// it, and a longer name (past the windows' overlap) may miss a heading that
-// straddles two windows.
-//
-// Every name is looked for in one pass over the document, with an
-// Aho-Corasick automaton of the patterns "16 NAME": the pass costs the
-// document's length plus the bytes matched after each code 16, however
-// many names there are and however alike they look.
+// Where the viewer's search lands for each link name of a document: the
+// topic whose heading is the code 16 that NameSearch finds for the name.
 #pragma once
 
 #include <cstddef>

@@ -9,50 +9,39 @@
 #include <vector>
 
 #include "console/memory_console.h"
-#include "help/main_loop.h"
 #include "help/topic_index.h"
-#include "mouse/memory_mouse.h"
 #include "tests/help/fixture_document.h"
 #include "tests/help/fixture_keys.h"
+#include "tests/help/fixture_screen.h"
 
 namespace {
 
 using console::CharacterKey;
-using console::ExtendedKey;
 using console::Key;
 using console::memory::ScreenRow;
 using console::memory::ScreenText;
 using help::fixture::Join;
+using help::fixture::kAltG;
+using help::fixture::kAltX;
+using help::fixture::kBack;
+using help::fixture::kDown;
+using help::fixture::kEnter;
+using help::fixture::kEscape;
+using help::fixture::kTab;
 using help::fixture::TopicBytes;
 using help::fixture::Typed;
-
-const Key kAltG = ExtendedKey(console::kScanAltG);
-const Key kEnter = CharacterKey(console::kEnter);
-const Key kEscape = CharacterKey(console::kEscape);
-const Key kBack = CharacterKey(console::kBackspace);
-const Key kDown = ExtendedKey(console::kScanDown);
 
 bool Shows(int row, std::string_view text) {
   return ScreenRow(row).find(text) != std::string::npos;
 }
 
-class GotoWindowTest : public ::testing::Test {
+class GotoWindowTest : public help::fixture::ViewerTest {
  protected:
-  void SetUp() override {
-    console::memory::Reset();
-    mouse::memory::Reset();
-  }
-
   // Runs the viewer on the first topic until the script ends: 1 then, 0 on exit.
-  int Run(const std::string& topics, const std::vector<Key>& keys) {
-    file_ = std::make_unique<help::fixture::FixtureDocument>(*state_, "Title\r\n" + topics);
-    for (const Key& key : keys) console::memory::PushKey(key);
-    state_->StartTopic.Assign("START");
-    return help::MainLoop(*state_);
+  int RunFromStart(const std::string& topics, const std::vector<Key>& keys) {
+    Open(topics);
+    return Run("START", keys);
   }
-
-  std::unique_ptr<help::ViewState> state_ = help::fixture::NewViewState();
-  std::unique_ptr<help::fixture::FixtureDocument> file_;
 };
 
 const std::string kThreeTopics = TopicBytes("START", 1, "the start") +
@@ -60,7 +49,7 @@ const std::string kThreeTopics = TopicBytes("START", 1, "the start") +
                                  TopicBytes("Others", 1, "the others");
 
 TEST_F(GotoWindowTest, TheWindowListsEveryTopicAndFiltersAsTheReaderTypes) {
-  EXPECT_EQ(Run(kThreeTopics, Join({{kAltG}, Typed("ot")})), 1);
+  EXPECT_EQ(RunFromStart(kThreeTopics, Join({{kAltG}, Typed("ot")})), 1);
   EXPECT_TRUE(Shows(2, " Go to a topic: 2 of 3 ")) << ScreenRow(2);
   EXPECT_EQ(ScreenText(3, 8, 3), "ot ");
   EXPECT_EQ(ScreenText(5, 9, 6), "OTHER ");
@@ -74,14 +63,14 @@ TEST_F(GotoWindowTest, TheWindowListsEveryTopicAndFiltersAsTheReaderTypes) {
 }
 
 TEST_F(GotoWindowTest, EnterGoesAndBackspaceReturns) {
-  EXPECT_EQ(Run(kThreeTopics, Join({{kAltG}, Typed("others"), {kEnter}})), 1);
+  EXPECT_EQ(RunFromStart(kThreeTopics, Join({{kAltG}, Typed("others"), {kEnter}})), 1);
   EXPECT_EQ(state_->CurrentTopic, "Others");
   EXPECT_EQ(state_->HistoryDepth, 1);
   EXPECT_EQ(ScreenText(3, 4, 10), "the others");
   EXPECT_TRUE(Shows(2, " Others "));
 
   SetUp();
-  EXPECT_EQ(Run(kThreeTopics, Join({{kAltG}, Typed("oth"), {kDown, kEnter, kBack}})), 1);
+  EXPECT_EQ(RunFromStart(kThreeTopics, Join({{kAltG}, Typed("oth"), {kDown, kEnter, kBack}})), 1);
   EXPECT_EQ(state_->CurrentTopic, "START");
   EXPECT_EQ(state_->HistoryDepth, 0);
   EXPECT_EQ(ScreenText(3, 4, 9), "the start");
@@ -102,13 +91,13 @@ TEST_F(GotoWindowTest, NamesTheNameSearchMissesGoToTheTopicListed) {
   };
   for (const auto& c : cases) {
     SetUp();
-    EXPECT_EQ(Run(topics, c.keys), 1);
+    EXPECT_EQ(RunFromStart(topics, c.keys), 1);
     EXPECT_EQ(ScreenText(3, 4, 8), c.text);
   }
 }
 
 TEST_F(GotoWindowTest, TabCompletesWhatTheListedNamesShare) {
-  EXPECT_EQ(Run(kThreeTopics, Join({{kAltG}, Typed("ot"), {CharacterKey(console::kTab)}})), 1);
+  EXPECT_EQ(RunFromStart(kThreeTopics, Join({{kAltG}, Typed("ot"), {kTab}})), 1);
   EXPECT_EQ(ScreenText(3, 8, 6), "OTHER ");
   EXPECT_TRUE(Shows(2, " Go to a topic: 2 of 3 "));
   EXPECT_TRUE(console::memory::Beeps().empty());
@@ -116,7 +105,7 @@ TEST_F(GotoWindowTest, TabCompletesWhatTheListedNamesShare) {
 
 TEST_F(GotoWindowTest, WaysOut) {
   // ESC: the page as it was, nothing pushed.
-  EXPECT_EQ(Run(kThreeTopics, {kAltG, CharacterKey('x'), kEscape}), 1);
+  EXPECT_EQ(RunFromStart(kThreeTopics, {kAltG, CharacterKey('x'), kEscape}), 1);
   EXPECT_EQ(state_->CurrentTopic, "START");
   EXPECT_EQ(state_->HistoryDepth, 0);
   EXPECT_EQ(ScreenText(3, 4, 12), "the start   ");
@@ -127,18 +116,18 @@ TEST_F(GotoWindowTest, WaysOut) {
 
   // ALT-X: the viewer ends from the window as from the page.
   SetUp();
-  EXPECT_EQ(Run(kThreeTopics, {kAltG, ExtendedKey(console::kScanAltX)}), 0);
+  EXPECT_EQ(RunFromStart(kThreeTopics, {kAltG, kAltX}), 0);
   EXPECT_EQ(ScreenRow(3), std::string(80, ' '));
 
   // ENTER with nothing listed beeps and stays.
   SetUp();
-  EXPECT_EQ(Run(kThreeTopics, Join({{kAltG}, Typed("zz"), {kEnter}})), 1);
+  EXPECT_EQ(RunFromStart(kThreeTopics, Join({{kAltG}, Typed("zz"), {kEnter}})), 1);
   EXPECT_EQ(console::memory::Beeps().size(), 1u);
   EXPECT_TRUE(Shows(2, " Go to a topic: 0 of 3 "));
 }
 
 TEST_F(GotoWindowTest, ADocumentWithOnlyTheStartTopic) {
-  EXPECT_EQ(Run(TopicBytes("START", 1, "alone"), {kAltG, kEnter}), 1);
+  EXPECT_EQ(RunFromStart(TopicBytes("START", 1, "alone"), {kAltG, kEnter}), 1);
   EXPECT_EQ(state_->CurrentTopic, "START");
   EXPECT_EQ(state_->HistoryDepth, 1);
 }
@@ -148,7 +137,7 @@ TEST_F(GotoWindowTest, TheBoundOnNamesIsSaidOnScreen) {
   std::string topics = TopicBytes("START", 1, "s");
   const std::string one = TopicBytes("A", 1, "");
   for (int topic = 0; topic < help::TopicIndex::kMaxNames + 1; ++topic) topics += one;
-  file_ = std::make_unique<help::fixture::FixtureDocument>(*state_, "Title\r\n" + topics);
+  Open(topics);
   EXPECT_EQ(help::RunGotoWindow(*state_).outcome, help::GotoChoice::Outcome::kEnded);
   const std::string note = " only the first " + std::to_string(help::TopicIndex::kMaxNames) +
                            " of " + std::to_string(help::TopicIndex::kMaxNames + 2) +

@@ -17,23 +17,24 @@
 #include "help/screen_layout.h"
 #include "help/startup.h"
 #include "help/texts.h"
-#include "mouse/memory_mouse.h"
 #include "tests/help/fixture_document.h"
+#include "tests/help/fixture_keys.h"
+#include "tests/help/fixture_screen.h"
 
 namespace {
 
 using namespace std::string_literals;
 using console::Key;
+using help::fixture::kAltX;
+using help::fixture::kDown;
+using help::fixture::kEnter;
+using help::fixture::kPageDown;
+using help::fixture::kPageUp;
+using help::fixture::kTab;
+using help::fixture::kUp;
 using help::fixture::TopicBytes;
 
-const Key kAltX = console::ExtendedKey(console::kScanAltX);
-const Key kEnter = console::CharacterKey(console::kEnter);
 const Key kAnyKey = console::CharacterKey('x');
-const Key kTab = console::CharacterKey(console::kTab);
-const Key kDown = console::ExtendedKey(console::kScanDown);
-const Key kUp = console::ExtendedKey(console::kScanUp);
-const Key kPageDown = console::ExtendedKey(console::kScanPageDown);
-const Key kPageUp = console::ExtendedKey(console::kScanPageUp);
 
 using VideoPage = std::array<std::uint8_t, console::kVideoPageBytes>;
 
@@ -109,13 +110,8 @@ SparseProgramFile::Piece Document(std::string bytes) {
   return {help::kImageLimit, std::move(bytes)};
 }
 
-class HostileDocumentTest : public ::testing::Test {
+class HostileDocumentTest : public help::fixture::ScreenTest {
  protected:
-  void SetUp() override {
-    console::memory::Reset();
-    mouse::memory::Reset();
-  }
-
   // Starts the viewer on the program file at `path` with the command tail
   // `tail`, types `keys` and runs it until it ends; its exit status. The
   // start-up drops one key typed before it, so the script begins with one.
@@ -143,7 +139,6 @@ class HostileDocumentTest : public ::testing::Test {
     return false;
   }
 
-  std::unique_ptr<help::ViewState> state_ = help::fixture::NewViewState();
   VideoPage frame_{};  // the screen as the start-up left it
 };
 

@@ -1,9 +1,6 @@
 // The list window on the in-memory console and mouse: its look, the
 // selection's moves and scrolling, what comes back to the caller for each
 // key and click, and the line inside it.
-//
-// Mouse states are in driver units, 8 to a cell from 0; each poll takes
-// the next one, the last one stays.
 #include "help/list_window.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +9,7 @@
 #include <vector>
 
 #include "console/memory_console.h"
-#include "mouse/memory_mouse.h"
-#include "tests/help/fixture_document.h"
+#include "tests/help/fixture_screen.h"
 
 namespace {
 
@@ -47,13 +43,8 @@ std::vector<std::string> Numbered(int count) {
   return names;
 }
 
-class ListWindowTest : public ::testing::Test {
+class ListWindowTest : public help::fixture::ScreenTest {
  protected:
-  void SetUp() override {
-    console::memory::Reset();
-    mouse::memory::Reset();
-  }
-
   void Show(std::vector<std::string> names, help::LineEditor* line = nullptr) {
     items_.names = std::move(names);
     window_.title = "Pick one";
@@ -64,20 +55,6 @@ class ListWindowTest : public ::testing::Test {
     help::DrawListWindow(*state_, window_);
   }
 
-  // Keys, each with the idle mouse state its poll takes.
-  static void Type(std::initializer_list<Key> keys) {
-    for (const Key key : keys) {
-      console::memory::PushKey(key);
-      mouse::memory::PushState({});
-    }
-  }
-  static void Click(int row, int column) {
-    const auto x = static_cast<std::uint16_t>((column - 1) * 8);
-    const auto y = static_cast<std::uint16_t>((row - 1) * 8);
-    mouse::memory::PushState({x, y, 1});
-    mouse::memory::PushState({x, y, 0});
-  }
-
   ListEvent Take() { return help::TakeListInput(*state_, window_, key_); }
 
   // The text of item row `row` (0-based) without the blank before it.
@@ -85,7 +62,6 @@ class ListWindowTest : public ::testing::Test {
     return ScreenText(first_item_row + row, 9, length);
   }
 
-  std::unique_ptr<help::ViewState> state_ = help::fixture::NewViewState();
   Items items_;
   ListWindow window_;
   Key key_;

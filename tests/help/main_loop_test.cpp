@@ -2,10 +2,6 @@
 // scrolling and paging with their limits, the history, link selection and
 // following, the help topic, clicks, a key and a button in one poll, a
 // missing topic, and the ways out.
-//
-// Mouse states are in driver units, 8 to a cell from 0; each poll takes
-// the next one. A key pass polls once, so a test that clicks after keys
-// gives each key an idle state (Type) to keep the two scripts in step.
 #include "help/main_loop.h"
 
 #include <gtest/gtest.h>
@@ -18,30 +14,31 @@
 #include "mouse/memory_mouse.h"
 #include "tests/help/fixture_document.h"
 #include "tests/help/fixture_keys.h"
+#include "tests/help/fixture_screen.h"
 
 namespace {
 
 using console::CharacterKey;
-using console::ExtendedKey;
 using console::Key;
 using console::memory::Attribute;
 using console::memory::Character;
 using console::memory::ScreenText;
 using help::fixture::Join;
+using help::fixture::kAltX;
+using help::fixture::kBack;
+using help::fixture::kDown;
+using help::fixture::kEnter;
+using help::fixture::kLeft;
+using help::fixture::kPageDown;
+using help::fixture::kPageUp;
+using help::fixture::kRight;
+using help::fixture::kShiftTab;
+using help::fixture::kTab;
+using help::fixture::kUp;
 using help::fixture::TopicBytes;
 
-const Key kTabKey = CharacterKey(console::kTab);
-const Key kShiftTabKey = ExtendedKey(console::kScanShiftTab);
-const Key kEnterKey = CharacterKey(console::kEnter);
-const Key kBackKey = CharacterKey(console::kBackspace);
 const Key kHelpKey = CharacterKey('?');
-const Key kDownKey = ExtendedKey(console::kScanDown);
-const Key kUpKey = ExtendedKey(console::kScanUp);
-const Key kPageDownKey = ExtendedKey(console::kScanPageDown);
-const Key kPageUpKey = ExtendedKey(console::kScanPageUp);
-const Key kAltXKey = ExtendedKey(console::kScanAltX);
 
-constexpr std::uint16_t kLeft = 1, kRight = 2;
 constexpr std::uint8_t kPlainLink = 0x1E, kSelectedLink = 0x5E;  // 14 on 1, 14 on 5
 
 // "line 1" to "line `count`", with `extra` appended to the line it names.
@@ -71,38 +68,8 @@ std::vector<Key> Repeat(int count, Key key) {
   return std::vector<Key>(static_cast<std::size_t>(count), key);
 }
 
-class MainLoopTest : public ::testing::Test {
+class MainLoopTest : public help::fixture::ViewerTest {
  protected:
-  void SetUp() override {
-    console::memory::Reset();
-    mouse::memory::Reset();
-  }
-
-  void Open(const std::string& topics) {
-    file_ = std::make_unique<help::fixture::FixtureDocument>(*state_, "Title\r\n" + topics);
-  }
-
-  // Runs the viewer on `start` until the script ends: 1 then, 0 on exit.
-  int Run(const std::string& start, const std::vector<Key>& keys = {}) {
-    for (const Key& key : keys) console::memory::PushKey(key);
-    state_->StartTopic.Assign(start);
-    return help::MainLoop(*state_);
-  }
-
-  // A key, with the idle mouse state its pass takes.
-  static void Type(Key key) {
-    console::memory::PushKey(key);
-    mouse::memory::PushState({});
-  }
-  static void Mouse(int row, int column, std::uint16_t buttons) {
-    mouse::memory::PushState({static_cast<std::uint16_t>((column - 1) * 8),
-                              static_cast<std::uint16_t>((row - 1) * 8), buttons});
-  }
-  static void Click(int row, int column, std::uint16_t button = kLeft) {
-    Mouse(row, column, button);
-    Mouse(row, column, 0);
-  }
-
   // The text area shows lines `top` on of "line n" text.
   void ExpectPage(int top, int line_count) const {
     for (int row = 3; row <= 22; ++row) {
@@ -125,9 +92,6 @@ class MainLoopTest : public ::testing::Test {
     }
     return thumb;
   }
-
-  std::unique_ptr<help::ViewState> state_ = help::fixture::NewViewState();
-  std::unique_ptr<help::fixture::FixtureDocument> file_;
 };
 
 TEST_F(MainLoopTest, DrawsTheTopicAndItsFurniture) {
@@ -167,22 +131,22 @@ TEST_F(MainLoopTest, ScrollsByLineAndPageWithinTheTopic) {
     int top_line;
   };
   const Case cases[] = {
-      {"down a line", 30, {kDownKey}, 2},
-      {"down and up", 30, {kDownKey, kDownKey, kUpKey}, 2},
-      {"no line above the first", 30, {kUpKey}, 1},
-      {"down to the last page and no further", 22, Repeat(5, kDownKey), 3},
-      {"a short topic does not scroll", 7, {kDownKey, kDownKey}, 1},
-      {"page down", 100, {kPageDownKey}, 20},
+      {"down a line", 30, {kDown}, 2},
+      {"down and up", 30, {kDown, kDown, kUp}, 2},
+      {"no line above the first", 30, {kUp}, 1},
+      {"down to the last page and no further", 22, Repeat(5, kDown), 3},
+      {"a short topic does not scroll", 7, {kDown, kDown}, 1},
+      {"page down", 100, {kPageDown}, 20},
       {"page down stops at the last page", 100,
-       Join({Repeat(3, kPageDownKey), Repeat(12, kDownKey), {kPageDownKey}}), 81},
+       Join({Repeat(3, kPageDown), Repeat(12, kDown), {kPageDown}}), 81},
       {"and stays there", 100,
-       Join({Repeat(3, kPageDownKey), Repeat(12, kDownKey), {kPageDownKey, kPageDownKey}}), 81},
-      {"page up from line 10", 100, Join({Repeat(9, kDownKey), {kPageUpKey}}), 1},
-      {"page up from line 30", 100, Join({{kPageDownKey}, Repeat(10, kDownKey), {kPageUpKey}}), 11},
-      {"page up on the first page", 100, {kPageUpKey}, 1},
-      {"page down on a short topic", 10, {kPageDownKey}, 1},
-      {"page up on a short topic", 10, {kPageUpKey}, 1},
-      {"page down then line up", 100, {kPageDownKey, kUpKey}, 19},
+       Join({Repeat(3, kPageDown), Repeat(12, kDown), {kPageDown, kPageDown}}), 81},
+      {"page up from line 10", 100, Join({Repeat(9, kDown), {kPageUp}}), 1},
+      {"page up from line 30", 100, Join({{kPageDown}, Repeat(10, kDown), {kPageUp}}), 11},
+      {"page up on the first page", 100, {kPageUp}, 1},
+      {"page down on a short topic", 10, {kPageDown}, 1},
+      {"page up on a short topic", 10, {kPageUp}, 1},
+      {"page down then line up", 100, {kPageDown, kUp}, 19},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,7 +171,7 @@ TEST_F(MainLoopTest, ThumbRowFollowsTheTopLine) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.downs << " down");
     SetUp();
     Open(Topic("START", c.lines, NumberedLines(c.lines)));
-    EXPECT_EQ(Run("START", Repeat(c.downs, kDownKey)), 1);
+    EXPECT_EQ(Run("START", Repeat(c.downs, kDown)), 1);
     EXPECT_EQ(state_->TopLine, c.top_line);
     EXPECT_EQ(ThumbRow(), c.thumb_row);
   }
@@ -248,7 +212,7 @@ TEST_F(MainLoopTest, HistoryKeepsTwentyEarlierTopicsAndTheStart) {
     SCOPED_TRACE(testing::Message() << c.enters << " ENTER, " << c.backs << " BACKSPACE");
     SetUp();
     Open(TopicChain());
-    EXPECT_EQ(Run("T00", Join({Repeat(c.enters, kEnterKey), Repeat(c.backs, kBackKey)})), 1);
+    EXPECT_EQ(Run("T00", Join({Repeat(c.enters, kEnter), Repeat(c.backs, kBack)})), 1);
     EXPECT_EQ(state_->CurrentTopic, c.current);
     EXPECT_EQ(state_->HistoryDepth, c.depth);
     EXPECT_EQ(state_->HistoryStack[0], "T00");
@@ -279,13 +243,13 @@ TEST_F(MainLoopTest, TabAndShiftTabWrapAroundTheLinks) {
   };
   const Case cases[] = {
       {"the first link to start with", three_links, {}, 1},
-      {"TAB to the next", three_links, {kTabKey}, 2},
-      {"TAB past the last wraps to the first", three_links, Repeat(3, kTabKey), 1},
-      {"Shift-TAB on the first wraps to the last", three_links, {kShiftTabKey}, 3},
-      {"TAB and back", three_links, {kTabKey, kShiftTabKey}, 1},
-      {"no links: TAB", "no links", {kTabKey}, 0},
-      {"no links: Shift-TAB", "no links", {kShiftTabKey}, 0},
-      {"no links: ENTER follows nothing", "no links", {kEnterKey}, 0},
+      {"TAB to the next", three_links, {kTab}, 2},
+      {"TAB past the last wraps to the first", three_links, Repeat(3, kTab), 1},
+      {"Shift-TAB on the first wraps to the last", three_links, {kShiftTab}, 3},
+      {"TAB and back", three_links, {kTab, kShiftTab}, 1},
+      {"no links: TAB", "no links", {kTab}, 0},
+      {"no links: Shift-TAB", "no links", {kShiftTab}, 0},
+      {"no links: ENTER follows nothing", "no links", {kEnter}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -308,7 +272,7 @@ TEST_F(MainLoopTest, TabOntoALinkOutOfViewStillFollowsIt) {
       Topic("START", 30, Link("NEAR") + " " + NumberedLines(30, 25, Link("FAR"))) +
       Topic("FAR", 1, "far") + Topic("NEAR", 1, "near");
   Open(topics);
-  EXPECT_EQ(Run("START", {kTabKey}), 1);
+  EXPECT_EQ(Run("START", {kTab}), 1);
   EXPECT_EQ(state_->SelectedLink, 2);
   EXPECT_EQ(state_->TopLine, 1);
   EXPECT_EQ(Attribute(3, 4), kPlainLink);
@@ -320,7 +284,7 @@ TEST_F(MainLoopTest, TabOntoALinkOutOfViewStillFollowsIt) {
 
   SetUp();
   Open(topics);
-  EXPECT_EQ(Run("START", {kTabKey, kEnterKey}), 1);
+  EXPECT_EQ(Run("START", {kTab, kEnter}), 1);
   EXPECT_EQ(state_->CurrentTopic, "FAR");
   EXPECT_EQ(state_->HistoryDepth, 1);
 }
@@ -337,7 +301,7 @@ TEST_F(MainLoopTest, HelpKeyButtonAndRightButton) {
   };
   const Case cases[] = {
       {"? shows HELP", "START", {kHelpKey}, 0, "HELP", 1},
-      {"? on HELP loads it again from its top", "HELP", {kDownKey, kHelpKey}, 0, "HELP", 1},
+      {"? on HELP loads it again from its top", "HELP", {kDown, kHelpKey}, 0, "HELP", 1},
       {"the right button shows HELP", "START", {}, 1, "HELP", 1},
       {"not on HELP itself", "HELP", {}, 1, "HELP", 0},
       {"the help button shows HELP", "START", {}, 2, "HELP", 1},
@@ -428,8 +392,8 @@ TEST_F(MainLoopTest, ClickActsWhereTheButtonIsReleased) {
 TEST_F(MainLoopTest, ClicksOnTheArrowsAndButtons) {
   Open(Topic("START", 30, NumberedLines(30, 1, Link("OTHER", " "))) + Topic("OTHER", 1, "o"));
   // Down by a line, up again, then to OTHER and back with the back button.
-  Type(kDownKey);
-  Type(kDownKey);
+  Type({kDown});
+  Type({kDown});
   Click(3, 76);
   Click(3, 4);  // "line 2" now: plain text
   EXPECT_EQ(Run("START"), 1);
@@ -438,7 +402,7 @@ TEST_F(MainLoopTest, ClicksOnTheArrowsAndButtons) {
 
   SetUp();
   Open(Topic("START", 30, NumberedLines(30, 1, Link("OTHER", " "))) + Topic("OTHER", 1, "o"));
-  Type(kEnterKey);
+  Type({kEnter});
   Click(23, 5);
   Click(23, 5);  // at the start topic: nothing, and no beep
   EXPECT_EQ(Run("START"), 1);
@@ -468,13 +432,13 @@ TEST_F(MainLoopTest, AKeyAndAButtonInOnePoll) {
   };
   const Case cases[] = {
       // The key's entry acts; the click waits for the next pass.
-      {"TAB, then the button still held", kTabKey, {{3, 8}, {3, 8}}, 3, 8, "ALPHA", 1, 1},
-      {"TAB, the button gone by the next pass", kTabKey, {{3, 8}}, 3, 8, "START", 1, 2},
+      {"TAB, then the button still held", kTab, {{3, 8}, {3, 8}}, 3, 8, "ALPHA", 1, 1},
+      {"TAB, the button gone by the next pass", kTab, {{3, 8}}, 3, 8, "START", 1, 2},
       // No entry for the key: the click acts at once.
       {"a letter with a click on a link", CharacterKey('a'), {{3, 17}}, 3, 17, "BETA", 1, 2},
       // And a scroll key still scrolls after it.
-      {"PgDn with a click on plain text", kPageDownKey, {{10, 40}}, 10, 40, "START", 20, 1},
-      {"down with a click on the down arrow", kDownKey, {{22, 76}}, 22, 76, "START", 2, 1},
+      {"PgDn with a click on plain text", kPageDown, {{10, 40}}, 10, 40, "START", 20, 1},
+      {"down with a click on the down arrow", kDown, {{22, 76}}, 22, 76, "START", 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -497,7 +461,7 @@ TEST_F(MainLoopTest, AKeyTypedWhileTheButtonIsHeldWaitsForItsPass) {
   Open(Topic("START", 30, NumberedLines(30)));
   for (int poll = 0; poll < 3; ++poll) Mouse(22, 76, kLeft);
   Mouse(22, 76, 0);
-  EXPECT_EQ(Run("START", {CharacterKey('a'), kDownKey}), 1);
+  EXPECT_EQ(Run("START", {CharacterKey('a'), kDown}), 1);
   EXPECT_EQ(state_->TopLine, 3);  // one line for the click, one for the key
   EXPECT_GT(console::memory::PausedMilliseconds(), 0);
 }
@@ -505,7 +469,7 @@ TEST_F(MainLoopTest, AKeyTypedWhileTheButtonIsHeldWaitsForItsPass) {
 TEST_F(MainLoopTest, AMissingLinkTargetFallsBackToTheTopicBefore) {
   Open(Topic("START", 3, NumberedLines(2) + "\r\n" + Link("NOWHERE")));
   // ENTER follows the link; the key after it dismisses the message.
-  EXPECT_EQ(Run("START", {kEnterKey, CharacterKey('x'), kDownKey}), 1);
+  EXPECT_EQ(Run("START", {kEnter, CharacterKey('x'), kDown}), 1);
   EXPECT_EQ(state_->CurrentTopic, "START");
   EXPECT_EQ(state_->HistoryDepth, 0);
   EXPECT_NE(console::memory::ScreenRow(2).find("START"), std::string::npos);
@@ -515,14 +479,14 @@ TEST_F(MainLoopTest, AMissingLinkTargetFallsBackToTheTopicBefore) {
 
 TEST_F(MainLoopTest, AMissingStartTopicEndsWithAFailure) {
   Open(Topic("START", 1, "start"));
-  EXPECT_EQ(Run("NOWHERE", {CharacterKey('x'), kTabKey}), 1);
+  EXPECT_EQ(Run("NOWHERE", {CharacterKey('x'), kTab}), 1);
   EXPECT_NE(console::memory::ScreenRow(13).find("Search string not found."), std::string::npos);
   EXPECT_EQ(console::memory::PendingInput(), 1u);  // only the key the message took
 }
 
 TEST_F(MainLoopTest, ExitClearsTheScreenWhiteOnBlack) {
   Open(Topic("START", 1, "start"));
-  EXPECT_EQ(Run("START", {kAltXKey, kTabKey}), 0);
+  EXPECT_EQ(Run("START", {kAltX, kTab}), 0);
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(console::memory::ScreenRow(row), std::string(80, ' '));
     EXPECT_EQ(Attribute(row, 1), 0x0F);

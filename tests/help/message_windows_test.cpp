@@ -10,7 +10,7 @@
 #include "help/screen_layout.h"
 #include "help/texts.h"
 #include "mouse/memory_mouse.h"
-#include "tests/help/fixture_document.h"
+#include "tests/help/fixture_screen.h"
 
 namespace {
 
@@ -32,18 +32,13 @@ constexpr char kHorizontal = '\xC4', kVertical = '\xB3', kShadow = '\xB0';
 constexpr std::uint8_t kSearchAttribute = 0x3F;  // 15 on 3
 constexpr std::uint8_t kShadowAttribute = 0x08;  // 8 on 0
 
-class MessageWindowsTest : public ::testing::Test {
+class MessageWindowsTest : public help::fixture::ScreenTest {
  protected:
-  void SetUp() override {
-    console::memory::Reset();
-    mouse::memory::Reset();
-  }
   void ExpectAttributes(int row, int first, int last, std::uint8_t attribute) {
     for (int column = first; column <= last; ++column) {
       EXPECT_EQ(Attribute(row, column), attribute) << "row " << row << " column " << column;
     }
   }
-  std::unique_ptr<help::ViewState> state_ = help::fixture::NewViewState();
 };
 
 TEST_F(MessageWindowsTest, SearchWindowFrameAndShadow) {
