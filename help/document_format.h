@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -41,8 +42,13 @@ inline constexpr std::uint8_t kRuleMarker = 126;  // "~"
 inline constexpr int kMaxTopicLines = 500;
 inline constexpr int kMaxTopicLinks = 50;
 inline constexpr int kMaxLineLength = 32767;
+// The topic search reads the document in windows of kSearchWindowBytes
+// whose starts lie kSearchWindowStep apart; the tools model it to the byte.
+inline constexpr std::size_t kSearchWindowBytes = 16000;
+inline constexpr std::int64_t kSearchWindowStep = 15900;
 // Longest name the search is sure to find across its window overlap.
-inline constexpr int kMaxSearchName = 100;
+inline constexpr int kMaxSearchName =
+    static_cast<int>(static_cast<std::int64_t>(kSearchWindowBytes) - kSearchWindowStep);
 
 // The name of the help topic, which every document should hold.
 inline constexpr std::string_view kHelpTopic = "HELP";

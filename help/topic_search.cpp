@@ -19,8 +19,6 @@
 namespace help {
 namespace {
 
-constexpr std::size_t kSearchWindowBytes = 16000;
-constexpr std::int64_t kSearchWindowStep = 15900;
 constexpr std::size_t kNoHeading = static_cast<std::size_t>(-1);
 
 // The 0-based index in `window` of the first heading marker followed by the

@@ -85,10 +85,9 @@ class NameSearch {
   // matches that end at one place, the later-starting one is thus seen
   // whenever the other is.
   static bool InSearchWindow(std::size_t position, std::size_t length) {
-    constexpr std::size_t kSearchWindowBytes = 16000;
-    constexpr std::size_t kSearchWindowStep = 15900;
-    const std::size_t window = (position - 1) / kSearchWindowStep;
-    return position + length <= window * kSearchWindowStep + kSearchWindowBytes + 1;
+    constexpr auto kStep = static_cast<std::size_t>(help::kSearchWindowStep);
+    const std::size_t window = (position - 1) / kStep;
+    return position + length <= window * kStep + help::kSearchWindowBytes + 1;
   }
 
   void Step(std::uint8_t byte) {
