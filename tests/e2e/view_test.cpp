@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "e2e/fault_checks.h"
 #include "e2e/pty_screen.h"
@@ -45,6 +47,16 @@ class ViewTest : public ::testing::Test {
     ASSERT_TRUE(screen.WaitForText("The second topic, previewed.")) << screen.Dump();
   }
   bool TemporaryFolderEmpty() const { return fs::is_empty(dir_ / "tmp"); }
+  // The tool removes the program once the viewer has started, which may be
+  // a moment after the viewer's first screen.
+  bool TemporaryFolderEmptied() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!TemporaryFolderEmpty()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
 
   fs::path dir_;
 };
@@ -55,7 +67,7 @@ TEST_F(ViewTest, ShowsTheTopicAndLeavesNoFileAfterAltX) {
   EXPECT_NE(screen.Row(2).find(" SECOND "), std::string::npos)
       << screen.Dump();  // its window title
   // The viewer runs on from its open file: nothing of it is left to find.
-  EXPECT_TRUE(TemporaryFolderEmpty());
+  EXPECT_TRUE(TemporaryFolderEmptied());
   e2e::fault::ExpectAltXEnds(screen);
   EXPECT_TRUE(TemporaryFolderEmpty());
 }
