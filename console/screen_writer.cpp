@@ -540,12 +540,15 @@ int RunLength(const std::uint32_t* row_cells, int column) {
 // terminal has one and it is shorter; returns how many cells it sent (0
 // for none). A repeat stops two cells short of the terminal's edge: some
 // emulators (libvterm 0.1.4) then put the next character one cell too far.
+// Only a one-byte glyph is repeated: terminals that claim the capability
+// (tmux 3.3 under an xterm TERM among them) repeat no UTF-8 character, and
+// the frame's rules and borders would vanish.
 int PutRepeat(int row, int column, std::uint32_t cell, const Look& look, int count) {
   Writer& w = writer;
   count = std::min(count, w.columns - 2 - column);
   if (w.caps.rep == nullptr || count < 2) return 0;
   const Glyph glyph = GlyphOf(cell);
-  if (glyph.line_drawing) return 0;
+  if (glyph.line_drawing || glyph.length != 1) return 0;
   const Move repeat = FormattedMove(w.caps.rep, 'x', count);
   if (repeat.length - 1 >= glyph.length * (count - 1)) return 0;
   SetLook(look);

@@ -205,6 +205,24 @@ TEST_F(ScreenWriterTest, AScrollSendsTheNewLineAndTheScrollBarOnly) {
   EXPECT_EQ(Show(ViewerPage(2, 5)), 0u) << sent;
 }
 
+// A run of one letter goes out as a repeat, a run of a box-drawing glyph
+// as its UTF-8 bytes: terminals that claim the capability need not repeat
+// a character of more than one byte.
+TEST_F(ScreenWriterTest, ARepeatNamesOnlyAOneByteGlyph) {
+  Open("xterm-256color");
+  Show(Blank());
+  Page letters = Blank();
+  Put(letters, 5, 1, std::string(40, 'x'), 0x07);
+  Show(letters);
+  ExpectShows(letters);
+  EXPECT_NE(sent.find('b'), std::string::npos) << sent;
+  Page rule = Blank();
+  Put(rule, 5, 1, std::string(40, '\xCD'), 0x07);
+  Show(rule);
+  ExpectShows(rule);
+  EXPECT_EQ(sent.find('b'), std::string::npos) << sent;
+}
+
 TEST_F(ScreenWriterTest, AResizeBetweenFramesPaintsTheScreenWhole) {
   Open("xterm-256color");
   Show(ViewerPage(1, 4));
