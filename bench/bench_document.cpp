@@ -11,7 +11,7 @@
 #include <limits>
 #include <map>
 
-#include "help/document_format.h"
+#include "format/document_format.h"
 
 namespace bench {
 namespace {
@@ -48,7 +48,7 @@ std::FILE* CreateProgram(const std::string& holds, std::string& path) {
          std::to_string(::getpid()) + ".exe";
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) std::abort();
-  const std::string image(static_cast<std::size_t>(help::kImageLimit), '\0');
+  const std::string image(static_cast<std::size_t>(format::kImageLimit), '\0');
   std::fwrite(image.data(), 1, image.size(), file);
   return file;
 }

@@ -66,7 +66,7 @@ def _ordinary_topic_lines(rng):
 
 
 def _count_byte(line_count, first_topic):
-    """The heading's count byte, as CountByteFor makes it."""
+    """The heading's count byte, as format::CountByteFor makes it."""
     count = max(1, min(255, line_count))
     return 14 if first_topic and count == 13 else count
 

@@ -27,7 +27,7 @@ constexpr int kNames = 100000;
 void BM_GotoWindowOpens(benchmark::State& run) {
   const std::string& path = bench::ProgramWithTopics(kTopics);
   auto state = std::make_unique<help::ViewState>();
-  if (state->DocumentFile.Open(path.c_str()) != help::FileError::kOk) {
+  if (state->DocumentFile.Open(path.c_str()) != format::FileError::kOk) {
     run.SkipWithError("cannot open the benchmark document");
     return;
   }
@@ -73,8 +73,8 @@ void BM_FilterOneCharacter(benchmark::State& run) {
   auto state = std::make_unique<help::ViewState>();
   auto index = std::make_unique<help::TopicIndex>();
   if (state->DocumentFile.Open(bench::ProgramWithNames(ManyNames()).c_str()) !=
-          help::FileError::kOk ||
-      index->Build(state->DocumentFile) != help::FileError::kOk || index->Kept() != kNames) {
+          format::FileError::kOk ||
+      index->Build(state->DocumentFile) != format::FileError::kOk || index->Kept() != kNames) {
     run.SkipWithError("cannot index the benchmark document");
     return;
   }

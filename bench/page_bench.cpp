@@ -38,7 +38,7 @@ struct Program {
   Program() {
     path = "/tmp/zediru_page_bench_" + std::to_string(::getpid()) + ".exe";
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    const std::string image(static_cast<std::size_t>(help::kImageLimit), '\0');
+    const std::string image(static_cast<std::size_t>(format::kImageLimit), '\0');
     const std::string document = BigTopicDocument();
     std::fwrite(image.data(), 1, image.size(), file);
     std::fwrite(document.data(), 1, document.size(), file);
@@ -51,7 +51,7 @@ help::ViewState& LoadedState() {
   static Program program;
   static auto state = [] {
     auto s = std::make_unique<help::ViewState>();
-    if (s->DocumentFile.Open(program.path.c_str()) != help::FileError::kOk) std::abort();
+    if (s->DocumentFile.Open(program.path.c_str()) != format::FileError::kOk) std::abort();
     s->CurrentTopic.Assign("BIG");
     s->HistoryDepth = 0;
     s->HistoryStack[0].Assign("BIG");
@@ -76,7 +76,8 @@ void BM_ReadTopicBytesOnce(benchmark::State& run) {
   std::uint8_t buffer[40000];
   for (auto _ : run) {
     std::size_t got = 0;
-    if (state.DocumentFile.ReadBlock(help::kDocumentBase, buffer, got) != help::FileError::kOk) {
+    if (state.DocumentFile.ReadBlock(format::kDocumentBase, buffer, got) !=
+        format::FileError::kOk) {
       run.SkipWithError("read failed");
     }
     benchmark::DoNotOptimize(buffer);

@@ -21,7 +21,7 @@ constexpr std::int64_t kSizes[] = {1 << 20, 100 << 20, std::int64_t{1} << 30};
 void BM_FindTopic(benchmark::State& run) {
   const std::string& path = bench::ProgramWithDocumentOf(run.range(0));
   auto state = std::make_unique<help::ViewState>();
-  if (state->DocumentFile.Open(path.c_str()) != help::FileError::kOk) {
+  if (state->DocumentFile.Open(path.c_str()) != format::FileError::kOk) {
     run.SkipWithError("cannot open the benchmark document");
     return;
   }

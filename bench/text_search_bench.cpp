@@ -24,8 +24,8 @@ constexpr std::size_t kReadBytes = 1 << 18;
 // Scans the program file at `path` for `word` on every iteration; the
 // count of matches is kept for the caller to check.
 void Scan(benchmark::State& run, const char* path, const char* word, std::int64_t& matches) {
-  help::ProgramFile file;
-  if (file.Open(path) != help::FileError::kOk) {
+  format::ProgramFile file;
+  if (file.Open(path) != format::FileError::kOk) {
     run.SkipWithError("cannot open the program file");
     return;
   }

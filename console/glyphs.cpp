@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "help/code_page_437.h"
+#include "format/code_page_437.h"
 
 namespace console {
 namespace {
@@ -69,11 +69,11 @@ constexpr std::array<FallbackGlyph, 256> kFallbacks = [] {
 }  // namespace
 
 // Byte 0 shows as a blank, as on the PC.
-char32_t GlyphFor(std::uint8_t byte) { return byte == 0 ? U' ' : help::kCodePage437[byte]; }
+char32_t GlyphFor(std::uint8_t byte) { return byte == 0 ? U' ' : format::kCodePage437[byte]; }
 
 int UpperByteForGlyph(char32_t code_point) {
   for (int byte = 128; byte < 256; ++byte) {
-    if (help::kCodePage437[static_cast<std::size_t>(byte)] == code_point) return byte;
+    if (format::kCodePage437[static_cast<std::size_t>(byte)] == code_point) return byte;
   }
   return -1;
 }

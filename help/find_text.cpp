@@ -53,9 +53,10 @@ int ShownColumn(std::string_view line, int column) {
   int screen = kTextLeft - 1;
   for (int i = 0; i < column && i < static_cast<int>(line.size()); ++i) {
     const auto byte = static_cast<std::uint8_t>(line[static_cast<std::size_t>(i)]);
-    if (byte == kRuleMarker) return 0;
-    if (byte != kHighlightMarker) ++screen;
-    if (i + 1 == column) return byte == kHighlightMarker || screen > kTextRight ? 0 : screen;
+    if (byte == format::kRuleMarker) return 0;
+    if (byte != format::kHighlightMarker) ++screen;
+    if (i + 1 == column)
+      return byte == format::kHighlightMarker || screen > kTextRight ? 0 : screen;
   }
   return 0;
 }
@@ -63,14 +64,15 @@ int ShownColumn(std::string_view line, int column) {
 // Reads the name of the heading whose marker stands at `heading`; false
 // when no heading line stands there.
 bool ReadHeadingName(ViewState& state, std::int64_t heading, Name& name) {
-  HeadingLineReader reader;
+  format::HeadingLineReader reader;
   name.Clear();
-  for (std::int64_t at = heading + 1; at - heading <= kMaxLineLength + 3; ++at) {
+  for (std::int64_t at = heading + 1; at - heading <= format::kMaxLineLength + 3; ++at) {
     std::uint8_t byte = 0;
-    if (state.DocumentFile.ReadByte(kDocumentBase + at, byte) != FileError::kOk) return false;
-    const HeadingLineReader::State read = reader.Next(byte);
-    if (read == HeadingLineReader::State::kBroken) return false;
-    if (read == HeadingLineReader::State::kDone) {
+    if (state.DocumentFile.ReadByte(format::kDocumentBase + at, byte) != format::FileError::kOk)
+      return false;
+    const format::HeadingLineReader::State read = reader.Next(byte);
+    if (read == format::HeadingLineReader::State::kBroken) return false;
+    if (read == format::HeadingLineReader::State::kDone) {
       name.Assign(Slice(name.View(), 0, static_cast<std::size_t>(reader.NameLength())));
       return true;
     }

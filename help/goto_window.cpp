@@ -75,8 +75,8 @@ GotoChoice RunGotoWindow(ViewState& state) {
   window.note = kGotoReadingNote;
   DrawListWindow(state, window);
   console::Pause(0);
-  const FileError read = goto_window.index.Build(state.DocumentFile);
-  if (read != FileError::kOk) RecordError(state, ErrorNumberFor(read));
+  const format::FileError read = goto_window.index.Build(state.DocumentFile);
+  if (read != format::FileError::kOk) RecordError(state, ErrorNumberFor(read));
 
   window.note = {};
   if (goto_window.index.Kept() < goto_window.index.Found()) {

@@ -13,12 +13,12 @@ constinit help::ViewState view_state;
 // keeps with the loaded sections.
 struct ViewerNote {
   std::uint32_t name_size, descriptor_size, type;
-  char name[(sizeof help::kViewerNoteName + 3) / 4 * 4];
+  char name[(sizeof format::kViewerNoteName + 3) / 4 * 4];
 };
 constexpr ViewerNote MakeViewerNote() {
-  ViewerNote note{sizeof help::kViewerNoteName, 0, help::kViewerNoteType, {}};
+  ViewerNote note{sizeof format::kViewerNoteName, 0, format::kViewerNoteType, {}};
   for (std::uint32_t index = 0; index < note.name_size; ++index) {
-    note.name[index] = help::kViewerNoteName[index];
+    note.name[index] = format::kViewerNoteName[index];
   }
   return note;
 }

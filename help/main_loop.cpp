@@ -61,7 +61,7 @@ struct LoopState {
 // of it is touched only when a search fills it.
 constinit FindState find_state;
 
-bool ShowingHelp(const ViewState& state) { return state.CurrentTopic == kHelpTopic; }
+bool ShowingHelp(const ViewState& state) { return state.CurrentTopic == format::kHelpTopic; }
 
 void PushHistory(ViewState& state) {
   if (state.HistoryDepth < kHistoryTop) {
@@ -207,7 +207,7 @@ void Click(ViewState& state, LoopState& loop) {
   }
   HighlightLink(state, 1);
   if (At(state, kButtonRow, kHelpButtonColumn) && !ShowingHelp(state)) {
-    RequestTopic(state, loop, kHelpTopic);
+    RequestTopic(state, loop, format::kHelpTopic);
     return;
   }
   if (At(state, kButtonRow, kBackButtonColumn) && state.HistoryDepth > 0) {
@@ -281,7 +281,7 @@ void Dispatch(ViewState& state, LoopState& loop) {
   } else if (key.IsExtended(console::kScanShiftTab)) {
     PreviousLink(state);
   } else if (key.IsCharacter('?') || (state.RightButton != 0 && !ShowingHelp(state))) {
-    RequestTopic(state, loop, kHelpTopic);
+    RequestTopic(state, loop, format::kHelpTopic);
   } else if (key.IsExtended(console::kScanAltX)) {
     Exit(loop);
   } else if (key.IsCharacter(console::kEnter) && state.SelectedLink >= 1) {

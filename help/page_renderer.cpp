@@ -24,7 +24,8 @@ namespace {
 constexpr int kRowAreaOffset = (kTextLeft - 1) * 2;
 constexpr int kRowAreaBytes = kTextWidth * 2;
 
-constexpr char kLineCodes[] = {static_cast<char>(kHighlightMarker), static_cast<char>(kRuleMarker)};
+constexpr char kLineCodes[] = {static_cast<char>(format::kHighlightMarker),
+                               static_cast<char>(format::kRuleMarker)};
 
 // The part of `text` that fits in the text area when drawn from screen
 // column `column`.
@@ -40,7 +41,7 @@ void DrawLine(std::string_view line) {
     const std::size_t code = std::min(line.find_first_of({kLineCodes, 2}, at), line.size());
     console::PrintText(CutAtTextEnd(Slice(line, at, code - at), console::CursorColumn()));
     if (code == line.size()) break;
-    if (static_cast<std::uint8_t>(line[code]) == kHighlightMarker) {
+    if (static_cast<std::uint8_t>(line[code]) == format::kHighlightMarker) {
       highlight = !highlight;
       console::SetColor(highlight ? kHighlightForeground : kTextForeground);
     } else {
@@ -64,7 +65,7 @@ void DrawPage(const ViewState& state, int first_line, int further_lines, int win
 
 void HighlightLink(const ViewState& state, int plain) {
   mouse::HideMouse();
-  if (state.SelectedLink < 1 || state.SelectedLink > kMaxTopicLinks) return;
+  if (state.SelectedLink < 1 || state.SelectedLink > format::kMaxTopicLinks) return;
   const LinkEntry& link = state.LinkTable[static_cast<std::size_t>(state.SelectedLink)];
   if (link.line < state.TopLine || link.line > state.TopLine + kTextRows - 1) return;
   const int column = link.column + kTextLeft - 1;

@@ -228,11 +228,11 @@ void SendLine(Printer& printer, std::string_view line) {
   bool bold = false;
   int column = 1;
   for (const char byte : line) {
-    if (static_cast<std::uint8_t>(byte) == kHighlightMarker) {
+    if (static_cast<std::uint8_t>(byte) == format::kHighlightMarker) {
       bold = !bold;
       printer.Send(kEscape);
       printer.Send(bold ? kEmphasisOn : kEmphasisOff);
-    } else if (static_cast<std::uint8_t>(byte) == kRuleMarker) {
+    } else if (static_cast<std::uint8_t>(byte) == format::kRuleMarker) {
       for (; column < kPrinterEnd; ++column) printer.Send(kRuleDash);
     } else if (column < kPrinterEnd) {
       printer.Send(byte);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "format/look.h"
+
 namespace help {
 
 // Backdrop and status row.
@@ -22,16 +24,18 @@ inline constexpr int kTopicWindowColor = 23;  // 7 on 1
 
 // The text area inside it: 20 rows of 72 cells.
 inline constexpr int kTextTop = 3, kTextBottom = 22;
-inline constexpr int kTextLeft = 4, kTextRight = 75;
+using format::kTextWidth;
+inline constexpr int kTextLeft = 4, kTextRight = kTextLeft + kTextWidth - 1;
 inline constexpr int kTextRows = kTextBottom - kTextTop + 1;
-inline constexpr int kTextWidth = kTextRight - kTextLeft + 1;
 // First column past the text area; drawing stops short of it.
 inline constexpr int kTextEnd = kTextRight + 1;
-inline constexpr int kTextForeground = 7, kHighlightForeground = 15;
-inline constexpr int kTextBackground = 1;
-inline constexpr int kLinkForeground = 14;
-inline constexpr int kLinkBackground = 1, kSelectedLinkBackground = 5;
-inline constexpr std::uint8_t kRuleGlyph = 196;  // ─
+using format::kHighlightForeground;
+using format::kLinkBackground;
+using format::kLinkForeground;
+using format::kRuleGlyph;
+using format::kSelectedLinkBackground;
+using format::kTextBackground;
+using format::kTextForeground;
 
 // The scroll bar, on the window's right border.
 inline constexpr int kScrollBarColumn = 76;

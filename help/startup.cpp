@@ -28,7 +28,7 @@ namespace {
 // started from.
 constexpr const char* kOwnProgramPath = "/proc/self/exe";
 
-using Text = FixedText<kMaxLineLength>;
+using Text = FixedText<format::kMaxLineLength>;
 
 constexpr std::size_t kSkipBlockBytes = 16384;
 
@@ -48,8 +48,8 @@ void AppendOrRecord(ViewState& state, Text& text, std::string_view bytes) {
 // The byte at `position` of the program file, advancing `position`; false
 // at the end of the file, or when the read fails (the error trap has it).
 bool ReadNext(ViewState& state, std::int64_t& position, std::uint8_t& byte) {
-  const FileError error = state.DocumentFile.ReadByte(position, byte);
-  if (error != FileError::kOk) {
+  const format::FileError error = state.DocumentFile.ReadByte(position, byte);
+  if (error != format::FileError::kOk) {
     RecordError(state, ErrorNumberFor(error));
     return false;
   }
@@ -64,13 +64,13 @@ void SkipLine(ViewState& state, std::int64_t& position) {
   std::array<std::uint8_t, kSkipBlockBytes> block;
   for (;;) {
     std::size_t got = 0;
-    const FileError error = state.DocumentFile.ReadBlock(position, block, got);
-    if (error != FileError::kOk) {
+    const format::FileError error = state.DocumentFile.ReadBlock(position, block, got);
+    if (error != format::FileError::kOk) {
       RecordError(state, ErrorNumberFor(error));
       return;
     }
     if (got == 0) return;
-    const void* line_end = std::memchr(block.data(), kLineEnd, got);
+    const void* line_end = std::memchr(block.data(), format::kLineEnd, got);
     if (line_end != nullptr) {
       position += static_cast<const std::uint8_t*>(line_end) - block.data() + 1;
       return;
@@ -84,7 +84,7 @@ void SkipLine(ViewState& state, std::int64_t& position) {
 // line is passed over unkept, so that the next one starts in its place.
 void ReadLine(ViewState& state, std::int64_t& position, Text& text) {
   std::uint8_t byte = 0;
-  while (ReadNext(state, position, byte) && byte != kLineEnd) {
+  while (ReadNext(state, position, byte) && byte != format::kLineEnd) {
     if (!text.Append(static_cast<char>(byte))) {
       RecordError(state, kOutOfStringSpace);
       SkipLine(state, position);
@@ -102,8 +102,8 @@ void BuildStatusLine(ViewState& state) {
 }
 
 void OpenOrRecord(ViewState& state, const char* path) {
-  const FileError error = state.DocumentFile.Open(path);
-  if (error != FileError::kOk) RecordError(state, ErrorNumberFor(error));
+  const format::FileError error = state.DocumentFile.Open(path);
+  if (error != format::FileError::kOk) RecordError(state, ErrorNumberFor(error));
 }
 
 // Prints `lines` on standard output and the viewer ends: status 0, or 2
@@ -134,7 +134,7 @@ void ReadDocumentHead(ViewState& state, const char* program_path, std::string_vi
   OpenOrRecord(state, program_path);
 
   // The title's first byte counts whatever its code, even a 13.
-  std::int64_t position = kDocumentBase;
+  std::int64_t position = format::kDocumentBase;
   std::uint8_t byte = 0;
   if (ReadNext(state, position, byte)) {
     const char c = static_cast<char>(byte);

@@ -34,7 +34,7 @@ constexpr std::uint8_t kTab = 9;
 std::uint8_t CapitalLetter(std::uint8_t byte) {
   for (int capital = 0; capital < 256; ++capital) {
     const auto candidate = static_cast<std::uint8_t>(capital);
-    if (candidate != byte && SmallLetter(candidate) == byte) return candidate;
+    if (candidate != byte && format::SmallLetter(candidate) == byte) return candidate;
   }
   return byte;
 }
@@ -42,12 +42,12 @@ std::uint8_t CapitalLetter(std::uint8_t byte) {
 bool IsBlank(std::uint8_t byte) { return byte == kBlank || byte == kTab; }
 
 bool IsLinkMarker(std::uint8_t byte) {
-  return byte == kLinkMarker || byte == kUnderscoreLinkMarker;
+  return byte == format::kLinkMarker || byte == format::kUnderscoreLinkMarker;
 }
 
 // Bytes of the stored line that show no cell.
 bool IsUnseen(std::uint8_t byte) {
-  return IsLinkMarker(byte) || byte == kHighlightMarker || byte == kEndMarker;
+  return IsLinkMarker(byte) || byte == format::kHighlightMarker || byte == format::kEndMarker;
 }
 
 // What one 64-byte block holds: line ends, end markers, key bytes.
@@ -63,8 +63,8 @@ __attribute__((target("avx2"))) std::uint64_t Bits(__m256i equal, unsigned shift
 
 __attribute__((target("avx2"))) BlockMasks MasksAvx2(const std::uint8_t* block, std::uint8_t key,
                                                      std::uint8_t other) {
-  const __m256i line_end = _mm256_set1_epi8(static_cast<char>(kLineEnd));
-  const __m256i end_marker = _mm256_set1_epi8(static_cast<char>(kEndMarker));
+  const __m256i line_end = _mm256_set1_epi8(static_cast<char>(format::kLineEnd));
+  const __m256i end_marker = _mm256_set1_epi8(static_cast<char>(format::kEndMarker));
   const __m256i key_byte = _mm256_set1_epi8(static_cast<char>(key));
   const __m256i other_byte = _mm256_set1_epi8(static_cast<char>(other));
   BlockMasks masks;
@@ -80,8 +80,8 @@ __attribute__((target("avx2"))) BlockMasks MasksAvx2(const std::uint8_t* block, 
 }
 
 BlockMasks MasksSse2(const std::uint8_t* block, std::uint8_t key, std::uint8_t other) {
-  const __m128i line_end = _mm_set1_epi8(static_cast<char>(kLineEnd));
-  const __m128i end_marker = _mm_set1_epi8(static_cast<char>(kEndMarker));
+  const __m128i line_end = _mm_set1_epi8(static_cast<char>(format::kLineEnd));
+  const __m128i end_marker = _mm_set1_epi8(static_cast<char>(format::kEndMarker));
   const __m128i key_byte = _mm_set1_epi8(static_cast<char>(key));
   const __m128i other_byte = _mm_set1_epi8(static_cast<char>(other));
   BlockMasks masks;
@@ -105,8 +105,8 @@ BlockMasks Masks(const std::uint8_t* block, std::uint8_t key, std::uint8_t other
   BlockMasks masks;
   for (unsigned i = 0; i < 64; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
-    if (block[i] == kLineEnd) masks.line_ends |= bit;
-    if (block[i] == kEndMarker) masks.end_markers |= bit;
+    if (block[i] == format::kLineEnd) masks.line_ends |= bit;
+    if (block[i] == format::kEndMarker) masks.end_markers |= bit;
     if (block[i] == key || block[i] == other) masks.keys |= bit;
   }
   return masks;
@@ -198,7 +198,7 @@ bool SearchPhrase::Set(std::string_view text) {
   ignore_case_ = true;
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (IsCapital(byte)) ignore_case_ = false;
+    if (format::IsCapital(byte)) ignore_case_ = false;
   }
   for (const char c : text) {
     if (size_ == kMaxPhrase) break;
@@ -300,7 +300,7 @@ int FindInTopic(const ViewState& state, const SearchPhrase& phrase, std::span<To
     for (std::size_t i = 0; i < line.size(); ++i, ++position) {
       const auto byte = static_cast<std::uint8_t>(line[i]);
       const TextPlace place{number, static_cast<int>(i) + 1};
-      if (byte != kHighlightMarker && matcher.Feed(byte, place, position)) record(place);
+      if (byte != format::kHighlightMarker && matcher.Feed(byte, place, position)) record(place);
     }
     const TextPlace end{number, static_cast<int>(line.size()) + 1};
     if (number < lines && matcher.FeedLineEnd(end, position++)) record(end);
@@ -308,7 +308,8 @@ int FindInTopic(const ViewState& state, const SearchPhrase& phrase, std::span<To
   return static_cast<int>(count);
 }
 
-void DocumentScan::Begin(ProgramFile& file, const SearchPhrase& phrase, SearchResults& results) {
+void DocumentScan::Begin(format::ProgramFile& file, const SearchPhrase& phrase,
+                         SearchResults& results) {
   file_ = &file;
   phrase_ = phrase;
   results_ = &results;
@@ -319,8 +320,8 @@ void DocumentScan::Begin(ProgramFile& file, const SearchPhrase& phrase, SearchRe
   buffer_start_ = 0;
   size_ = 0;
   at_ = 0;
-  document_length_ = std::max<std::int64_t>(file.Length() - (kDocumentBase - 1), 0);
-  failure_ = FileError::kOk;
+  document_length_ = std::max<std::int64_t>(file.Length() - (format::kDocumentBase - 1), 0);
+  failure_ = format::FileError::kOk;
   part_ = phrase.Empty() ? Part::kEnd : Part::kTitle;
   fast_ = false;
   skip_next_ = false;
@@ -357,9 +358,9 @@ bool DocumentScan::Refill() {
   const std::int64_t next = buffer_start_ + static_cast<std::int64_t>(size_);
   if (next >= document_length_) return false;
   std::size_t got = 0;
-  const FileError read =
-      file_->ReadBlock(kDocumentBase + next, {buffer_.data() + size_, kBufferBytes - size_}, got);
-  if (read != FileError::kOk) {
+  const format::FileError read = file_->ReadBlock(
+      format::kDocumentBase + next, {buffer_.data() + size_, kBufferBytes - size_}, got);
+  if (read != format::FileError::kOk) {
     failure_ = read;
     return false;
   }
@@ -376,7 +377,7 @@ bool DocumentScan::Continue() {
     // The document's last bytes, or a read that failed: scan what is here.
     tail_ = true;
     if (fast_) Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
-    if (failure_ == FileError::kOk) {
+    if (failure_ == format::FileError::kOk) {
       while (at_ < size_) ScanSlow();
     }
     part_ = Part::kEnd;
@@ -437,7 +438,7 @@ void DocumentScan::ScanFast() {
   fast_ = false;
   const std::int64_t before = run.event - 1;
   at_ = static_cast<std::size_t>(run.event - buffer_start_);
-  skip_next_ = before >= fast_start_ && buffer_[at_ - 1] == kLineEnd;
+  skip_next_ = before >= fast_start_ && buffer_[at_ - 1] == format::kLineEnd;
   end_pending_ = false;
   column_known_ = false;
   matcher_.Reset();
@@ -468,14 +469,14 @@ void DocumentScan::Restart(std::size_t lines_back) {
 void DocumentScan::ScanSlow() {
   while (at_ < size_) {
     if (part_ == Part::kBetween) {
-      const void* marker = std::memchr(buffer_.data() + at_, kHeadingMarker, size_ - at_);
+      const void* marker = std::memchr(buffer_.data() + at_, format::kHeadingMarker, size_ - at_);
       if (marker == nullptr) {
         at_ = size_;
         return;
       }
       at_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(marker) - buffer_.data());
       heading_ = buffer_start_ + static_cast<std::int64_t>(at_);
-      heading_line_ = HeadingLineReader();
+      heading_line_ = format::HeadingLineReader();
       name_.Clear();
       part_ = Part::kName;
       ++at_;
@@ -503,13 +504,13 @@ void DocumentScan::ScanSlow() {
 void DocumentScan::StepSlow(std::uint8_t byte, std::int64_t position) {
   switch (part_) {
     case Part::kTitle:
-      if (position > 0 && byte == kLineEnd) part_ = Part::kBetween;
+      if (position > 0 && byte == format::kLineEnd) part_ = Part::kBetween;
       return;
     case Part::kName: {
       (void)name_.Append(static_cast<char>(byte));
-      const HeadingLineReader::State heading = heading_line_.Next(byte);
-      if (heading == HeadingLineReader::State::kBroken) part_ = Part::kBetween;
-      if (heading != HeadingLineReader::State::kDone) return;
+      const format::HeadingLineReader::State heading = heading_line_.Next(byte);
+      if (heading == format::HeadingLineReader::State::kBroken) part_ = Part::kBetween;
+      if (heading != format::HeadingLineReader::State::kDone) return;
       const auto name_length = static_cast<std::size_t>(heading_line_.NameLength());
       name_.Assign(Slice(name_.View(), 0, name_length));
       matcher_.Reset();
@@ -540,7 +541,7 @@ void DocumentScan::StepSlow(std::uint8_t byte, std::int64_t position) {
     skip_next_ = false;
     return;
   }
-  if (byte == kEndMarker) {
+  if (byte == format::kEndMarker) {
     end_pending_ = !end_pending_;
     return;
   }
@@ -550,7 +551,7 @@ void DocumentScan::StepSlow(std::uint8_t byte, std::int64_t position) {
     return;
   }
   const bool searched = line_ <= kSearchedLines;
-  if (byte == kLineEnd) {
+  if (byte == format::kLineEnd) {
     if (line_ < kSearchedLines && matcher_.FeedLineEnd({line_, column_ + 1}, position))
       Record(position);
     ++line_;
@@ -561,7 +562,7 @@ void DocumentScan::StepSlow(std::uint8_t byte, std::int64_t position) {
   }
   if (IsLinkMarker(byte)) return;
   ++column_;
-  if (byte == kHighlightMarker || !searched) return;
+  if (byte == format::kHighlightMarker || !searched) return;
   if (matcher_.Feed(byte, {line_, column_}, position)) Record(position);
 }
 
@@ -593,7 +594,7 @@ void DocumentScan::Record(std::int64_t end_position) {
     const auto from = static_cast<std::size_t>(line_position - buffer_start_);
     if (from > size_) return;
     const auto* bytes = reinterpret_cast<const char*>(buffer_.data());
-    const void* end = std::memchr(bytes + from, kLineEnd, size_ - from);
+    const void* end = std::memchr(bytes + from, format::kLineEnd, size_ - from);
     const std::size_t to =
         end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(end) - bytes) : size_;
     line = {bytes + from, to - from};

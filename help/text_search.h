@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-#include "help/document_format.h"
+#include "format/document_format.h"
 #include "help/view_state.h"
 
 namespace help {
@@ -32,7 +32,7 @@ inline constexpr int kSnippetBytes = 64;
 // Visible bytes a snippet shows before its match at most.
 inline constexpr int kSnippetLead = 20;
 // Lines of a topic the viewer shows; later lines are not searched.
-inline constexpr int kSearchedLines = kMaxTopicLines;
+inline constexpr int kSearchedLines = format::kMaxTopicLines;
 
 // A phrase made ready for matching: runs of blanks become one, and the
 // case rule is chosen.
@@ -54,7 +54,9 @@ class SearchPhrase {
   // cross before it.
   int BlanksBeforeKey() const;
   // What a text byte compares as under the phrase's case rule.
-  std::uint8_t Fold(std::uint8_t byte) const { return ignore_case_ ? SmallLetter(byte) : byte; }
+  std::uint8_t Fold(std::uint8_t byte) const {
+    return ignore_case_ ? format::SmallLetter(byte) : byte;
+  }
 
  private:
   std::array<std::uint16_t, kMaxPhrase> values_{};
@@ -137,7 +139,7 @@ struct SearchResults {
 class DocumentScan {
  public:
   // Starts a scan of `file`'s document; results are cleared.
-  void Begin(ProgramFile& file, const SearchPhrase& phrase, SearchResults& results);
+  void Begin(format::ProgramFile& file, const SearchPhrase& phrase, SearchResults& results);
   // Scans on for about one buffer. False once the document's end is
   // reached or a read failed; the results then hold everything found.
   [[nodiscard]] bool Continue();
@@ -145,7 +147,7 @@ class DocumentScan {
   std::int64_t Scanned() const { return buffer_start_ + static_cast<std::int64_t>(at_); }
   std::int64_t DocumentLength() const { return document_length_; }
   // The read failure that ended the scan, if any.
-  FileError Failure() const { return failure_; }
+  format::FileError Failure() const { return failure_; }
 
  private:
   enum class Part { kTitle, kBetween, kName, kHeadingEnd, kText, kEnd };
@@ -165,7 +167,7 @@ class DocumentScan {
   void PushLineStart(std::int64_t position);
   void Record(std::int64_t end_position);
 
-  ProgramFile* file_ = nullptr;
+  format::ProgramFile* file_ = nullptr;
   SearchPhrase phrase_;
   SearchResults* results_ = nullptr;
   std::array<std::uint8_t, kBufferBytes> buffer_{};
@@ -173,7 +175,7 @@ class DocumentScan {
   std::size_t size_ = 0;           // bytes in the buffer
   std::size_t at_ = 0;             // next byte to scan
   std::int64_t document_length_ = 0;
-  FileError failure_ = FileError::kOk;
+  format::FileError failure_ = format::FileError::kOk;
 
   Part part_ = Part::kTitle;
   bool fast_ = false;
@@ -184,9 +186,9 @@ class DocumentScan {
   bool column_known_ = false;    // false after the slow mode took up mid-line
   std::int64_t fast_start_ = 0;  // document position where the fast mode began
   std::int64_t heading_ = 0;
-  HeadingLineReader heading_line_;
+  format::HeadingLineReader heading_line_;
   std::int64_t text_start_ = 0;  // document position of the topic's first text byte
-  FixedText<kMaxLineLength> name_;
+  FixedText<format::kMaxLineLength> name_;
   std::array<std::int64_t, kLineStarts> line_starts_{};  // by line number, the last 64
   std::int64_t reported_until_ = 0;                      // end of the last match recorded
   std::int64_t counted_heading_ = 0;

@@ -20,7 +20,7 @@ namespace {
 
 bool SameIgnoringCase(const char* a, const char* b, std::size_t length) {
   for (std::size_t i = 0; i < length; ++i) {
-    if (SmallLetter(static_cast<std::uint8_t>(a[i])) != static_cast<std::uint8_t>(b[i])) {
+    if (format::SmallLetter(static_cast<std::uint8_t>(a[i])) != static_cast<std::uint8_t>(b[i])) {
       return false;
     }
   }
@@ -37,7 +37,8 @@ bool IsWordByte(std::uint8_t byte) {
 bool HoldsInOrder(std::string_view name, std::string_view typed) {
   std::size_t next = 0;
   for (const char c : name) {
-    if (SmallLetter(static_cast<std::uint8_t>(c)) == static_cast<std::uint8_t>(typed[next]) &&
+    if (format::SmallLetter(static_cast<std::uint8_t>(c)) ==
+            static_cast<std::uint8_t>(typed[next]) &&
         ++next == typed.size()) {
       return true;
     }
@@ -50,8 +51,8 @@ bool HoldsInOrder(std::string_view name, std::string_view typed) {
 int CompareNames(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const std::uint8_t x = SmallLetter(static_cast<std::uint8_t>(a[i]));
-    const std::uint8_t y = SmallLetter(static_cast<std::uint8_t>(b[i]));
+    const std::uint8_t x = format::SmallLetter(static_cast<std::uint8_t>(a[i]));
+    const std::uint8_t y = format::SmallLetter(static_cast<std::uint8_t>(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
@@ -68,7 +69,7 @@ std::string_view TopicIndex::Name(int entry) const {
 
 void TopicIndex::Reset() {
   mode_ = Mode::kTitle;
-  heading_line_ = HeadingLineReader{};
+  heading_line_ = format::HeadingLineReader{};
   line_ends_ = 0;
   end_marker_ = false;
   kept_ = 0;
@@ -76,13 +77,13 @@ void TopicIndex::Reset() {
   arena_used_ = 0;
 }
 
-FileError TopicIndex::Build(ProgramFile& file) {
+format::FileError TopicIndex::Build(format::ProgramFile& file) {
   Reset();
-  FileError result = FileError::kOk;
-  for (std::int64_t start = 0; kDocumentBase + start <= file.Length();) {
+  format::FileError result = format::FileError::kOk;
+  for (std::int64_t start = 0; format::kDocumentBase + start <= file.Length();) {
     std::size_t got = 0;
-    result = file.ReadBlock(kDocumentBase + start, buffer_, got);
-    if (result != FileError::kOk || got == 0) break;
+    result = file.ReadBlock(format::kDocumentBase + start, buffer_, got);
+    if (result != format::FileError::kOk || got == 0) break;
     Scan(buffer_.data(), got, start);
     start += static_cast<std::int64_t>(got);
   }
@@ -160,7 +161,7 @@ void TopicIndex::SkipTo(std::int64_t position, Mode then) {
 std::size_t TopicIndex::ScanTitle(const std::uint8_t* bytes, std::size_t at, std::size_t size,
                                   std::int64_t base) {
   if (base + static_cast<std::int64_t>(at) == 0) ++at;
-  const void* line_end = std::memchr(bytes + at, kLineEnd, size - at);
+  const void* line_end = std::memchr(bytes + at, format::kLineEnd, size - at);
   if (line_end == nullptr) return size;
   const auto end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(line_end) - bytes);
   SkipTo(base + static_cast<std::int64_t>(end) + 2, Mode::kGap);
@@ -169,11 +170,11 @@ std::size_t TopicIndex::ScanTitle(const std::uint8_t* bytes, std::size_t at, std
 
 std::size_t TopicIndex::ScanGap(const std::uint8_t* bytes, std::size_t at, std::size_t size,
                                 std::int64_t base) {
-  const void* marker = std::memchr(bytes + at, kHeadingMarker, size - at);
+  const void* marker = std::memchr(bytes + at, format::kHeadingMarker, size - at);
   if (marker == nullptr) return size;
   const auto found = static_cast<std::size_t>(static_cast<const std::uint8_t*>(marker) - bytes);
   heading_ = base + static_cast<std::int64_t>(found);
-  heading_line_ = HeadingLineReader{};
+  heading_line_ = format::HeadingLineReader{};
   name_bytes_ = 0;
   mode_ = Mode::kHeading;
   return found + 1;
@@ -185,7 +186,7 @@ std::size_t TopicIndex::ScanGap(const std::uint8_t* bytes, std::size_t at, std::
 std::size_t TopicIndex::ScanHeading(const std::uint8_t* bytes, std::size_t at, std::size_t size) {
   if (!heading_line_.NameEnded()) {
     // The bytes before the first 13 in one piece.
-    const void* line_end = std::memchr(bytes + at, kLineEnd, size - at);
+    const void* line_end = std::memchr(bytes + at, format::kLineEnd, size - at);
     const std::size_t end =
         line_end == nullptr
             ? size
@@ -202,9 +203,9 @@ std::size_t TopicIndex::ScanHeading(const std::uint8_t* bytes, std::size_t at, s
     }
   }
   for (; at < size; ++at) {
-    const HeadingLineReader::State state = heading_line_.Next(bytes[at]);
-    if (state == HeadingLineReader::State::kReading) continue;
-    if (state == HeadingLineReader::State::kDone) {
+    const format::HeadingLineReader::State state = heading_line_.Next(bytes[at]);
+    if (state == format::HeadingLineReader::State::kReading) continue;
+    if (state == format::HeadingLineReader::State::kDone) {
       Keep(heading_line_.NameLength());
       SkipTo(heading_ + heading_line_.NameLength() + 4, Mode::kText);
     } else {
@@ -228,7 +229,7 @@ void TopicIndex::Keep(std::int64_t name_length) {
   entry.name_length = static_cast<std::uint16_t>(length);
   for (std::size_t i = 0; i < 16; ++i) {
     const std::uint8_t byte =
-        i < length ? SmallLetter(static_cast<std::uint8_t>(arena_[arena_used_ + i])) : 0;
+        i < length ? format::SmallLetter(static_cast<std::uint8_t>(arena_[arena_used_ + i])) : 0;
     entry.key[i / 8] = entry.key[i / 8] << 8 | byte;
   }
   arena_used_ += length;
@@ -238,20 +239,20 @@ std::size_t TopicIndex::ScanText(const std::uint8_t* bytes, std::size_t at, std:
   while (at < size) {
     if (end_marker_) {
       end_marker_ = false;
-      if (bytes[at] == kEndMarker) {
+      if (bytes[at] == format::kEndMarker) {
         ++at;  // 17 17 vanishes
         continue;
       }
       mode_ = Mode::kGap;  // the byte after the 17 ends the topic and is consumed
       return at + 1;
     }
-    const void* found = std::memchr(bytes + at, kEndMarker, size - at);
+    const void* found = std::memchr(bytes + at, format::kEndMarker, size - at);
     const std::size_t stop =
         found == nullptr
             ? size
             : static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
     std::size_t run = 0;
-    while (run < stop - at && bytes[stop - 1 - run] == kLineEnd) ++run;
+    while (run < stop - at && bytes[stop - 1 - run] == format::kLineEnd) ++run;
     const std::int64_t line_ends =
         static_cast<std::int64_t>(run) + (run == stop - at ? line_ends_ : 0);
     if (found == nullptr) {
@@ -277,7 +278,7 @@ TopicIndex::Rank TopicIndex::RankOf(std::string_view name, std::string_view type
   Rank rank = Rank::kNone;
   const auto first = static_cast<std::uint8_t>(typed[0]);
   for (std::size_t from = 1; from + typed.size() <= name.size(); ++from) {
-    if (SmallLetter(static_cast<std::uint8_t>(name[from])) != first ||
+    if (format::SmallLetter(static_cast<std::uint8_t>(name[from])) != first ||
         !SameIgnoringCase(name.data() + from, typed.data(), typed.size())) {
       continue;
     }
@@ -297,7 +298,7 @@ void TopicIndex::Filter(std::string_view typed) {
   std::array<char, kMaxNameBytes> small{};
   typed_length_ = std::min(typed.size(), small.size());
   for (std::size_t i = 0; i < typed_length_; ++i) {
-    small[i] = static_cast<char>(SmallLetter(static_cast<std::uint8_t>(typed[i])));
+    small[i] = static_cast<char>(format::SmallLetter(static_cast<std::uint8_t>(typed[i])));
   }
   const std::string_view wanted(small.data(), typed_length_);
 
@@ -339,8 +340,8 @@ std::string_view TopicIndex::Completion() const {
     const std::string_view name = Name(Match(match));
     std::size_t same = 0;
     const std::size_t most = std::min(common, name.size());
-    while (same < most && SmallLetter(static_cast<std::uint8_t>(name[same])) ==
-                              SmallLetter(static_cast<std::uint8_t>(first[same]))) {
+    while (same < most && format::SmallLetter(static_cast<std::uint8_t>(name[same])) ==
+                              format::SmallLetter(static_cast<std::uint8_t>(first[same]))) {
       ++same;
     }
     common = same;

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "help/document_format.h"
+#include "format/document_format.h"
 
 namespace help {
 
@@ -45,7 +45,7 @@ class TopicIndex {
   // case ignored, then by their bytes, then by place. A failed read ends
   // the reading with the names found so far kept, and is returned. The
   // match list then holds every name.
-  [[nodiscard]] FileError Build(ProgramFile& file);
+  [[nodiscard]] format::FileError Build(format::ProgramFile& file);
 
   int Kept() const { return kept_; }
   std::int64_t Found() const { return found_; }
@@ -111,7 +111,7 @@ class TopicIndex {
   Mode after_skip_ = Mode::kGap;
   std::int64_t skip_to_ = 0;
   std::int64_t heading_ = 0;
-  HeadingLineReader heading_line_;
+  format::HeadingLineReader heading_line_;
   std::size_t name_bytes_ = 0;  // of the heading being read, kept in the arena's free room
   std::int64_t line_ends_ = 0;  // 13s in a row just before the text's next byte
   bool end_marker_ = false;     // a 17 was read last in the text

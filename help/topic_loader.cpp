@@ -72,8 +72,8 @@ class ProgressBar {
 // The link that just closed on the current line. Its name is the line from
 // the link's column on; for an underscore link, a run of "_" one shorter
 // than that (empty when the line is shorter still).
-void RecordLink(ViewState& state, const TopicScanner& scanner) {
-  if (state.SelectedLink >= kMaxTopicLinks) return;
+void RecordLink(ViewState& state, const format::TopicScanner& scanner) {
+  if (state.SelectedLink >= format::kMaxTopicLinks) return;
   const std::string_view line = state.TopicLines.Line(state.LineCount);
   const std::size_t column = scanner.ClosedLinkColumn();
   LinkEntry& entry = state.LinkTable[static_cast<std::size_t>(++state.SelectedLink)];
@@ -94,7 +94,7 @@ void RecordLink(ViewState& state, const TopicScanner& scanner) {
 bool ReadTopic(ViewState& state) {
   state.LineCount = 1;
   state.TopicLines.BeginLine(1);
-  TopicScanner scanner;
+  format::TopicScanner scanner;
   ProgressBar bar(state.ExpectedLines);
   // Past the 500th line, bytes are read to the topic's end and dropped.
   bool lines_full = false;
@@ -104,20 +104,21 @@ bool ReadTopic(ViewState& state) {
   for (;;) {
     ++position;
     std::uint8_t byte = 0;
-    const FileError read = state.DocumentFile.ReadByte(kDocumentBase + position, byte);
-    if (read != FileError::kOk) RecordError(state, ErrorNumberFor(read));
+    const format::FileError read =
+        state.DocumentFile.ReadByte(format::kDocumentBase + position, byte);
+    if (read != format::FileError::kOk) RecordError(state, ErrorNumberFor(read));
     if (state.LastError != 0) return false;
 
     const std::size_t line_length =
         lines_full ? dropped_line_length
                    : static_cast<std::size_t>(state.TopicLines.Length(state.LineCount));
     switch (scanner.Next(byte, line_length)) {
-      case TopicStep::kStore:
+      case format::TopicStep::kStore:
         if (!lines_full) {
           if (!state.TopicLines.AppendTo(state.LineCount, static_cast<char>(byte))) {
             RecordError(state, kOutOfStringSpace);
           }
-        } else if (dropped_line_length == kMaxLineLength) {
+        } else if (dropped_line_length == format::kMaxLineLength) {
           // As a stored line would: past the file's end code 0 comes for
           // ever, and only a full line ends a topic that never closes.
           RecordError(state, kOutOfStringSpace);
@@ -125,22 +126,22 @@ bool ReadTopic(ViewState& state) {
           ++dropped_line_length;
         }
         break;
-      case TopicStep::kDrop:
+      case format::TopicStep::kDrop:
         break;
-      case TopicStep::kNewLine:
+      case format::TopicStep::kNewLine:
         ++position;  // the byte after the line end goes unread
         dropped_line_length = 0;
-        if (state.LineCount == kMaxTopicLines) {
+        if (state.LineCount == format::kMaxTopicLines) {
           lines_full = true;
         } else {
           state.TopicLines.BeginLine(++state.LineCount);
         }
         bar.Update(state.LineCount);
         break;
-      case TopicStep::kLinkClosed:
+      case format::TopicStep::kLinkClosed:
         if (!lines_full) RecordLink(state, scanner);
         break;
-      case TopicStep::kDone:
+      case format::TopicStep::kDone:
         return true;
     }
   }

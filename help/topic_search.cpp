@@ -31,7 +31,7 @@ std::size_t FindHeading(std::span<const std::uint8_t> window, std::string_view n
   const std::uint8_t* const last = begin + (window.size() - pattern_length);
   for (const std::uint8_t* at = begin; at <= last; ++at) {
     at = static_cast<const std::uint8_t*>(
-        std::memchr(at, kHeadingMarker, static_cast<std::size_t>(last - at) + 1));
+        std::memchr(at, format::kHeadingMarker, static_cast<std::size_t>(last - at) + 1));
     if (at == nullptr) return kNoHeading;
     if (std::memcmp(at + 1, name.data(), name.size()) == 0) {
       return static_cast<std::size_t>(at - begin);
@@ -45,14 +45,15 @@ std::size_t FindHeading(std::span<const std::uint8_t> window, std::string_view n
 // an error for the trap and holds no heading.
 bool SearchDocument(ViewState& state, std::string_view name) {
   // One buffer whatever the document's size; kept, so a search allocates nothing.
-  static std::array<std::uint8_t, kSearchWindowBytes> window;
+  static std::array<std::uint8_t, format::kSearchWindowBytes> window;
   const auto name_length = static_cast<std::int64_t>(name.size());
-  for (std::int64_t start = 1; kDocumentBase + start <= state.DocumentFile.Length();
-       start += kSearchWindowStep) {
+  for (std::int64_t start = 1; format::kDocumentBase + start <= state.DocumentFile.Length();
+       start += format::kSearchWindowStep) {
     console::FlushIfDue();
     std::size_t got = 0;
-    const FileError read = state.DocumentFile.ReadBlock(kDocumentBase + start, window, got);
-    if (read != FileError::kOk) {
+    const format::FileError read =
+        state.DocumentFile.ReadBlock(format::kDocumentBase + start, window, got);
+    if (read != format::FileError::kOk) {
       RecordError(state, ErrorNumberFor(read));
       continue;
     }
@@ -64,9 +65,9 @@ bool SearchDocument(ViewState& state, std::string_view name) {
     // The count byte may lie past this window's end. Reading it through the
     // file's block buffer also brings in the bytes the loader reads next.
     std::uint8_t count = 0;
-    const FileError count_read =
-        state.DocumentFile.ReadByte(kDocumentBase + marker + name_length + 1, count);
-    if (count_read != FileError::kOk) {
+    const format::FileError count_read =
+        state.DocumentFile.ReadByte(format::kDocumentBase + marker + name_length + 1, count);
+    if (count_read != format::FileError::kOk) {
       RecordError(state, ErrorNumberFor(count_read));
     } else {
       state.ExpectedLines = count;
@@ -94,26 +95,27 @@ void FindTopic(ViewState& state, std::string_view name, int& not_found) {
 
 void FindTopicAt(ViewState& state, std::int64_t heading) {
   ShowSearching(state);
-  HeadingLineReader line;
+  format::HeadingLineReader line;
   for (std::int64_t position = heading + 1;; ++position) {
     std::uint8_t byte = 0;
-    const FileError read = state.DocumentFile.ReadByte(kDocumentBase + position, byte);
-    if (read != FileError::kOk) {
+    const format::FileError read =
+        state.DocumentFile.ReadByte(format::kDocumentBase + position, byte);
+    if (read != format::FileError::kOk) {
       RecordError(state, ErrorNumberFor(read));
       return;
     }
     switch (line.Next(byte)) {
-      case HeadingLineReader::State::kReading:
+      case format::HeadingLineReader::State::kReading:
         // Past the end only code 0 comes: no line end, so no heading there.
-        if (kDocumentBase + position > state.DocumentFile.Length()) {
+        if (format::kDocumentBase + position > state.DocumentFile.Length()) {
           RecordError(state, kIllegalFunctionCall);
           return;
         }
         continue;
-      case HeadingLineReader::State::kBroken:
+      case format::HeadingLineReader::State::kBroken:
         RecordError(state, kIllegalFunctionCall);
         return;
-      case HeadingLineReader::State::kDone:
+      case format::HeadingLineReader::State::kDone:
         state.TopicOffset = heading + line.NameLength() + 3;
         state.ExpectedLines = line.Count();
         return;

@@ -5,15 +5,15 @@ namespace help {
 
 void RecordError(ViewState& state, int error_number) { state.LastError = error_number; }
 
-int ErrorNumberFor(FileError error) {
+int ErrorNumberFor(format::FileError error) {
   switch (error) {
-    case FileError::kOk:
+    case format::FileError::kOk:
       return 0;
-    case FileError::kNotOpen:
+    case format::FileError::kNotOpen:
       return kBadFileNumber;
-    case FileError::kOpenFailed:
+    case format::FileError::kOpenFailed:
       return kFileNotFound;
-    case FileError::kReadFailed:
+    case format::FileError::kReadFailed:
       return kDeviceIoError;
   }
   return kDeviceIoError;
@@ -27,7 +27,7 @@ void TopicText::BeginLine(int number) {
 
 bool TopicText::AppendTo(int number, char byte) {
   const auto index = static_cast<std::size_t>(number);
-  if (length_[index] >= kMaxLineLength) return false;
+  if (length_[index] >= format::kMaxLineLength) return false;
   bytes_[start_[index] + length_[index]] = byte;
   ++length_[index];
   return true;

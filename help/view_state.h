@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "help/document_format.h"
+#include "format/document_format.h"
 
 namespace help {
 
@@ -70,7 +70,7 @@ class FixedText {
 };
 
 // A topic name (a link's text, the command tail, an entry of the history).
-using Name = FixedText<kMaxLineLength>;
+using Name = FixedText<format::kMaxLineLength>;
 
 // The lines of one topic, 1 to LineCount, kept end to end in one arena:
 // only the last line ever grows, so each line is a start and a length.
@@ -90,10 +90,10 @@ class TopicText {
 
  private:
   static constexpr std::size_t kArenaBytes =
-      static_cast<std::size_t>(kMaxTopicLines) * kMaxLineLength;
+      static_cast<std::size_t>(format::kMaxTopicLines) * format::kMaxLineLength;
   std::array<char, kArenaBytes> bytes_{};
-  std::array<std::uint32_t, kMaxTopicLines + 1> start_{};
-  std::array<std::uint16_t, kMaxTopicLines + 1> length_{};
+  std::array<std::uint32_t, format::kMaxTopicLines + 1> start_{};
+  std::array<std::uint16_t, format::kMaxTopicLines + 1> length_{};
 };
 
 struct LinkEntry {
@@ -115,8 +115,8 @@ enum ErrorNumber : int {
 struct ViewState {
   // Start-up.
   Name StartTopic;
-  FixedText<kMaxLineLength> StatusLine;
-  ProgramFile DocumentFile;
+  FixedText<format::kMaxLineLength> StatusLine;
+  format::ProgramFile DocumentFile;
 
   // Navigation.
   Name CurrentTopic;
@@ -131,7 +131,7 @@ struct ViewState {
   int ExpectedLines = 0;
   TopicText TopicLines;
   int LineCount = 0;
-  std::array<LinkEntry, kMaxTopicLinks + 1> LinkTable;  // entry 0 unused
+  std::array<LinkEntry, format::kMaxTopicLinks + 1> LinkTable;  // entry 0 unused
 
   // The current message window.
   float WindowLeft = 0, WindowTop = 0, WindowRight = 0, WindowColor = 0, WindowLine = 0;
@@ -148,6 +148,6 @@ struct ViewState {
 void RecordError(ViewState& state, int error_number);
 
 // The error number for a failure of the document file.
-int ErrorNumberFor(FileError error);
+int ErrorNumberFor(format::FileError error);
 
 }  // namespace help

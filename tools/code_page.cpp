@@ -3,16 +3,16 @@
 
 #include <array>
 
-#include "help/code_page_437.h"
+#include "format/code_page_437.h"
 
 namespace tools {
 
-char32_t GlyphOf(std::uint8_t byte) { return help::kCodePage437[byte]; }
+char32_t GlyphOf(std::uint8_t byte) { return format::kCodePage437[byte]; }
 
 constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = [] {
   std::array<Utf8Glyph, 256> glyphs{};
   for (std::size_t byte = 0; byte < 256; ++byte) {
-    const char32_t glyph = byte == 0 ? U' ' : help::kCodePage437[byte];
+    const char32_t glyph = byte == 0 ? U' ' : format::kCodePage437[byte];
     struct Bytes {
       Utf8Glyph& to;
       constexpr Bytes& operator+=(char c) {
@@ -29,7 +29,7 @@ constexpr std::array<std::int16_t, kLastGlyph + 1> kBytesByCodePoint = [] {
   std::array<std::int16_t, kLastGlyph + 1> bytes{};
   bytes.fill(-1);
   for (int byte = 1; byte < 256; ++byte) {
-    bytes[help::kCodePage437[static_cast<std::size_t>(byte)]] = static_cast<std::int16_t>(byte);
+    bytes[format::kCodePage437[static_cast<std::size_t>(byte)]] = static_cast<std::int16_t>(byte);
   }
   return bytes;
 }();

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "help/document_format.h"
+#include "format/document_format.h"
 #include "tools/code_page.h"
 
 namespace tools {
 namespace {
 
-using help::TopicStep;
+using format::TopicStep;
 
 void AppendRaw(std::uint8_t byte, std::string& out) {
   char text[8];
@@ -20,9 +20,9 @@ void AppendRaw(std::uint8_t byte, std::string& out) {
 }
 
 bool IsCode(std::uint8_t byte) {
-  return byte == 0 || byte == help::kLineEnd || byte == help::kEndMarker ||
-         byte == help::kUnderscoreLinkMarker || byte == help::kHighlightMarker ||
-         byte == help::kLinkMarker;
+  return byte == 0 || byte == format::kLineEnd || byte == format::kEndMarker ||
+         byte == format::kUnderscoreLinkMarker || byte == format::kHighlightMarker ||
+         byte == format::kLinkMarker;
 }
 
 // `byte` as a character that stands for itself: in a name, a title, bytes
@@ -92,7 +92,7 @@ class Decompiler {
 std::string Decompiler::Run() {
   std::vector<std::string> title_options;
   const std::uint8_t title_end = At(layout_.title_end + 1);
-  if (title_end != help::kLineFeed) title_options.push_back("end=" + std::to_string(title_end));
+  if (title_end != format::kLineFeed) title_options.push_back("end=" + std::to_string(title_end));
   AppendPlainLine("@title" + Options(title_options), Bytes(0, layout_.title_end), out_);
   AppendGap(Bytes(layout_.gap_begin, layout_.gap_end), {}, out_);
   for (std::size_t index = 0; index < layout_.topics.size(); ++index) {
@@ -103,7 +103,7 @@ std::string Decompiler::Run() {
     std::vector<std::string> end_options;
     if (topic.end == TopicEnd::kMissing) end_options.push_back("marker=none");
     if (topic.end == TopicEnd::kMarkerAtFileEnd) end_options.push_back("close=none");
-    if (topic.end == TopicEnd::kClosed && At(topic.text_end + 1) != help::kLineEnd) {
+    if (topic.end == TopicEnd::kClosed && At(topic.text_end + 1) != format::kLineEnd) {
       end_options.push_back("close=" + std::to_string(At(topic.text_end + 1)));
     }
     if (!end_options.empty()) out_ += "@end" + Options(end_options) + "\n";
@@ -117,11 +117,11 @@ std::string Decompiler::Run() {
 void Decompiler::Heading(std::size_t index) {
   const TopicLayout& topic = layout_.topics[index];
   std::vector<std::string> options;
-  if (topic.count != help::CountByteFor(topic.line_count, index == 0)) {
+  if (topic.count != format::CountByteFor(topic.line_count, index == 0)) {
     options.push_back("count=" + std::to_string(topic.count));
   }
   const std::uint8_t end = At(topic.line_end + 1);
-  if (end != help::kLineFeed) options.push_back("end=" + std::to_string(end));
+  if (end != format::kLineFeed) options.push_back("end=" + std::to_string(end));
   if (topic.name.empty()) {
     out_ += "@topic" + Options(options) + " \\&\n";  // a bare @topic is a name forgotten
   } else {
@@ -139,29 +139,29 @@ void Decompiler::Text(const TopicLayout& topic) {
   while (reader.Next() && reader.Position() < topic.text_end) {
     const std::uint8_t byte = reader.Byte();
     switch (reader.Step()) {
-      case TopicStep::kStore:
+      case format::TopicStep::kStore:
         if (out_.size() == line_start && (byte == '#' || byte == '@')) out_ += '\\';
-        if (byte == help::kHighlightMarker) {
+        if (byte == format::kHighlightMarker) {
           out_ += '*';
-        } else if (byte == help::kRuleMarker) {
+        } else if (byte == format::kRuleMarker) {
           out_ += '~';
         } else {
           AppendByte(byte, true, out_);
         }
         break;
-      case TopicStep::kDrop:
-        if (byte == help::kEndMarker) {
+      case format::TopicStep::kDrop:
+        if (byte == format::kEndMarker) {
           AppendRaw(byte, out_);
         } else {
-          out_ += byte == help::kLinkMarker ? '[' : '{';
+          out_ += byte == format::kLinkMarker ? '[' : '{';
         }
         break;
-      case TopicStep::kLinkClosed:
-        out_ += byte == help::kLinkMarker ? ']' : '}';
+      case format::TopicStep::kLinkClosed:
+        out_ += byte == format::kLinkMarker ? ']' : '}';
         break;
-      case TopicStep::kNewLine: {
+      case format::TopicStep::kNewLine: {
         const std::size_t second = reader.Position() + 1;
-        if (second < document_.size() && At(second) == help::kLineFeed) {
+        if (second < document_.size() && At(second) == format::kLineFeed) {
           EndSourceLine(out_, line_start);
           line_start = out_.size();
           break;
@@ -170,7 +170,7 @@ void Decompiler::Text(const TopicLayout& topic) {
         if (second < document_.size()) AppendRaw(At(second), out_);
         break;
       }
-      case TopicStep::kDone:
+      case format::TopicStep::kDone:
         break;
     }
   }

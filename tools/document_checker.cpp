@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "help/document_format.h"
+#include "format/document_format.h"
 #include "tools/name_search.h"
 
 namespace tools {
@@ -229,17 +229,17 @@ void DocumentChecker::Checker::CheckHeadings() {
                 std::to_string(LineOf(layout_->topics[static_cast<std::size_t>(earlier)].heading)) +
                 ": the search always finds that one");
     }
-    if (topic.name.size() > static_cast<std::size_t>(help::kMaxSearchName)) {
+    if (topic.name.size() > static_cast<std::size_t>(format::kMaxSearchName)) {
       Error(topic.heading, "the name is " + std::to_string(topic.name.size()) +
                                " bytes: the search is sure to find names of up to 100");
     }
     const bool first = index == 0;
     if (topic.count == 0) {
       Error(topic.line_end - 1, "count byte 0: the loader's progress bar divides by it");
-    } else if (first && topic.count == help::kLineEnd) {
+    } else if (first && topic.count == format::kLineEnd) {
       Error(topic.line_end - 1,
             "the first heading's count byte is 13: the start-up ends the topic's name there");
-    } else if (topic.count != help::CountByteFor(topic.line_count, first)) {
+    } else if (topic.count != format::CountByteFor(topic.line_count, first)) {
       Warning(topic.line_end - 1, "count byte " + std::to_string(topic.count) +
                                       ", but the topic has " + std::to_string(topic.line_count) +
                                       " lines: its progress bar will be off");
@@ -249,9 +249,9 @@ void DocumentChecker::Checker::CheckHeadings() {
                                " has no end marker: the loader reads on past the document's end");
     }
   }
-  if (!layout_->topics.empty() && FindName(help::kHelpTopic) < 0) {
+  if (!layout_->topics.empty() && FindName(format::kHelpTopic) < 0) {
     Error(0, "the document has no HELP topic, which the help key shows",
-          Suggestion(help::kHelpTopic));
+          Suggestion(format::kHelpTopic));
   }
 }
 
@@ -270,21 +270,21 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
   while (reader.NextRun()) {
     const std::uint8_t byte = reader.Byte();
     const std::size_t position = reader.Position();
-    if (byte != help::kEndMarker) pending_end_marker = false;
+    if (byte != format::kEndMarker) pending_end_marker = false;
     switch (reader.Step()) {
-      case help::TopicStep::kStore: {
+      case format::TopicStep::kStore: {
         // A run holds no highlight or rule marker. Its findings stand at the
         // byte that crosses a limit, and come in the order of their bytes,
         // as a reading byte by byte meets them.
         const std::size_t run = reader.RunLength();
         const std::size_t too_long =
-            CrossingOf(reader.LineLength() - run, run, help::kMaxLineLength + 1);
+            CrossingOf(reader.LineLength() - run, run, format::kMaxLineLength + 1);
         std::size_t unseen = run;  // the byte a finding about what is shown stands at
         const char* finding = nullptr;
-        if (byte == help::kHighlightMarker) {
+        if (byte == format::kHighlightMarker) {
           ++highlights;
           last_highlight = position;
-        } else if (byte == help::kRuleMarker) {
+        } else if (byte == format::kRuleMarker) {
           ruled = true;
         } else if (ruled) {
           unseen = 0;
@@ -306,8 +306,8 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
         }
         break;
       }
-      case help::TopicStep::kDrop:
-        if (byte == help::kEndMarker) {
+      case format::TopicStep::kDrop:
+        if (byte == format::kEndMarker) {
           if (pending_end_marker) Warning(end_marker, "two codes 17 in a row vanish from the text");
           pending_end_marker = !pending_end_marker;
           end_marker = position;
@@ -315,8 +315,8 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
           highlights_at_open = highlights;
         }
         break;
-      case help::TopicStep::kNewLine:
-        if (position + 1 < taken_ && ByteAt(position + 1) != help::kLineFeed) {
+      case format::TopicStep::kNewLine:
+        if (position + 1 < taken_ && ByteAt(position + 1) != format::kLineFeed) {
           Warning(position + 1, "this line end is followed by byte " +
                                     std::to_string(ByteAt(position + 1)) +
                                     ", not 10: the loader skips it unread");
@@ -331,11 +331,11 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
         width = highlights = 0;
         ruled = line_reported = false;
         break;
-      case help::TopicStep::kLinkClosed:
+      case format::TopicStep::kLinkClosed:
         ++link_count;
         CheckLink(reader, topic, highlights_at_open);
         break;
-      case help::TopicStep::kDone:
+      case format::TopicStep::kDone:
         break;
     }
   }
@@ -348,13 +348,13 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
   const std::size_t heading = layout_->topics[topic].heading;
   const std::string_view name = names_.topics[topic].name;
   const auto lines = static_cast<std::size_t>(reader.LineNumber());
-  if (lines > static_cast<std::size_t>(help::kMaxTopicLines)) {
+  if (lines > static_cast<std::size_t>(format::kMaxTopicLines)) {
     Error(heading,
           "topic " + Quote(name) + " has " + std::to_string(lines) +
               " lines, past the 500 a topic can hold",
           "split it into topics of their own");
   }
-  if (link_count > static_cast<std::size_t>(help::kMaxTopicLinks)) {
+  if (link_count > static_cast<std::size_t>(format::kMaxTopicLinks)) {
     Error(heading,
           "topic " + Quote(name) + " has " + std::to_string(link_count) +
               " links, past the 50 a topic can hold",
@@ -373,7 +373,7 @@ void DocumentChecker::Checker::CheckHighlights(std::size_t highlights, std::size
 void DocumentChecker::Checker::CheckLink(const TopicReader& reader, std::size_t topic,
                                          std::size_t highlights) {
   const std::size_t open = reader.LinkOpenPosition();
-  const bool opened_as_link = ByteAt(open) == help::kLinkMarker;
+  const bool opened_as_link = ByteAt(open) == format::kLinkMarker;
   if (opened_as_link == reader.LinkIsUnderscore()) {
     // The closing marker decides the kind: [HELP} is an underscore link.
     Error(open,
@@ -548,7 +548,7 @@ void DocumentChecker::Checker::CheckReach() {
 
   std::vector<bool> reached(count, false);
   std::vector<std::size_t> to_visit = {0};
-  if (const long help_topic = FindName(help::kHelpTopic); help_topic >= 0) {
+  if (const long help_topic = FindName(format::kHelpTopic); help_topic >= 0) {
     to_visit.push_back(static_cast<std::size_t>(help_topic));
   }
   while (!to_visit.empty()) {

@@ -9,8 +9,8 @@
 namespace tools {
 namespace {
 
-using help::kHeadingMarker;
-using help::kLineEnd;
+using format::kHeadingMarker;
+using format::kLineEnd;
 
 std::uint8_t At(std::string_view document, std::size_t position) {
   return static_cast<std::uint8_t>(document[position]);
@@ -22,8 +22,8 @@ constexpr ByteSet kRunBytes = [] {
   ByteSet run{};
   for (int byte = 0; byte < 256; ++byte) {
     const auto code = static_cast<std::uint8_t>(byte);
-    run[code] =
-        !help::IsScannerCode(code) && code != help::kHighlightMarker && code != help::kRuleMarker;
+    run[code] = !format::IsScannerCode(code) && code != format::kHighlightMarker &&
+                code != format::kRuleMarker;
   }
   return run;
 }();
@@ -36,20 +36,20 @@ std::size_t Find(std::string_view document, std::uint8_t byte, std::size_t from)
 // Reads the heading at `topic.heading` and its text; false with `fault` set
 // when the document ends inside the heading line.
 bool ReadTopic(std::string_view document, TopicLayout& topic, std::string& fault) {
-  const std::size_t first_13 = Find(document, kLineEnd, topic.heading + 1);
+  const std::size_t first_13 = Find(document, format::kLineEnd, topic.heading + 1);
   if (first_13 + 1 >= document.size()) {
     fault = "the document ends inside a heading line";
     return false;
   }
   // The viewer's rule for where the name ends: the reader takes the name's
   // bytes as one run, then the first 13 and the byte after it.
-  help::HeadingLineReader line;
+  format::HeadingLineReader line;
   if (first_13 > topic.heading + 1) {
     line.TakeRun(static_cast<std::int64_t>(first_13 - topic.heading - 1),
                  At(document, first_13 - 1));
   }
-  line.Next(kLineEnd);
-  if (line.Next(At(document, first_13 + 1)) == help::HeadingLineReader::State::kBroken) {
+  line.Next(format::kLineEnd);
+  if (line.Next(At(document, first_13 + 1)) == format::HeadingLineReader::State::kBroken) {
     fault = "heading line without a name or a count byte";
     return false;
   }
@@ -80,7 +80,7 @@ bool ReadTopic(std::string_view document, TopicLayout& topic, std::string& fault
     topic.text_end = document.size();
     topic.gap_begin = document.size();
   }
-  topic.gap_end = Find(document, kHeadingMarker, topic.gap_begin);
+  topic.gap_end = Find(document, format::kHeadingMarker, topic.gap_begin);
   return true;
 }
 
@@ -89,7 +89,7 @@ bool ReadTopic(std::string_view document, TopicLayout& topic, std::string& fault
 DocumentLayout ReadLayout(std::string_view document) {
   DocumentLayout layout;
   // The title's first byte is title text whatever it is.
-  layout.title_end = Find(document, kLineEnd, 1);
+  layout.title_end = Find(document, format::kLineEnd, 1);
   if (layout.title_end + 1 >= document.size()) {
     layout.fault = document.empty() ? "the document is empty" : "the title line has no line end";
     layout.fault_position = layout.title_end;
@@ -98,7 +98,7 @@ DocumentLayout ReadLayout(std::string_view document) {
     return layout;
   }
   layout.gap_begin = layout.title_end + 2;
-  layout.gap_end = Find(document, kHeadingMarker, layout.gap_begin);
+  layout.gap_end = Find(document, format::kHeadingMarker, layout.gap_begin);
   std::size_t heading = layout.gap_end;
   while (heading < document.size()) {
     TopicLayout topic;
@@ -123,7 +123,7 @@ bool TopicReader::NextRun() {
   position_ = next_;
   run_length_ = end - next_;
   byte_ = At(document_, end - 1);
-  step_ = help::TopicStep::kStore;
+  step_ = format::TopicStep::kStore;
   Store(next_, run_length_);
   next_ = end;
   return true;
@@ -144,29 +144,29 @@ bool TopicReader::Next() {
   byte_ = At(document_, position_);
   step_ = scanner_.Next(byte_, line_length_);
   switch (step_) {
-    case help::TopicStep::kStore:
+    case format::TopicStep::kStore:
       Store(position_, 1);
       break;
-    case help::TopicStep::kDrop:
+    case format::TopicStep::kDrop:
       if (scanner_.PendingLinkStart() != 0 &&
-          (byte_ == help::kLinkMarker || byte_ == help::kUnderscoreLinkMarker)) {
+          (byte_ == format::kLinkMarker || byte_ == format::kUnderscoreLinkMarker)) {
         pending_link_position_ = position_;
         recording_ = true;
         record_from_ = scanner_.PendingLinkStart() - 1;
         link_text_.clear();
       }
       break;
-    case help::TopicStep::kNewLine:
+    case format::TopicStep::kNewLine:
       ++line_number_;
       line_length_ = 0;
       link_text_.clear();  // a pair across lines takes the new line's bytes from its column
       ++next_;             // the line feed, skipped unread
       break;
-    case help::TopicStep::kLinkClosed:
+    case format::TopicStep::kLinkClosed:
       link_open_position_ = pending_link_position_;
       recording_ = false;
       break;
-    case help::TopicStep::kDone:
+    case format::TopicStep::kDone:
       ended_ = true;
       break;
   }
@@ -175,8 +175,8 @@ bool TopicReader::Next() {
 
 bool TopicReader::MarkerAtFileEnd() const {
   if (ended_) return false;
-  help::TopicScanner probe = scanner_;
-  return probe.Next(0, line_length_) == help::TopicStep::kDone;
+  format::TopicScanner probe = scanner_;
+  return probe.Next(0, line_length_) == format::TopicStep::kDone;
 }
 
 bool TopicReader::LinkName(std::string_view& name) const {

@@ -4,7 +4,7 @@
 // TopicScanner, the byte after each line end skipped unread), its end
 // marker and closing byte, and the bytes after it up to the next code 16.
 //
-// A heading line is read by the viewer's own help::HeadingLineReader. Since
+// A heading line is read by the viewer's own format::HeadingLineReader. Since
 // a name ends only where the 13 stands, "16 A B 13 13" could be name "A"
 // with count "B" or name "AB" with count 13; the viewer, and so the layout,
 // takes the second, which is what the compiler writes for a 13-line topic.
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "help/document_format.h"
+#include "format/document_format.h"
 
 namespace tools {
 
@@ -83,7 +83,7 @@ class TopicReader {
   std::size_t Position() const { return base_ + position_; }  // of the byte just read
   std::size_t RunLength() const { return run_length_; }
   std::uint8_t Byte() const { return byte_; }
-  help::TopicStep Step() const { return step_; }
+  format::TopicStep Step() const { return step_; }
   bool Ended() const { return ended_; }  // kDone was read
   // When the document ran out: whether its last byte was a pending end
   // marker, which the loader closes with the code 0 it reads past the end.
@@ -113,9 +113,9 @@ class TopicReader {
   std::size_t position_ = 0;  // in document_, as are the other positions kept
   std::size_t run_length_ = 1;
   std::uint8_t byte_ = 0;
-  help::TopicStep step_ = help::TopicStep::kStore;
+  format::TopicStep step_ = format::TopicStep::kStore;
   bool ended_ = false;
-  help::TopicScanner scanner_;
+  format::TopicScanner scanner_;
   // Appends the `length` bytes from `from` to the line: only their count,
   // and the bytes themselves while a link is open, since nothing else
   // needs them (copying every line was a fifth of a check).

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "help/screen_layout.h"
+#include "format/look.h"
 #include "tools/code_page.h"
 #include "tools/link_targets.h"
 #include "tools/topic_view.h"
@@ -97,9 +97,9 @@ std::string Stylesheet() {
                 "pre.topic em { font-style: normal; color: %s; }\n"
                 "pre.topic a { text-decoration: none; color: %s; }\n"
                 "pre.topic a:focus, pre.topic a:hover { background: %s; }\n",
-                help::kTextWidth, Colour(help::kTextForeground), Colour(help::kTextBackground),
-                Colour(help::kHighlightForeground), Colour(help::kLinkForeground),
-                Colour(help::kSelectedLinkBackground));
+                format::kTextWidth, Colour(format::kTextForeground),
+                Colour(format::kTextBackground), Colour(format::kHighlightForeground),
+                Colour(format::kLinkForeground), Colour(format::kSelectedLinkBackground));
   return css;
 }
 
@@ -148,7 +148,7 @@ std::string IndexPage(std::string_view document, const DocumentLayout& layout,
 }
 
 // A page shows the text area's width, with the links drawn over the text.
-constexpr ViewOptions kPageView = {static_cast<std::size_t>(help::kTextWidth), true};
+constexpr ViewOptions kPageView = {static_cast<std::size_t>(format::kTextWidth), true};
 
 // What a run of cells is drawn as.
 struct CellLook {

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "help/document_format.h"
+#include "format/document_format.h"
 
 namespace tools {
 
@@ -43,7 +43,7 @@ class NameSearch {
     while (at < piece.size() && unfound_ > 0) {
       if (state_ == 0) {
         // Every pattern begins with the code 16: nothing else leaves the root.
-        at = piece.find(static_cast<char>(help::kHeadingMarker), at);
+        at = piece.find(static_cast<char>(format::kHeadingMarker), at);
         if (at == std::string_view::npos) return;
       }
       Step(static_cast<std::uint8_t>(piece[at]));
@@ -85,9 +85,9 @@ class NameSearch {
   // matches that end at one place, the later-starting one is thus seen
   // whenever the other is.
   static bool InSearchWindow(std::size_t position, std::size_t length) {
-    constexpr auto kStep = static_cast<std::size_t>(help::kSearchWindowStep);
+    constexpr auto kStep = static_cast<std::size_t>(format::kSearchWindowStep);
     const std::size_t window = (position - 1) / kStep;
-    return position + length <= window * kStep + help::kSearchWindowBytes + 1;
+    return position + length <= window * kStep + format::kSearchWindowBytes + 1;
   }
 
   void Step(std::uint8_t byte) {
@@ -104,7 +104,7 @@ class NameSearch {
   }
   std::size_t Slot(std::uint64_t key) const;
   std::uint32_t Child(std::uint32_t node, std::uint8_t byte) const {
-    if (node == 0) return byte == help::kHeadingMarker ? kMarker : kNone;
+    if (node == 0) return byte == format::kHeadingMarker ? kMarker : kNone;
     if (node == kMarker) return after_marker_[byte];
     const Node& entry = nodes_[node];
     if (entry.first_child == kNone) return kNone;

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <utility>
 
-#include "help/document_format.h"
+#include "format/document_format.h"
 
 namespace tools {
 namespace {
@@ -25,7 +25,7 @@ namespace {
 constexpr std::string_view kElfMagic =
     "\x7F"
     "ELF";
-constexpr auto kImageLimit = static_cast<std::size_t>(help::kImageLimit);
+constexpr auto kImageLimit = static_cast<std::size_t>(format::kImageLimit);
 constexpr std::size_t kElfHeaderSize = 64;
 constexpr std::size_t kProgramHeaderSize = 56;
 constexpr std::uint64_t kElfExecutable = 2, kElfShared = 3;  // ET_EXEC, ET_DYN
@@ -100,7 +100,7 @@ bool HoldsViewerNote(std::string_view file, std::uint64_t offset, std::uint64_t 
                      std::uint64_t alignment) {
   const std::uint64_t pad = alignment == 8 ? 8 : 4;
   const auto padded = [pad](std::uint64_t n) { return Add(n, pad - 1) / pad * pad; };
-  const std::string_view name(help::kViewerNoteName, sizeof help::kViewerNoteName);
+  const std::string_view name(format::kViewerNoteName, sizeof format::kViewerNoteName);
   const std::uint64_t end = offset + size;
   while (end - offset >= kNoteHeaderSize) {
     const std::uint64_t name_size = Little(file, offset, 4);
@@ -108,7 +108,7 @@ bool HoldsViewerNote(std::string_view file, std::uint64_t offset, std::uint64_t 
     const std::uint64_t type = Little(file, offset + 8, 4);
     const std::uint64_t name_at = offset + kNoteHeaderSize;
     if (name_size > end - name_at) return false;
-    if (type == help::kViewerNoteType && file.substr(name_at, name_size) == name) return true;
+    if (type == format::kViewerNoteType && file.substr(name_at, name_size) == name) return true;
     const std::uint64_t next = Add(Add(name_at, padded(name_size)), padded(descriptor_size));
     if (next > end) return false;
     offset = next;
@@ -137,7 +137,7 @@ bool CarriesViewerNote(std::string_view file) {
 
 InputKind KindOf(std::string_view bytes) {
   if (bytes.substr(0, kElfMagic.size()) == kElfMagic) return InputKind::kProgram;
-  const std::size_t heading = bytes.find(static_cast<char>(help::kHeadingMarker));
+  const std::size_t heading = bytes.find(static_cast<char>(format::kHeadingMarker));
   if (heading == std::string_view::npos) return InputKind::kSource;
   // A source may hold a stray raw byte 16, which the compiler reports at
   // its place; what gives a source away is a directive line before it.
@@ -199,7 +199,7 @@ bool UnpackProgram(std::string_view program, std::string& document, std::string&
   }
   if (program.size() <= kImageLimit) {
     error = "not a packed program: it ends before the document's place at byte " +
-            std::to_string(help::kDocumentBase);
+            std::to_string(format::kDocumentBase);
     return false;
   }
   document.assign(program.substr(kImageLimit));

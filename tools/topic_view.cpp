@@ -1,12 +1,12 @@
 // The viewer's look of a topic, cell by cell.
 #include "tools/topic_view.h"
 
-#include "help/screen_layout.h"
+#include "format/look.h"
 
 namespace tools {
 namespace {
 
-constexpr auto kTextWidth = static_cast<std::size_t>(help::kTextWidth);
+constexpr auto kTextWidth = static_cast<std::size_t>(format::kTextWidth);
 
 // Draws the stored bytes of one line at the end of `cells`; `highlight`
 // is the colour in force, which the line's markers change for the lines
@@ -18,13 +18,13 @@ void DrawLine(std::string_view line, std::size_t width, bool& highlight,
   std::size_t column = 0;  // 0-based, also past `width`
   for (const char c : line) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (byte == help::kHighlightMarker) {
+    if (byte == format::kHighlightMarker) {
       switch_on = !switch_on;
       highlight = switch_on;
       continue;
     }
-    if (byte == help::kRuleMarker) {
-      for (; column < kTextWidth; ++column) cells.push_back({help::kRuleGlyph, highlight, -1});
+    if (byte == format::kRuleMarker) {
+      for (; column < kTextWidth; ++column) cells.push_back({format::kRuleGlyph, highlight, -1});
       ruled = true;
       continue;
     }
@@ -75,17 +75,17 @@ void ViewTopic(std::string_view document, const TopicLayout& topic, ViewOptions 
   TopicReader reader(document, topic.text_begin);
   std::string line;  // the current line's stored bytes
   while (reader.NextRun()) {
-    const bool stored = view.LineCount() < static_cast<std::size_t>(help::kMaxTopicLines);
+    const bool stored = view.LineCount() < static_cast<std::size_t>(format::kMaxTopicLines);
     switch (reader.Step()) {
-      case help::TopicStep::kStore:
+      case format::TopicStep::kStore:
         line.append(document, reader.Position(), reader.RunLength());
         break;
-      case help::TopicStep::kNewLine:
+      case format::TopicStep::kNewLine:
         if (stored) finish_line(line);
         line.clear();
         break;
-      case help::TopicStep::kLinkClosed: {
-        if (!stored || view.links.size() >= static_cast<std::size_t>(help::kMaxTopicLinks)) break;
+      case format::TopicStep::kLinkClosed: {
+        if (!stored || view.links.size() >= static_cast<std::size_t>(format::kMaxTopicLinks)) break;
         ViewLink link;
         // An underscore link with no text asks for an empty run.
         if (std::string_view name; reader.LinkName(name)) link.name = name;
@@ -95,12 +95,12 @@ void ViewTopic(std::string_view document, const TopicLayout& topic, ViewOptions 
         view.links.push_back(std::move(link));
         break;
       }
-      case help::TopicStep::kDrop:
-      case help::TopicStep::kDone:
+      case format::TopicStep::kDrop:
+      case format::TopicStep::kDone:
         break;
     }
   }
-  if (view.LineCount() < static_cast<std::size_t>(help::kMaxTopicLines)) finish_line(line);
+  if (view.LineCount() < static_cast<std::size_t>(format::kMaxTopicLines)) finish_line(line);
 }
 
 }  // namespace tools

@@ -95,8 +95,8 @@ TEST(FaultDocumentTest, EveryByteValueShowsAsOneCell) {
   // marker (no cell) and the rule marker (a rule to the end).
   std::string bytes;
   for (int byte = 0; byte < 256; ++byte) {
-    if (help::IsScannerCode(static_cast<std::uint8_t>(byte)) || byte == help::kHighlightMarker ||
-        byte == help::kRuleMarker) {
+    if (format::IsScannerCode(static_cast<std::uint8_t>(byte)) ||
+        byte == format::kHighlightMarker || byte == format::kRuleMarker) {
       continue;
     }
     bytes += static_cast<char>(byte);

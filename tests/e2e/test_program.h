@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "help/document_format.h"
+#include "format/document_format.h"
 #include "tests/help/fixture_document.h"
 
 namespace e2e {
@@ -24,7 +24,7 @@ namespace e2e {
 inline std::string TopicBytes(std::string_view name, std::string_view text) {
   std::size_t lines = 1;
   for (const char c : text) lines += c == '\r' ? 1 : 0;
-  return help::fixture::TopicBytes(name, help::CountByteFor(static_cast<long long>(lines), false),
+  return help::fixture::TopicBytes(name, format::CountByteFor(static_cast<long long>(lines), false),
                                    text);
 }
 
@@ -32,7 +32,7 @@ class TestProgram {
  public:
   explicit TestProgram(std::string_view document)
       : path_(help::fixture::TempProgramPath("zediru_e2e")) {
-    std::string image(static_cast<std::size_t>(help::kImageLimit), '\0');
+    std::string image(static_cast<std::size_t>(format::kImageLimit), '\0');
     std::FILE* built = std::fopen(ZEDIRU_PROGRAM, "rb");
     const bool read =
         built != nullptr && std::fread(image.data(), 1, image.size(), built) == image.size();

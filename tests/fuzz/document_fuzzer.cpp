@@ -24,7 +24,7 @@
 
 #include "console/console.h"
 #include "console/memory_console.h"
-#include "help/document_format.h"
+#include "format/document_format.h"
 #include "help/main_loop.h"
 #include "help/page_renderer.h"
 #include "help/screen_layout.h"
@@ -85,7 +85,7 @@ void Check(bool invariant) {
 
 // The program file, rewritten for each input; false when it cannot be.
 bool WriteProgramFile(const std::string& path, std::string_view document) {
-  static const std::string image_room(static_cast<std::size_t>(help::kImageLimit), '\0');
+  static const std::string image_room(static_cast<std::size_t>(format::kImageLimit), '\0');
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   const bool written =
@@ -105,9 +105,9 @@ const std::string& ProgramPath() {
 }
 
 void CheckTables(const help::ViewState& state) {
-  Check(state.LineCount >= 1 && state.LineCount <= help::kMaxTopicLines);
-  Check(state.SelectedLink >= 0 && state.SelectedLink <= help::kMaxTopicLinks);
-  Check(state.LinkCount >= 0 && state.LinkCount <= help::kMaxTopicLinks);
+  Check(state.LineCount >= 1 && state.LineCount <= format::kMaxTopicLines);
+  Check(state.SelectedLink >= 0 && state.SelectedLink <= format::kMaxTopicLinks);
+  Check(state.LinkCount >= 0 && state.LinkCount <= format::kMaxTopicLinks);
   const int links = state.LinkCount > state.SelectedLink ? state.LinkCount : state.SelectedLink;
   for (int link = 1; link <= links; ++link) {
     const help::LinkEntry& entry = state.LinkTable[static_cast<std::size_t>(link)];
@@ -128,10 +128,10 @@ void CheckScreen() {
 // up to the next code 13, less the count byte before it.
 void LoadEveryNamedTopic(help::ViewState& state, std::string_view document) {
   int loaded = 0;
-  for (std::size_t heading = document.find(static_cast<char>(help::kHeadingMarker));
+  for (std::size_t heading = document.find(static_cast<char>(format::kHeadingMarker));
        heading != std::string_view::npos && loaded < kMaxNamedTopics;
-       heading = document.find(static_cast<char>(help::kHeadingMarker), heading + 1)) {
-    const std::size_t line_end = document.find(static_cast<char>(help::kLineEnd), heading);
+       heading = document.find(static_cast<char>(format::kHeadingMarker), heading + 1)) {
+    const std::size_t line_end = document.find(static_cast<char>(format::kLineEnd), heading);
     if (line_end == std::string_view::npos || line_end < heading + 2) continue;
     help::Name name;
     name.Assign(document.substr(heading + 1, line_end - heading - 2));
@@ -206,8 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int status = help::MainLoop(*state);
   Check(status == 0 || status == 1);
   Check(state->HistoryDepth >= -1 && state->HistoryDepth <= 20);
-  Check(state->LinkCount >= 0 && state->LinkCount <= help::kMaxTopicLinks);
-  Check(state->SelectedLink >= 0 && state->SelectedLink <= help::kMaxTopicLinks);
+  Check(state->LinkCount >= 0 && state->LinkCount <= format::kMaxTopicLinks);
+  Check(state->SelectedLink >= 0 && state->SelectedLink <= format::kMaxTopicLinks);
   CheckScreen();
 
   state->~ViewState();

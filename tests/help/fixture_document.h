@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "help/document_format.h"
+#include "format/document_format.h"
 #include "help/view_state.h"
 
 namespace help::fixture {
@@ -27,12 +27,12 @@ inline std::unique_ptr<ViewState> NewViewState() { return std::make_unique<ViewS
 // A heading line, `text` (lines separated by 13 10) and the end marker with
 // its closing 13 10.
 inline std::string TopicBytes(std::string_view name, std::uint8_t count, std::string_view text) {
-  std::string bytes(1, static_cast<char>(kHeadingMarker));
+  std::string bytes(1, static_cast<char>(format::kHeadingMarker));
   bytes.append(name);
   bytes.push_back(static_cast<char>(count));
   bytes.append("\r\n");
   bytes.append(text);
-  bytes.push_back(static_cast<char>(kEndMarker));
+  bytes.push_back(static_cast<char>(format::kEndMarker));
   bytes.append("\r\n");
   return bytes;
 }
@@ -60,8 +60,8 @@ inline std::string TempProgramPath(std::string_view stem) {
 // `document` at DocumentBase. False when it cannot be written whole.
 inline bool WriteProgramFile(const std::string& path, std::string_view image,
                              std::string_view document) {
-  std::string head(image.substr(0, static_cast<std::size_t>(kImageLimit)));
-  head.resize(static_cast<std::size_t>(kImageLimit), '\0');
+  std::string head(image.substr(0, static_cast<std::size_t>(format::kImageLimit)));
+  head.resize(static_cast<std::size_t>(format::kImageLimit), '\0');
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   const bool written = std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
@@ -75,7 +75,7 @@ class FixtureDocument {
   FixtureDocument(ViewState& state, std::string_view document)
       : path_(TempProgramPath("zediru_fixture")) {
     if (!WriteProgramFile(path_, {}, document)) ADD_FAILURE() << "cannot write " << path_;
-    if (state.DocumentFile.Open(path_.c_str()) != FileError::kOk) {
+    if (state.DocumentFile.Open(path_.c_str()) != format::FileError::kOk) {
       ADD_FAILURE() << "cannot open " << path_;
     }
   }

@@ -107,7 +107,7 @@ class SparseProgramFile {
 
 // A document in a program file with the image's room before it.
 SparseProgramFile::Piece Document(std::string bytes) {
-  return {help::kImageLimit, std::move(bytes)};
+  return {format::kImageLimit, std::move(bytes)};
 }
 
 class HostileDocumentTest : public help::fixture::ScreenTest {
@@ -128,8 +128,8 @@ class HostileDocumentTest : public help::fixture::ScreenTest {
     return Run(program.Path(), tail, keys);
   }
   int Run(const std::string& document, std::string_view tail, const std::vector<Key>& keys) {
-    return Run(help::kImageLimit + static_cast<std::int64_t>(document.size()), {Document(document)},
-               tail, keys);
+    return Run(format::kImageLimit + static_cast<std::int64_t>(document.size()),
+               {Document(document)}, tail, keys);
   }
 
   bool Shows(std::string_view text) const {
@@ -150,9 +150,10 @@ TEST_F(HostileDocumentTest, WithoutATopicTheFirstKeyEnds) {
     std::int64_t size;
     std::string bytes;  // from file offset 0
   } cases[] = {
-      {"empty document", help::kImageLimit, ""},
+      {"empty document", format::kImageLimit, ""},
       {"shorter than DocumentBase", 1000, "\177ELF"},
-      {"only a title", help::kImageLimit + 7, std::string(help::kImageLimit, '\0') + "Title\r\n"},
+      {"only a title", format::kImageLimit + 7,
+       std::string(format::kImageLimit, '\0') + "Title\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -180,7 +181,7 @@ TEST_F(HostileDocumentTest, ATopicWithoutAnEndMarkerStopsAtTheFileEnd) {
       {"a line end as the last byte", "first\r", 2, "\0\0"s},
       // Past the line table every byte is dropped; code 0 past the file's
       // end must still end the read.
-      {"more lines than the table holds", many_lines, help::kMaxTopicLines, "line 500"},
+      {"more lines than the table holds", many_lines, format::kMaxTopicLines, "line 500"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -200,7 +201,7 @@ TEST_F(HostileDocumentTest, AMegabyteLineIsCutAtTheLineRoom) {
   const std::string line(1 << 20, 'a');
   EXPECT_EQ(Run("Title\r\n" + TopicBytes("START", 1, line), "", {}), 1);
   EXPECT_EQ(state_->LineCount, 1);
-  EXPECT_EQ(state_->TopicLines.Length(1), help::kMaxLineLength);
+  EXPECT_EQ(state_->TopicLines.Length(1), format::kMaxLineLength);
   EXPECT_EQ(state_->LastError, help::kOutOfStringSpace);
   EXPECT_EQ(console::memory::ScreenText(3, 4, 72), std::string(72, 'a'));
 }
@@ -213,8 +214,8 @@ TEST_F(HostileDocumentTest, OddButWholeTopicsAreShownAndTheirLinksFollowed) {
   std::string every_name, every_text;
   for (int byte = 0; byte < 256; ++byte) {
     const auto c = static_cast<char>(byte);
-    if (byte != help::kLineEnd) every_name += c;
-    if (!help::IsScannerCode(static_cast<std::uint8_t>(byte))) every_text += c;
+    if (byte != format::kLineEnd) every_name += c;
+    if (!format::IsScannerCode(static_cast<std::uint8_t>(byte))) every_text += c;
   }
   std::string ten_thousand = "Title\r\n";
   for (int topic = 0; topic < 10000; ++topic) {
@@ -292,7 +293,7 @@ TEST_F(HostileDocumentTest, AFiveGigabyteProgramFileWithItsOnlyTopicPastFourGiB)
   const std::int64_t heading = kSize - static_cast<std::int64_t>(topic.size());
   EXPECT_EQ(Run(kSize, {Document("Title\r\n"), {heading, topic}}, "ONLY", {}), 1);
   EXPECT_EQ(console::memory::ScreenText(25, 1, 5), "Title");
-  EXPECT_EQ(state_->TopicOffset, heading - help::kImageLimit + 7);
+  EXPECT_EQ(state_->TopicOffset, heading - format::kImageLimit + 7);
   EXPECT_GT(state_->TopicOffset, 1LL << 32);
   EXPECT_EQ(state_->LineCount, 1);
   EXPECT_EQ(console::memory::ScreenText(3, 4, 15), "The only topic.");

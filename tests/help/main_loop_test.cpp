@@ -53,7 +53,7 @@ std::string NumberedLines(int count, int extra_line = 0, const std::string& extr
 }
 
 std::string Topic(const std::string& name, int lines, const std::string& text) {
-  return TopicBytes(name, help::CountByteFor(lines, false), text);
+  return TopicBytes(name, format::CountByteFor(lines, false), text);
 }
 
 // A link to `name`, after the text `before`. Built by appending: GCC 12

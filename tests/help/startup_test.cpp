@@ -90,7 +90,7 @@ TEST(CommandTail, AnOverlongTailIsCutAtTheNameCapacity) {
   const std::string word(40000, 'q');
   const char* argv[] = {"zediru", word.c_str()};
   const help::Name tail = help::CommandTail(2, argv);
-  EXPECT_EQ(tail.View(), std::string(help::kMaxLineLength, 'Q'));
+  EXPECT_EQ(tail.View(), std::string(format::kMaxLineLength, 'Q'));
 }
 
 TEST_F(StartupTest, UsageRequestPrintsThreeLinesAndTouchesNothing) {
@@ -186,7 +186,7 @@ TEST_F(StartupTest, TitleLongerThanATextIsCutAndTheHeadingStillFound) {
   const std::string title(40000, 'L');
   const FixtureDocument program(*state_, title + "\r\n\x10N\x02\r\n");
   help::ReadDocumentHead(*state_, program.Path().c_str(), "");
-  EXPECT_EQ(state_->StatusLine.View(), title.substr(0, help::kMaxLineLength));
+  EXPECT_EQ(state_->StatusLine.View(), title.substr(0, format::kMaxLineLength));
   EXPECT_EQ(state_->StartTopic.View(), "N");
   EXPECT_NE(state_->LastError, 0);
 }

@@ -56,7 +56,7 @@ class TextSearchTest : public ::testing::Test {
     while (scan_->Continue()) {
       if (++steps > 100000) ADD_FAILURE() << "the scan does not end";
     }
-    EXPECT_EQ(scan_->Failure(), help::FileError::kOk);
+    EXPECT_EQ(scan_->Failure(), format::FileError::kOk);
     return *results_;
   }
 
@@ -245,7 +245,7 @@ std::vector<std::string> ReferencePlaces(std::string_view document,
   auto state = help::fixture::NewViewState();
   std::size_t at = document.find('\r', 1);
   while (at != std::string_view::npos) {
-    at = document.find(static_cast<char>(help::kHeadingMarker), at);
+    at = document.find(static_cast<char>(format::kHeadingMarker), at);
     if (at == std::string_view::npos) break;
     const std::size_t name_end = document.find('\r', at);
     if (name_end == std::string_view::npos) break;
@@ -257,20 +257,20 @@ std::vector<std::string> ReferencePlaces(std::string_view document,
       }
     }
     std::vector<std::string> lines(1);
-    help::TopicScanner scanner;
+    format::TopicScanner scanner;
     at = name_end + 2;
     for (; at < document.size(); ++at) {
       const auto byte = static_cast<std::uint8_t>(document[at]);
-      const help::TopicStep step = scanner.Next(byte, lines.back().size());
-      if (step == help::TopicStep::kDone) break;
-      if (step == help::TopicStep::kStore) lines.back().push_back(static_cast<char>(byte));
-      if (step == help::TopicStep::kNewLine) {
+      const format::TopicStep step = scanner.Next(byte, lines.back().size());
+      if (step == format::TopicStep::kDone) break;
+      if (step == format::TopicStep::kStore) lines.back().push_back(static_cast<char>(byte));
+      if (step == format::TopicStep::kNewLine) {
         lines.emplace_back();
         ++at;
       }
     }
     ++at;  // the closing byte is consumed with the end marker
-    if (lines.size() > help::kMaxTopicLines) lines.resize(help::kMaxTopicLines);
+    if (lines.size() > format::kMaxTopicLines) lines.resize(format::kMaxTopicLines);
     help::fixture::SetTopicLines(*state, lines);
     std::vector<help::TopicMark> marks(20000);
     const int count = help::FindInTopic(*state, phrase, marks);

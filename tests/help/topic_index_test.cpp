@@ -22,7 +22,7 @@ class TopicIndexTest : public ::testing::Test {
  protected:
   void Build(const std::string& document) {
     file_ = std::make_unique<help::fixture::FixtureDocument>(*state_, document);
-    ASSERT_EQ(index_->Build(state_->DocumentFile), help::FileError::kOk);
+    ASSERT_EQ(index_->Build(state_->DocumentFile), format::FileError::kOk);
   }
   std::vector<std::string> KeptNames() const {
     std::vector<std::string> names;

@@ -166,7 +166,7 @@ TEST_F(TopicLoaderTest, ProgressBarLengthsForATenLineTopic) {
     EXPECT_TRUE(Load(document, "TEN"));
     EXPECT_EQ(state_->LastError, help::kOutOfStringSpace) << line_ends;
     EXPECT_EQ(state_->LineCount, line_ends + 1);
-    EXPECT_EQ(state_->TopicLines.Length(line_ends + 1), help::kMaxLineLength);
+    EXPECT_EQ(state_->TopicLines.Length(line_ends + 1), format::kMaxLineLength);
     EXPECT_EQ(BarCells(), cells[line_ends - 1]) << line_ends;
     EXPECT_EQ(console::memory::Attribute(13, 22), 0x31);  // 1 on the search window's 3
   }
@@ -206,7 +206,7 @@ TEST_F(TopicLoaderTest, LinesAndLinksPastTheTablesAreReadAndDropped) {
       "\x14"
       "late\x14";
   ASSERT_TRUE(Load("T\r\n" + TopicBytes("LINES", 255, many_lines), "LINES"));
-  EXPECT_EQ(state_->LineCount, help::kMaxTopicLines);
+  EXPECT_EQ(state_->LineCount, format::kMaxTopicLines);
   EXPECT_EQ(state_->TopicLines.Line(500), "L500");
   EXPECT_EQ(state_->SelectedLink, 0);
   EXPECT_EQ(ScreenText(2, 37, 7), " LINES ");  // read to the end, then drawn
@@ -217,7 +217,7 @@ TEST_F(TopicLoaderTest, LinesAndLinksPastTheTablesAreReadAndDropped) {
         "\x14"
         "a\x14";
   ASSERT_TRUE(Load("T\r\n" + TopicBytes("LINKS", 1, many_links), "LINKS"));
-  EXPECT_EQ(state_->SelectedLink, help::kMaxTopicLinks);
+  EXPECT_EQ(state_->SelectedLink, format::kMaxTopicLinks);
   EXPECT_EQ(Links().back(), (Link{"a", 50, 1}));
   EXPECT_EQ(state_->TopicLines.Line(1), std::string(51, 'a'));
   EXPECT_EQ(ScreenText(2, 37, 7), " LINKS ");

@@ -24,7 +24,7 @@ constexpr std::int64_t kUnset = -7;
 std::string DocumentWithHeading(std::size_t size, std::size_t marker, std::string_view name,
                                 std::uint8_t count, char filler = 'x') {
   std::string document(size, filler);
-  document[marker] = static_cast<char>(help::kHeadingMarker);
+  document[marker] = static_cast<char>(format::kHeadingMarker);
   document.replace(marker + 1, name.size(), name);
   document[marker + 1 + name.size()] = static_cast<char>(count);
   return document;
@@ -44,7 +44,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 
 // The same search over the document in one piece, from position 1.
 Outcome SearchInOnePiece(std::string_view document, std::string_view name) {
-  std::string pattern(1, static_cast<char>(help::kHeadingMarker));
+  std::string pattern(1, static_cast<char>(format::kHeadingMarker));
   pattern.append(name);
   const std::size_t marker = document.find(pattern, 1);
   if (marker == std::string_view::npos) return {false, kUnset, kUnset};
@@ -186,12 +186,12 @@ TEST_F(TopicSearchTest, EqualsTheOnePieceSearchAtEveryPositionNearTheBoundaries)
         std::string document(34000, 'x');
         for (char& byte : document) byte = kFiller[pick(random)];
         const std::string name(length, 'A');
-        document[marker] = static_cast<char>(help::kHeadingMarker);
+        document[marker] = static_cast<char>(format::kHeadingMarker);
         document.replace(marker + 1, length, name);
         document[marker + 1 + length] = static_cast<char>(1 + marker % 250);
         FixtureDocument file(*state_, document);
         for (const std::string& wanted : {name, name + "A"}) {
-          if (wanted.size() > help::kMaxSearchName) continue;
+          if (wanted.size() > format::kMaxSearchName) continue;
           ASSERT_EQ(Find(wanted), SearchInOnePiece(document, wanted))
               << "marker " << marker << ", name length " << wanted.size();
         }

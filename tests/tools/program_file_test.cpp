@@ -17,14 +17,14 @@
 #include <string>
 #include <thread>
 
-#include "help/document_format.h"
+#include "format/document_format.h"
 #include "tests/tools/test_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto kLimit = static_cast<std::size_t>(help::kImageLimit);
+constexpr auto kLimit = static_cast<std::size_t>(format::kImageLimit);
 
 void Put(std::string& bytes, std::size_t at, std::uint64_t value, std::size_t size) {
   for (std::size_t index = 0; index < size; ++index) {
@@ -49,10 +49,10 @@ std::string ViewerImage(std::size_t size = 200) {
   Put(image, 64 + 0x08, kNoteAt, 8);
   Put(image, 64 + 0x20, 20, 8);
   Put(image, 64 + 0x30, 4, 8);
-  Put(image, kNoteAt, sizeof help::kViewerNoteName, 4);
-  Put(image, kNoteAt + 8, help::kViewerNoteType, 4);
-  image.replace(kNoteAt + 12, sizeof help::kViewerNoteName, help::kViewerNoteName,
-                sizeof help::kViewerNoteName);
+  Put(image, kNoteAt, sizeof format::kViewerNoteName, 4);
+  Put(image, kNoteAt + 8, format::kViewerNoteType, 4);
+  image.replace(kNoteAt + 12, sizeof format::kViewerNoteName, format::kViewerNoteName,
+                sizeof format::kViewerNoteName);
   return image;
 }
 

@@ -29,14 +29,14 @@ Reading Read(const std::string& text, bool runs = false) {
   Reading reading;
   reading.lines.emplace_back();
   while (runs ? reader.NextRun() : reader.Next()) {
-    if (reader.Step() == help::TopicStep::kNewLine) reading.lines.emplace_back();
-    if (reader.Step() == help::TopicStep::kLinkClosed) {
+    if (reader.Step() == format::TopicStep::kNewLine) reading.lines.emplace_back();
+    if (reader.Step() == format::TopicStep::kLinkClosed) {
       std::string_view name;
       EXPECT_TRUE(reader.LinkName(name));
       reading.links.push_back(std::string(name) + "@" + std::to_string(reader.LinkColumn()) + ":" +
                               std::to_string(reader.LineNumber()));
     }
-    if (reader.Step() == help::TopicStep::kStore) {
+    if (reader.Step() == format::TopicStep::kStore) {
       reading.lines.back() += document.substr(reader.Position(), reader.RunLength());
     }
     EXPECT_EQ(reader.LineLength(), reading.lines.back().size());

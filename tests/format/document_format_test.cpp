@@ -1,5 +1,5 @@
 // The program-file reader: positions count from 1, past the end is code 0.
-#include "help/document_format.h"
+#include "format/document_format.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,8 +25,8 @@ class ProgramFileTest : public ::testing::Test {
 };
 
 TEST_F(ProgramFileTest, ReadsByOneBasedPositionAndZeroPastTheEnd) {
-  help::ProgramFile file;
-  ASSERT_EQ(file.Open(path_.c_str()), help::FileError::kOk);
+  format::ProgramFile file;
+  ASSERT_EQ(file.Open(path_.c_str()), format::FileError::kOk);
   EXPECT_EQ(file.Length(), 3);
   const struct {
     std::int64_t position;
@@ -34,29 +34,29 @@ TEST_F(ProgramFileTest, ReadsByOneBasedPositionAndZeroPastTheEnd) {
   } cases[] = {{1, 'A'}, {3, 'C'}, {4, 0}, {1000000, 0}, {std::int64_t{5} << 32, 0}, {2, 'B'}};
   for (const auto& c : cases) {
     std::uint8_t byte = 99;
-    EXPECT_EQ(file.ReadByte(c.position, byte), help::FileError::kOk) << c.position;
+    EXPECT_EQ(file.ReadByte(c.position, byte), format::FileError::kOk) << c.position;
     EXPECT_EQ(byte, c.expected) << c.position;
   }
 }
 
 TEST_F(ProgramFileTest, BlockReadStopsAtTheEnd) {
-  help::ProgramFile file;
-  ASSERT_EQ(file.Open(path_.c_str()), help::FileError::kOk);
+  format::ProgramFile file;
+  ASSERT_EQ(file.Open(path_.c_str()), format::FileError::kOk);
   std::uint8_t buffer[8] = {};
   std::size_t got = 99;
-  ASSERT_EQ(file.ReadBlock(2, buffer, got), help::FileError::kOk);
+  ASSERT_EQ(file.ReadBlock(2, buffer, got), format::FileError::kOk);
   EXPECT_EQ(got, 2u);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "BC");
-  ASSERT_EQ(file.ReadBlock(9, buffer, got), help::FileError::kOk);
+  ASSERT_EQ(file.ReadBlock(9, buffer, got), format::FileError::kOk);
   EXPECT_EQ(got, 0u);
 }
 
 TEST(ProgramFile, FailuresLeaveTheOutputAlone) {
-  help::ProgramFile file;
-  EXPECT_EQ(file.Open("/nonexistent/zediru"), help::FileError::kOpenFailed);
+  format::ProgramFile file;
+  EXPECT_EQ(file.Open("/nonexistent/zediru"), format::FileError::kOpenFailed);
   EXPECT_FALSE(file.IsOpen());
   std::uint8_t byte = 42;
-  EXPECT_EQ(file.ReadByte(1, byte), help::FileError::kNotOpen);
+  EXPECT_EQ(file.ReadByte(1, byte), format::FileError::kNotOpen);
   EXPECT_EQ(byte, 42);
 }
 
@@ -77,11 +77,11 @@ TEST_F(ProgramFileTest, OnlyARegularFileOpensAndAFailureSaysWhy) {
       {"a device", "/dev/null", ENXIO},
       {"a regular file", path_, 0},
   };
-  help::ProgramFile file;
+  format::ProgramFile file;
   for (const auto& c : cases) {
-    ASSERT_EQ(file.Open(path_.c_str()), help::FileError::kOk);
+    ASSERT_EQ(file.Open(path_.c_str()), format::FileError::kOk);
     EXPECT_EQ(file.Open(c.path.c_str()),
-              c.reason == 0 ? help::FileError::kOk : help::FileError::kOpenFailed)
+              c.reason == 0 ? format::FileError::kOk : format::FileError::kOpenFailed)
         << c.what;
     EXPECT_EQ(file.IsOpen(), c.reason == 0) << c.what;
     EXPECT_EQ(file.OpenErrno(), c.reason) << c.what;
@@ -99,20 +99,20 @@ TEST(CaseTest, SmallLettersOfCodePage437) {
   } pairs[] = {{'A', 'a'},   {'Z', 'z'},   {0x80, 0x87}, {0x9A, 0x81}, {0x90, 0x82},
                {0x8E, 0x84}, {0x8F, 0x86}, {0x92, 0x91}, {0x99, 0x94}, {0xA5, 0xA4}};
   for (const auto& pair : pairs) {
-    EXPECT_EQ(help::SmallLetter(pair.capital), pair.small) << int{pair.capital};
-    EXPECT_TRUE(help::IsCapital(pair.capital)) << int{pair.capital};
-    EXPECT_EQ(help::SmallLetter(pair.small), pair.small) << int{pair.small};
-    EXPECT_FALSE(help::IsCapital(pair.small)) << int{pair.small};
+    EXPECT_EQ(format::SmallLetter(pair.capital), pair.small) << int{pair.capital};
+    EXPECT_TRUE(format::IsCapital(pair.capital)) << int{pair.capital};
+    EXPECT_EQ(format::SmallLetter(pair.small), pair.small) << int{pair.small};
+    EXPECT_FALSE(format::IsCapital(pair.small)) << int{pair.small};
   }
   // Letters without a capital of their own, and what is no letter at all.
   const std::uint8_t others[] = {'@', '[', '1', 0xE1, 0xA0, 0xE0, 0x10};
   for (const std::uint8_t byte : others) {
-    EXPECT_EQ(help::SmallLetter(byte), byte) << int{byte};
+    EXPECT_EQ(format::SmallLetter(byte), byte) << int{byte};
   }
 }
 
 TEST(HeadingLineReaderTest, NameAndCountByte) {
-  using State = help::HeadingLineReader::State;
+  using State = format::HeadingLineReader::State;
   const struct {
     const char* name;
     std::string_view after_marker;
@@ -130,7 +130,7 @@ TEST(HeadingLineReaderTest, NameAndCountByte) {
   for (const auto& c : cases) {
     // A byte at a time, and the bytes before the first 13 as one run.
     for (const bool as_run : {false, true}) {
-      help::HeadingLineReader reader;
+      format::HeadingLineReader reader;
       State state = State::kReading;
       std::string_view rest = c.after_marker;
       const std::size_t run = std::min(rest.find('\r'), rest.size());

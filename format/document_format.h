@@ -16,7 +16,7 @@
 #include <span>
 #include <string_view>
 
-namespace help {
+namespace format {
 
 // 1-based file position of the document's first byte.
 inline constexpr std::int64_t kDocumentBase = 65564;
@@ -236,4 +236,4 @@ class ProgramFile {
   std::uint8_t block_[kBlockBytes] = {};
 };
 
-}  // namespace help
+}  // namespace format

@@ -7,7 +7,7 @@
 
 #include <array>
 
-namespace help {
+namespace format {
 
 // clang-format off
 inline constexpr std::array<char16_t, 256> kCodePage437 = {
@@ -46,4 +46,4 @@ inline constexpr std::array<char16_t, 256> kCodePage437 = {
 };
 // clang-format on
 
-}  // namespace help
+}  // namespace format

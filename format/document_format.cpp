@@ -1,6 +1,6 @@
 // The program-file reader. Positions are 64-bit, so a document may lie
 // past 4 GiB; single-byte reads go through one block buffer.
-#include "help/document_format.h"
+#include "format/document_format.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace help {
+namespace format {
 
 const char* FileErrorText(FileError error) {
   switch (error) {
@@ -127,4 +127,4 @@ FileError ProgramFile::ReadByte(std::int64_t position, std::uint8_t& byte) {
   return FileError::kOk;
 }
 
-}  // namespace help
+}  // namespace format

@@ -1,0 +1,19 @@
+// The text area's look, which the viewer draws and the authoring tool's
+// exports copy: its width in cells, its colours and the rule's glyph.
+// Colours are the 16 text-mode palette numbers (0 black ... 15 white).
+#pragma once
+
+#include <cstdint>
+
+namespace format {
+
+// A topic line shows in 72 cells.
+inline constexpr int kTextWidth = 72;
+inline constexpr int kTextForeground = 7, kHighlightForeground = 15;
+inline constexpr int kTextBackground = 1;
+inline constexpr int kLinkForeground = 14;
+inline constexpr int kLinkBackground = 1, kSelectedLinkBackground = 5;
+// What a line of rule markers is drawn with.
+inline constexpr std::uint8_t kRuleGlyph = 196;  // ─
+
+}  // namespace format
