@@ -12,8 +12,8 @@
 //   as the phrase has blanks before its key byte) and hands back once no
 //   match can still be open.
 //
-// Bytes re-read after a hand-over find the matches found before again;
-// a match is recorded only when it ends past the last one recorded.
+// Bytes re-read after a hand-over would find the matches found before
+// again; the matcher takes only matches that begin past the last one.
 #include "help/text_search.h"
 
 #include <algorithm>
@@ -238,7 +238,14 @@ int SearchPhrase::BlanksBeforeKey() const {
 void TextMatcher::Reset() {
   count_ = 0;
   blank_run_ = 0;
+  line_has_text_ = false;
   since_key_ = 1 << 20;
+}
+
+void TextMatcher::ResumeAtLineStart(bool after_text, TextPlace place, std::int64_t position) {
+  Reset();
+  line_has_text_ = after_text;
+  (void)FeedLineEnd(place, position);
 }
 
 bool TextMatcher::Push(std::uint16_t value, TextPlace place, std::int64_t position) {
@@ -253,9 +260,10 @@ bool TextMatcher::Push(std::uint16_t value, TextPlace place, std::int64_t positi
   for (std::size_t i = 0; i + 1 < size; ++i) {
     if (values_[(first + i) % kRing] != phrase_->At(static_cast<int>(i))) return false;
   }
+  if (positions_[first % kRing] < next_start_) return false;
   match_start_ = places_[first % kRing];
   match_start_position_ = positions_[first % kRing];
-  count_ = 0;  // matches do not overlap
+  next_start_ = position + 1;
   return true;
 }
 
@@ -266,6 +274,7 @@ bool TextMatcher::Feed(std::uint8_t byte, TextPlace place, std::int64_t position
     return Push(kSeparator, place, position);
   }
   blank_run_ = 0;
+  line_has_text_ = true;
   const std::uint8_t value = phrase_->Fold(byte);
   ++since_key_;
   if (value == phrase_->At(phrase_->KeyIndex())) since_key_ = 0;
@@ -273,15 +282,13 @@ bool TextMatcher::Feed(std::uint8_t byte, TextPlace place, std::int64_t position
 }
 
 bool TextMatcher::FeedLineEnd(TextPlace place, std::int64_t position) {
-  if (blank_run_ == 2) {
-    // A second line end in one run: the phrase's blank spans no paragraph.
-    blank_run_ = 0;
-    Push(kBreak, place, position);
-    blank_run_ = 2;
-    return false;
-  }
-  const bool was_blank = blank_run_ == 1;
+  const bool after_text = line_has_text_;
+  const bool was_blank = blank_run_ != 0;
+  line_has_text_ = false;
   blank_run_ = 2;
+  // The end of a line with nothing to see on it: the phrase's blank spans
+  // no empty line, not even the topic's first.
+  if (!after_text) return Push(kBreak, place, position);
   return was_blank ? false : Push(kSeparator, place, position);
 }
 
@@ -328,7 +335,6 @@ void DocumentScan::Begin(format::ProgramFile& file, const SearchPhrase& phrase,
   end_pending_ = false;
   line_ = 0;
   column_ = 0;
-  reported_until_ = -1;
   counted_heading_ = -1;
   carry_ = 0;
   slow_until_ = 0;
@@ -463,7 +469,21 @@ void DocumentScan::Restart(std::size_t lines_back) {
   end_pending_ = false;
   matcher_.Reset();
   // The line end before this line, as the matcher would have seen it.
-  if (line > 1) (void)matcher_.FeedLineEnd({line - 1, 0}, start - 2);
+  if (line > 1) matcher_.ResumeAtLineStart(LineHasText(line - 1), {line - 1, 0}, start - 2);
+}
+
+// Whether `line`, the one before the line the slow scan takes up at, shows
+// anything but blanks. Taken to when its bytes are no longer known.
+bool DocumentScan::LineHasText(int line) const {
+  if (line + static_cast<int>(kLineStarts) <= line_) return true;
+  const std::int64_t from = line_starts_[static_cast<std::size_t>(line) % kLineStarts];
+  const std::int64_t to = line_starts_[static_cast<std::size_t>(line + 1) % kLineStarts] - 2;
+  if (from < buffer_start_) return true;
+  for (std::int64_t at = from; at < to; ++at) {
+    const std::uint8_t byte = buffer_[static_cast<std::size_t>(at - buffer_start_)];
+    if (!IsUnseen(byte) && !IsBlank(byte)) return true;
+  }
+  return false;
 }
 
 void DocumentScan::ScanSlow() {
@@ -567,8 +587,6 @@ void DocumentScan::StepSlow(std::uint8_t byte, std::int64_t position) {
 }
 
 void DocumentScan::Record(std::int64_t end_position) {
-  if (end_position <= reported_until_) return;
-  reported_until_ = end_position;
   ++results_->match_count;
   if (heading_ != counted_heading_) {
     counted_heading_ = heading_;
@@ -577,6 +595,7 @@ void DocumentScan::Record(std::int64_t end_position) {
   if (results_->kept_count == kKeptMatches) return;
   TextMatch& match = results_->kept[static_cast<std::size_t>(results_->kept_count++)];
   match.heading = heading_;
+  match.end = end_position;
   match.place = matcher_.MatchStart();
   match.topic.Assign(name_.View());
   match.snippet.Clear();

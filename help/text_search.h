@@ -22,8 +22,8 @@
 
 namespace help {
 
-// Longest phrase a search takes, in bytes.
-inline constexpr int kMaxPhrase = 80;
+// Longest phrase a search takes, in bytes: the whole of the find window's line.
+inline constexpr int kMaxPhrase = 255;
 // Matches the results keep; all are counted.
 inline constexpr int kKeptMatches = 1000;
 // Bytes of a topic's name, and of the text around a match, a kept match holds.
@@ -73,13 +73,19 @@ struct TextPlace {
 };
 
 // Finds a phrase in a stream of visible text fed one byte at a time.
-// Matches do not overlap.
+// Matches do not overlap: none begins at or before the end of the last
+// one found, also across Reset, so that text fed again after a reset finds
+// only what a single reading finds.
 class TextMatcher {
  public:
   TextMatcher() = default;
   explicit TextMatcher(const SearchPhrase& phrase) : phrase_(&phrase) { Reset(); }
   // Forgets everything fed; the next byte begins fresh text.
   void Reset();
+  // Reset, at the start of a line after the line end before it, as if that
+  // line end had just been fed after a line with (`after_text`) or
+  // without visible text.
+  void ResumeAtLineStart(bool after_text, TextPlace place, std::int64_t position);
   // A visible byte at `place`, from document position `position`. True
   // when it ends a match; MatchStart then tells where it began.
   bool Feed(std::uint8_t byte, TextPlace place, std::int64_t position);
@@ -91,7 +97,7 @@ class TextMatcher {
   int SinceKey() const { return since_key_; }
 
  private:
-  static constexpr std::size_t kRing = 128;  // a power of two above kMaxPhrase
+  static constexpr std::size_t kRing = 256;  // a power of two above kMaxPhrase
   static constexpr std::uint16_t kSeparator = ' ';
   static constexpr std::uint16_t kBreak = 256;  // matches nothing
   bool Push(std::uint16_t value, TextPlace place, std::int64_t position);
@@ -100,8 +106,10 @@ class TextMatcher {
   std::array<std::uint16_t, kRing> values_{};
   std::array<TextPlace, kRing> places_{};
   std::array<std::int64_t, kRing> positions_{};
-  std::size_t count_ = 0;  // values pushed since the last reset or match
-  int blank_run_ = 0;      // 0 none, 1 blanks, 2 blanks with a line end
+  std::size_t count_ = 0;        // values pushed since the last reset
+  int blank_run_ = 0;            // 0 none, 1 blanks, 2 blanks with a line end
+  bool line_has_text_ = false;   // a byte but a blank fed since the last line end
+  std::int64_t next_start_ = 0;  // where the next match may begin: past the last one
   int since_key_ = 0;
   TextPlace match_start_;
   std::int64_t match_start_position_ = 0;
@@ -120,6 +128,7 @@ int FindInTopic(const ViewState& state, const SearchPhrase& phrase, std::span<To
 
 struct TextMatch {
   std::int64_t heading = 0;  // document position of the topic's heading marker
+  std::int64_t end = 0;      // document position of the match's last byte
   TextPlace place;
   FixedText<kMatchNameBytes> topic;  // the topic's name, cut
   FixedText<kSnippetBytes> snippet;  // the line's visible text around the match
@@ -165,6 +174,7 @@ class DocumentScan {
   void Restart(std::size_t lines_back);
   void BeginTopicText(std::int64_t position);
   void PushLineStart(std::int64_t position);
+  bool LineHasText(int line) const;
   void Record(std::int64_t end_position);
 
   format::ProgramFile* file_ = nullptr;
@@ -190,7 +200,6 @@ class DocumentScan {
   std::int64_t text_start_ = 0;  // document position of the topic's first text byte
   FixedText<format::kMaxLineLength> name_;
   std::array<std::int64_t, kLineStarts> line_starts_{};  // by line number, the last 64
-  std::int64_t reported_until_ = 0;                      // end of the last match recorded
   std::int64_t counted_heading_ = 0;
   std::uint8_t key_ = 0, key_other_ = 0;  // the key byte in both cases
   TextMatcher matcher_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "help/line_editor.h"
 #include "tests/help/fixture_document.h"
 
 namespace {
@@ -158,6 +159,36 @@ TEST_F(TextSearchTest, FindsWhatAReaderSees) {
        {}},
       {"the title is not searched", "word title\r\n" + TopicBytes("A", 1, "x"), "word", {}},
       {"blanks alone find nothing", Document({TopicBytes("A", 1, "a b")}), "   ", {}},
+      {"a leading blank spans no empty first line",
+       Document({TopicBytes("A", 2, "\r\nword")}),
+       " word",
+       {}},
+      {"nor a first line of blanks", Document({TopicBytes("A", 2, "   \r\nword")}), " word", {}},
+      {"nor a line of blanks between",
+       Document({TopicBytes("A", 3, "x\r\n  \r\nword")}),
+       " word",
+       {}},
+      {"but spans the end of a line of text",
+       Document({TopicBytes("A", 2, "x\r\nword")}),
+       " word",
+       {"A:1:2"}},
+      {"overlapping matches count once, also when the scan reads a line again",
+       Document({TopicBytes(
+           "A", 2, std::string(70, 'x') + "ab\r\n Ab abax" + std::string(70, 'x') + "ab")}),
+       "ab ab",
+       {"A:1:71"}},
+      {"small Greek letters ignore case",
+       Document({TopicBytes("A", 1, "\xe4\xe5 \xe8\xed")}),
+       "\xe5",
+       {"A:1:1", "A:1:2"}},
+      {"and find their capitals' partners",
+       Document({TopicBytes("A", 1, "\xe4\xe5 \xe8\xed")}),
+       "\xed",
+       {"A:1:4", "A:1:5"}},
+      {"a Greek capital makes it exact",
+       Document({TopicBytes("A", 1, "\xe4\xe5 \xe8\xed")}),
+       "\xe4",
+       {"A:1:1"}},
   };
   for (const MatchCase& c : cases) {
     const help::SearchResults& results = Search(c.document, c.phrase);
@@ -170,8 +201,9 @@ TEST_F(TextSearchTest, CaseRuleFollowsTheCapitals) {
   const struct {
     std::string_view phrase;
     bool ignores_case;
-  } cases[] = {
-      {"word", true}, {"caf\x82", true}, {"Word", false}, {"caf\x90", false}, {"42 b", true}};
+  } cases[] = {{"word", true},     {"caf\x82", true}, {"Word", false},
+               {"caf\x90", false}, {"42 b", true},    {"\xe5\xed", true},
+               {"\xe4", false},    {"\xe8", false},   {"\xe2\xea", true}};
   for (const auto& c : cases) {
     help::SearchPhrase phrase;
     phrase.Set(c.phrase);
@@ -191,6 +223,17 @@ TEST_F(TextSearchTest, SnippetMarksTheMatchInItsLine) {
             "word we");
   EXPECT_EQ(match.mark, help::kSnippetLead);
   EXPECT_EQ(snippet.find('\x13'), std::string_view::npos);
+}
+
+// The whole line the find window takes is the phrase, however long.
+TEST_F(TextSearchTest, TheWholeLineIsThePhrase) {
+  const std::string text(120, 'q');
+  const std::string phrase = text + "z";
+  const help::SearchResults& results = Search(Document({TopicBytes("A", 1, text)}), phrase);
+  EXPECT_EQ(results.match_count, 0);
+  EXPECT_EQ(Search(Document({TopicBytes("A", 1, text + "z")}), phrase).match_count, 1);
+  const std::string longest(help::LineEditor::kCapacity, 'q');
+  EXPECT_EQ(Search(Document({TopicBytes("A", 1, longest)}), longest).match_count, 1);
 }
 
 TEST_F(TextSearchTest, KeepsTheFirstMatchesAndCountsAll) {
@@ -298,7 +341,10 @@ TEST_F(TextSearchTest, AgreesWithAPlainReadingOfEveryTopic) {
                                            "a",
                                            "a  b a",
                                            "b",
-                                           "ba b"};
+                                           "ba b",
+                                           " a",
+                                           "b ",
+                                           " ab b"};
   for (int round = 0; round < 40; ++round) {
     std::string document(kTitle);
     const int topics = 1 + static_cast<int>(random() % 6);
