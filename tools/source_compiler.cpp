@@ -37,9 +37,9 @@ std::string CodePointText(char32_t code_point) {
 // never shows because the byte means something; nullptr for the others.
 const char* CodeName(int byte) {
   switch (byte) {
-    case format::kLineEnd:
+    case kLineEnd:
       return "the line end";
-    case format::kEndMarker:
+    case kEndMarker:
       return "the end marker";
     case format::kUnderscoreLinkMarker:
       return "the underscore-link marker";
@@ -145,7 +145,7 @@ class Compiler {
     std::size_t heading_line = 0;
     std::size_t count_position = 0;
     bool explicit_count = false;
-    std::uint8_t line_end_byte = format::kLineFeed;
+    std::uint8_t line_end_byte = kLineFeed;
     std::size_t text_begin = 0;
     std::size_t text_lines = 0;            // source lines written so far
     bool raw_codes = false;                // the text holds a 13 or 17 of its own
@@ -154,8 +154,8 @@ class Compiler {
 
   struct TopicEnding {
     bool marker = true;
-    int closing = format::kLineEnd;  // -1: the end marker is the document's last byte
-    std::size_t line = 0;            // of the @end line; 0 when there is none
+    int closing = kLineEnd;  // -1: the end marker is the document's last byte
+    std::size_t line = 0;    // of the @end line; 0 when there is none
   };
 
   void CompileLine(std::string_view line, std::size_t number);
@@ -388,7 +388,7 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
   }
   state_ = State::kBeforeTopic;
   TakeOptions(directive, number, {"end"});
-  const int end = OptionValue(options_, "end", format::kLineFeed);
+  const int end = OptionValue(options_, "end", kLineFeed);
   if (end < 0) {
     Error(number, 1, "the title line needs the byte after its 13: end=none is not allowed");
     return;
@@ -400,7 +400,7 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
     Error(number, directive.content_column, "the title needs at least one character");
   }
   // The title's first byte is title text whatever it is; a later 13 ends it.
-  const std::size_t cut = title.find(static_cast<char>(format::kLineEnd), 1);
+  const std::size_t cut = title.find(static_cast<char>(kLineEnd), 1);
   if (!title.empty() && cut != std::string_view::npos) {
     Error(number, ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut),
           "a code 13 here would end the title");
@@ -411,7 +411,7 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
 void Compiler::EndTitleLine(int end) {
   Written().title_end = Size();
   Written().gap_begin = Written().title_end + 2;
-  Document() += static_cast<char>(format::kLineEnd);
+  Document() += static_cast<char>(kLineEnd);
   Document() += static_cast<char>(end);
 }
 
@@ -419,7 +419,7 @@ void Compiler::MissingTitle(std::size_t number) {
   Error(number, 1, "the source begins with its @title line");
   state_ = State::kBeforeTopic;
   Document() += ' ';
-  EndTitleLine(format::kLineFeed);
+  EndTitleLine(kLineFeed);
 }
 
 void Compiler::Topic(const Directive& directive, std::size_t number) {
@@ -433,7 +433,7 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   CloseGap();
   TakeOptions(directive, number, {"count", "end"});
   const int count = OptionValue(options_, "count", 0);
-  const int end = OptionValue(options_, "end", format::kLineFeed);
+  const int end = OptionValue(options_, "end", kLineFeed);
   if (count < 0 || end < 0) {
     Error(number, 1,
           "a heading needs its count byte and the byte after its 13: none is not allowed");
@@ -446,12 +446,12 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   topic_.explicit_count = HasOption(options_, "count");
   topic_.line_end_byte = static_cast<std::uint8_t>(end);
   out_.map.Add(topic_.heading, number, 1, {}, LexMode::kPlain);
-  Document() += static_cast<char>(format::kHeadingMarker);
+  Document() += static_cast<char>(kHeadingMarker);
   CheckName(directive, number);
   const std::size_t name =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
   out_.names += From(name);
-  const std::size_t cut = Find(format::kLineEnd, name);
+  const std::size_t cut = Find(kLineEnd, name);
   if (cut != std::string::npos) {
     Error(number,
           ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut - name),
@@ -459,7 +459,7 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   }
   topic_.count_position = Size();
   Document() += static_cast<char>(count);
-  Document() += static_cast<char>(format::kLineEnd);
+  Document() += static_cast<char>(kLineEnd);
   Document() += static_cast<char>(end);
   topic_.text_begin = Size();
   state_ = State::kInTopic;
@@ -498,8 +498,8 @@ void Compiler::End(const Directive& directive, std::size_t number) {
   TopicEnding ending;
   ending.line = number;
   ending.marker = OptionValue(options_, "marker", 0) != -1;
-  ending.closing = OptionValue(options_, "close", format::kLineEnd);
-  if (ending.closing == format::kEndMarker) {
+  ending.closing = OptionValue(options_, "close", kLineEnd);
+  if (ending.closing == kEndMarker) {
     Error(number, 1, "the closing byte cannot be 17: 17 17 vanishes and the topic goes on");
     return;
   }
@@ -516,7 +516,7 @@ void Compiler::Bytes(const Directive& directive, std::size_t number) {
   gap_written_ = true;
   const std::size_t begin =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
-  const std::size_t heading = Find(format::kHeadingMarker, begin);
+  const std::size_t heading = Find(kHeadingMarker, begin);
   if (heading != std::string::npos) {
     Error(number,
           ColumnOf(directive.content, LexMode::kPlain, directive.content_column, heading - begin),
@@ -548,8 +548,8 @@ void Compiler::TextLine(std::string_view line, std::size_t number) {
 
 void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
   if (topic_.text_lines++ > 0) {
-    Document() += static_cast<char>(format::kLineEnd);
-    Document() += static_cast<char>(format::kLineFeed);
+    Document() += static_cast<char>(kLineEnd);
+    Document() += static_cast<char>(kLineFeed);
   }
   bool raw_codes = false;
   Emit(content, LexMode::kText, number, 1, &raw_codes);
@@ -560,7 +560,7 @@ void Compiler::FinishTopic(const TopicEnding& ending) {
   const std::size_t end_marker = Size();
   if (ending.line != 0) out_.map.Add(end_marker, ending.line, 1, {}, LexMode::kPlain);
   if (ending.marker) {
-    Document() += static_cast<char>(format::kEndMarker);
+    Document() += static_cast<char>(kEndMarker);
     if (ending.closing >= 0) Document() += static_cast<char>(ending.closing);
   }
   state_ = ending.marker && ending.closing >= 0 ? State::kAfterTopic : State::kClosedFile;
@@ -611,14 +611,13 @@ void Compiler::SetCount(int line_count) {
         static_cast<char>(format::CountByteFor(line_count, topic_count_ == 0));
   }
   written.count = static_cast<std::uint8_t>(At(topic_.count_position));
-  if (topic_.line_end_byte == format::kLineEnd && written.count != format::kLineEnd) {
+  if (topic_.line_end_byte == kLineEnd && written.count != kLineEnd) {
     Error(topic_.heading_line, 1, "a heading whose 13 is followed by 13 needs count=13");
   }
 }
 
 void Compiler::CloseGap() {
-  if (state_ == State::kAfterTopic && !gap_written_)
-    Document() += static_cast<char>(format::kLineFeed);
+  if (state_ == State::kAfterTopic && !gap_written_) Document() += static_cast<char>(kLineFeed);
   gap_written_ = true;
 }
 
@@ -748,7 +747,7 @@ bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
       } else if (next == 'x' && at + 3 < content.size() && HexDigit(content[at + 2]) >= 0 &&
                  HexDigit(content[at + 3]) >= 0) {
         const int byte = HexDigit(content[at + 2]) * 16 + HexDigit(content[at + 3]);
-        wrote_codes = wrote_codes || byte == format::kLineEnd || byte == format::kEndMarker;
+        wrote_codes = wrote_codes || byte == kLineEnd || byte == kEndMarker;
         emit(byte);
         length = 4;
       } else if (next == 'x') {
