@@ -317,19 +317,36 @@ int FindInTopic(const ViewState& state, const SearchPhrase& phrase, std::span<To
 
 void DocumentScan::Begin(format::ProgramFile& file, const SearchPhrase& phrase,
                          SearchResults& results) {
+  Seek(file, phrase, results, {}, 0, 0);
+  keep_one_ = false;
+  results.start_stride = kKeptMatches;
+}
+
+void DocumentScan::Seek(format::ProgramFile& file, const SearchPhrase& phrase,
+                        SearchResults& results, const ScanStart& from, std::int64_t index,
+                        std::int64_t heading) {
   file_ = &file;
   phrase_ = phrase;
   results_ = &results;
   results.kept_count = 0;
-  results.match_count = 0;
+  results.first_kept = 0;
+  results.match_count = from.index;
   results.topic_count = 0;
   results.stopped = false;
-  buffer_start_ = 0;
+  results.start_count = 0;
+  results.start_stride = 0;
+  keep_index_ = index;
+  keep_heading_ = heading;
+  keep_one_ = true;
+  done_ = false;
+  key_chosen_ = false;
+  buffer_start_ = from.heading;
   size_ = 0;
   at_ = 0;
   document_length_ = std::max<std::int64_t>(file.Length() - (format::kDocumentBase - 1), 0);
   failure_ = format::FileError::kOk;
-  part_ = phrase.Empty() ? Part::kEnd : Part::kTitle;
+  // A seek takes up at a heading: the title is behind it.
+  part_ = phrase.Empty() ? Part::kEnd : from.heading > 0 ? Part::kBetween : Part::kTitle;
   fast_ = false;
   skip_next_ = false;
   end_pending_ = false;
@@ -340,6 +357,7 @@ void DocumentScan::Begin(format::ProgramFile& file, const SearchPhrase& phrase,
   slow_until_ = 0;
   tail_ = false;
   matcher_ = TextMatcher(phrase_);
+  matcher_.StartAt(from.match_start);
 }
 
 // The key byte is the phrase's least common in the document's first
@@ -375,16 +393,16 @@ bool DocumentScan::Refill() {
 }
 
 bool DocumentScan::Continue() {
-  if (part_ == Part::kEnd) return false;
-  const bool first = buffer_start_ == 0 && size_ == 0;
+  if (part_ == Part::kEnd || done_) return false;
   const bool more = Refill();
-  if (first) ChooseKey();
+  if (!key_chosen_) ChooseKey();
+  key_chosen_ = true;
   if (!more) {
     // The document's last bytes, or a read that failed: scan what is here.
     tail_ = true;
     if (fast_) Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
     if (failure_ == format::FileError::kOk) {
-      while (at_ < size_) ScanSlow();
+      while (at_ < size_ && !done_) ScanSlow();
     }
     part_ = Part::kEnd;
     return false;
@@ -395,6 +413,7 @@ bool DocumentScan::Continue() {
       if (fast_) return true;  // the rest of the buffer is short of a block
     } else {
       ScanSlow();
+      if (done_) return false;
       if (at_ >= size_) return true;
     }
   }
@@ -487,7 +506,7 @@ bool DocumentScan::LineHasText(int line) const {
 }
 
 void DocumentScan::ScanSlow() {
-  while (at_ < size_) {
+  while (at_ < size_ && !done_) {
     if (part_ == Part::kBetween) {
       const void* marker = std::memchr(buffer_.data() + at_, format::kHeadingMarker, size_ - at_);
       if (marker == nullptr) {
@@ -586,13 +605,35 @@ void DocumentScan::StepSlow(std::uint8_t byte, std::int64_t position) {
   if (matcher_.Feed(byte, {line_, column_}, position)) Record(position);
 }
 
+// Keeps a scan start for every start_stride-th match; when the table is
+// full, every other one goes and the stride doubles.
+void DocumentScan::AddStart(std::int64_t index) {
+  SearchResults& results = *results_;
+  if (results.start_stride == 0 || index % results.start_stride != 0) return;
+  if (results.start_count == kScanStarts) {
+    for (int i = 0; i < kScanStarts / 2; ++i) {
+      results.starts[static_cast<std::size_t>(i)] = results.starts[static_cast<std::size_t>(2 * i)];
+    }
+    results.start_count = kScanStarts / 2;
+    results.start_stride *= 2;
+    if (index % results.start_stride != 0) return;
+  }
+  results.starts[static_cast<std::size_t>(results.start_count++)] = {
+      heading_, matcher_.MatchStartPosition(), index};
+}
+
 void DocumentScan::Record(std::int64_t end_position) {
-  ++results_->match_count;
+  const std::int64_t index = results_->match_count++;
   if (heading_ != counted_heading_) {
     counted_heading_ = heading_;
     ++results_->topic_count;
   }
-  if (results_->kept_count == kKeptMatches) return;
+  AddStart(index);
+  if (results_->kept_count == kKeptMatches || index < keep_index_ || heading_ < keep_heading_) {
+    return;
+  }
+  if (results_->kept_count == 0) results_->first_kept = index;
+  done_ = keep_one_;
   TextMatch& match = results_->kept[static_cast<std::size_t>(results_->kept_count++)];
   match.heading = heading_;
   match.end = end_position;

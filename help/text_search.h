@@ -82,6 +82,8 @@ class TextMatcher {
   explicit TextMatcher(const SearchPhrase& phrase) : phrase_(&phrase) { Reset(); }
   // Forgets everything fed; the next byte begins fresh text.
   void Reset();
+  // Takes no match that begins before document position `position`.
+  void StartAt(std::int64_t position) { next_start_ = position; }
   // Reset, at the start of a line after the line end before it, as if that
   // line end had just been fed after a line with (`after_text`) or
   // without visible text.
@@ -136,12 +138,29 @@ struct TextMatch {
   int mark_length = 0;
 };
 
+// A place a scan can take up at and count on from exactly: the heading of
+// the topic holding match number `index` (0-based), and where it begins.
+struct ScanStart {
+  std::int64_t heading = 0;
+  std::int64_t match_start = 0;
+  std::int64_t index = 0;
+};
+
+// Scan starts a search keeps, spread evenly over its matches.
+inline constexpr int kScanStarts = 256;
+
 struct SearchResults {
   std::array<TextMatch, kKeptMatches> kept;
   int kept_count = 0;
+  std::int64_t first_kept = 0;  // the number of kept[0] among all matches
   std::int64_t match_count = 0;
   std::int64_t topic_count = 0;
   bool stopped = false;  // the reader stopped the search before the end
+  // Every start_stride-th match, from the first: a seek for any match
+  // scans at most start_stride matches.
+  std::array<ScanStart, kScanStarts> starts;
+  int start_count = 0;
+  std::int64_t start_stride = 0;
 };
 
 // The scan of the whole document for one phrase.
@@ -149,6 +168,12 @@ class DocumentScan {
  public:
   // Starts a scan of `file`'s document; results are cleared.
   void Begin(format::ProgramFile& file, const SearchPhrase& phrase, SearchResults& results);
+  // Starts a scan that looks for one match: the first numbered `index` or
+  // later whose topic's heading stands at `heading` or later, taking up at
+  // `from` (at or before it). Found, it is results.kept[0], its number
+  // results.first_kept; the scan then ends.
+  void Seek(format::ProgramFile& file, const SearchPhrase& phrase, SearchResults& results,
+            const ScanStart& from, std::int64_t index, std::int64_t heading);
   // Scans on for about one buffer. False once the document's end is
   // reached or a read failed; the results then hold everything found.
   [[nodiscard]] bool Continue();
@@ -167,6 +192,7 @@ class DocumentScan {
   static constexpr std::size_t kLineStarts = 64;  // a power of two
 
   bool Refill();
+  void AddStart(std::int64_t index);
   void ChooseKey();
   void ScanFast();
   void ScanSlow();
@@ -206,6 +232,13 @@ class DocumentScan {
   std::uint64_t carry_ = 0;      // a line end stood last in the block before
   std::int64_t slow_until_ = 0;  // the slow scan goes at least this far
   bool tail_ = false;            // the document's last bytes: no fast scan
+  bool key_chosen_ = false;
+  // What is kept: matches from this number and this heading on; with
+  // keep_one_, the first such ends the scan (done_).
+  std::int64_t keep_index_ = 0;
+  std::int64_t keep_heading_ = 0;
+  bool keep_one_ = false;
+  bool done_ = false;
 };
 
 }  // namespace help
