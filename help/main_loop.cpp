@@ -233,24 +233,6 @@ void Click(ViewState& state, LoopState& loop) {
   HighlightLink(state, 0);
 }
 
-// What a find command asks of the loop.
-void ActOnFind(ViewState& state, LoopState& loop, FindResult result) {
-  switch (result) {
-    case FindResult::kOpen:
-      RequestTopic(state, loop, loop.find.open_name.View());
-      loop.known_heading = loop.find.open_heading;
-      break;
-    case FindResult::kExit:
-      Exit(loop);
-      break;
-    case FindResult::kEnded:
-      loop.ending_status = kEndedStatus;
-      break;
-    case FindResult::kStay:
-      break;
-  }
-}
-
 // ALT-G: the go-to window; the topic chosen is shown from the heading the
 // index found, so a name the name search would miss still shows its own.
 void GoToTopic(ViewState& state, LoopState& loop) {
@@ -268,6 +250,30 @@ void GoToTopic(ViewState& state, LoopState& loop) {
     case GotoChoice::Outcome::kEnded:
       loop.ending_status = kEndedStatus;
       return;
+  }
+}
+
+// What a find command asks of the loop.
+void ActOnFind(ViewState& state, LoopState& loop, FindResult result) {
+  switch (result) {
+    case FindResult::kOpen:
+      RequestTopic(state, loop, loop.find.open_name.View());
+      loop.known_heading = loop.find.open_heading;
+      break;
+    case FindResult::kFind:
+      ActOnFind(state, loop, FindText(state, loop.find, loop.find_line));
+      break;
+    case FindResult::kGoTo:
+      GoToTopic(state, loop);
+      break;
+    case FindResult::kExit:
+      Exit(loop);
+      break;
+    case FindResult::kEnded:
+      loop.ending_status = kEndedStatus;
+      break;
+    case FindResult::kStay:
+      break;
   }
 }
 
