@@ -230,9 +230,9 @@ FindResult Search(ViewState& state, FindState& find) {
       if (key.IsExtended(console::kScanAltX)) return FindResult::kExit;
       break;
     }
-    const auto cells = static_cast<int>(
-        console::RoundDown(static_cast<double>(find.scan.Scanned()) * kListWidth /
-                           static_cast<double>(find.scan.DocumentLength())));
+    const auto cells =
+        static_cast<int>(console::RoundDown(static_cast<double>(find.scan.Scanned()) * kListWidth /
+                                            static_cast<double>(find.scan.DocumentLength())));
     if (cells != cells_shown) {
       cells_shown = cells;
       console::Locate(bar_row, kListLeft + 2);
