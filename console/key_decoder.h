@@ -17,6 +17,8 @@
 //   the page ignores and an editable line refuses with a beep.
 // - SGR (1006) and X10 mouse reports as MouseReport, 0-based; a wheel notch
 //   as three up- or down-arrow keys.
+// - Between the bracketed-paste marks ESC [ 200 ~ and ESC [ 201 ~, control
+//   bytes (line ends, TAB) as blanks and DEL not at all: a paste is text.
 // Every other sequence is consumed whole, up to its final byte; a broken
 // one is dropped and the byte that broke it decoded afresh.
 #pragma once
@@ -67,6 +69,7 @@ class KeyDecoder {
   // Mouse buttons held as of the last report (MouseReport bits): SGR and
   // X10 reports name the button that changed, not all that are down.
   std::uint8_t buttons_ = 0;
+  bool pasting_ = false;  // inside the marks of a bracketed paste
 };
 
 }  // namespace console

@@ -21,6 +21,7 @@ struct State {
   bool started = false;
   bool utf8 = false;
   bool mouse = false;
+  bool paste_marked = false;  // bracketed paste asked for
 
   // Page changes not yet sent, and when the oldest was made.
   bool unsent = false;
@@ -45,6 +46,8 @@ long NowMs();
 // follow the mouse) and SGR coordinates, which have no 223-column limit.
 inline constexpr char kMouseOn[] = "\033[?1002h\033[?1003h\033[?1006h";
 inline constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l";
+inline constexpr char kPasteOn[] = "\033[?2004h";
+inline constexpr char kPasteOff[] = "\033[?2004l";
 
 // Saves the terminal's modes and file status flags; false when it has no
 // modes.

@@ -225,6 +225,14 @@ void FlushIfDue() {
   }
 }
 
+void SetPasteMode(bool on) {
+  terminal::State& state = terminal::Get();
+  if (!state.started || state.paste_marked == on) return;
+  state.paste_marked = on;
+  const char* mode = on ? terminal::kPasteOn : terminal::kPasteOff;
+  terminal::WriteAll(mode, std::strlen(mode));
+}
+
 // The terminal bell has neither pitch nor length.
 void Beep(int, float) {
   if (!terminal::Get().started) return;

@@ -149,6 +149,7 @@ bool WriteAll(const char* bytes, std::size_t length) {
 void BuildRestoreString(int lines) {
   guard.restore_length = 0;
   if (Get().mouse) AppendRestore(kMouseOff);
+  AppendRestore(kPasteOff);
   // A frame cut short may leave a scroll region or the line-drawing set.
   AppendRestore(terminfo::Format(terminfo::String("csr"), 0, lines - 1));
   AppendRestore(terminfo::String("rmacs"));

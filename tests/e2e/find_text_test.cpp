@@ -178,6 +178,17 @@ TEST_F(FindTextTest, EscapeClosesEachWindowAndLeavesThePage) {
   ExpectExit();
 }
 
+// A terminal's bracketed paste into the line is text: its line end does
+// not search.
+TEST_F(FindTextTest, APasteIntoTheLineSearchesNothing) {
+  SendAndWaitFor(kAltF, "Find text");
+  screen_.Send("\x1b[200~apple\r?\r\x1b[201~");
+  SendAndWaitFor("!", "apple ? !");
+  EXPECT_FALSE(screen_.Contains("matches in")) << screen_.Dump();
+  screen_.Send(kAltX);
+  ExpectExit();
+}
+
 TEST_F(FindTextTest, AltXLeavesFromEachWindow) {
   const struct {
     const char* what;

@@ -234,6 +234,19 @@ TEST_F(FindTextUnitTest, NothingFoundReturnsToTheLineAndEnterRepeats) {
   EXPECT_NE(Screen().find("6 matches in 2 topics"), std::string::npos) << Screen();
 }
 
+// While the line is edited a paste is text: its line ends run nothing.
+TEST_F(FindTextUnitTest, APasteIntoTheLineIsText) {
+  help::fixture::FixtureDocument file(*state_, WordTopics(1, 3));
+  state_->LineCount = 1;
+  help::LineEditor line(help::kFindLineWidth);
+  console::memory::PushTerminalBytes("\x1b[200~scroll\r\r?\r\x1b[201~");
+  console::memory::PushKey(help::fixture::kEscape);
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kStay);
+  EXPECT_EQ(line.Text(), "scroll  ? ");
+  EXPECT_FALSE(find_->searched);
+  EXPECT_FALSE(console::memory::PasteMode());
+}
+
 TEST_F(FindTextUnitTest, CommandsBeforeAnySearchSaySo) {
   using Command = help::FindResult (*)(help::ViewState&, help::FindState&);
   const Command commands[] = {
