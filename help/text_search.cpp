@@ -50,7 +50,17 @@ bool IsUnseen(std::uint8_t byte) {
   return IsLinkMarker(byte) || byte == format::kHighlightMarker || byte == format::kEndMarker;
 }
 
-// What one 64-byte block holds: line ends, end markers, key bytes.
+// The bytes the fast mode looks for: the key byte in both cases and, for a
+// paired key, the byte after it in both cases.
+struct KeyBytes {
+  std::uint8_t key = 0, other = 0;
+  std::uint8_t next = 0, next_other = 0;
+  bool paired = false;
+};
+
+// What one 64-byte block holds: line ends, end markers, and candidates:
+// key bytes, or for a paired key, key bytes followed by the next byte or
+// by a marker (a link, highlight or end-marker pair may stand between).
 struct BlockMasks {
   std::uint64_t line_ends = 0, end_markers = 0, keys = 0;
 };
@@ -61,29 +71,48 @@ __attribute__((target("avx2"))) std::uint64_t Bits(__m256i equal, unsigned shift
          << shift;
 }
 
-__attribute__((target("avx2"))) BlockMasks MasksAvx2(const std::uint8_t* block, std::uint8_t key,
-                                                     std::uint8_t other) {
+__attribute__((target("avx2"))) BlockMasks MasksAvx2(const std::uint8_t* block,
+                                                     const KeyBytes& keys) {
   const __m256i line_end = _mm256_set1_epi8(static_cast<char>(format::kLineEnd));
   const __m256i end_marker = _mm256_set1_epi8(static_cast<char>(format::kEndMarker));
-  const __m256i key_byte = _mm256_set1_epi8(static_cast<char>(key));
-  const __m256i other_byte = _mm256_set1_epi8(static_cast<char>(other));
+  const __m256i key = _mm256_set1_epi8(static_cast<char>(keys.key));
+  const __m256i other = _mm256_set1_epi8(static_cast<char>(keys.other));
+  const __m256i next = _mm256_set1_epi8(static_cast<char>(keys.next));
+  const __m256i next_other = _mm256_set1_epi8(static_cast<char>(keys.next_other));
+  const __m256i first_marker = _mm256_set1_epi8(static_cast<char>(format::kEndMarker));
+  const __m256i marker_span = _mm256_set1_epi8(format::kLinkMarker - format::kEndMarker);
   BlockMasks masks;
   for (unsigned half = 0; half < 2; ++half) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half));
+    const auto* at = reinterpret_cast<const __m256i*>(block + 32 * half);
+    const __m256i bytes = _mm256_loadu_si256(at);
     masks.line_ends |= Bits(_mm256_cmpeq_epi8(bytes, line_end), 32 * half);
     masks.end_markers |= Bits(_mm256_cmpeq_epi8(bytes, end_marker), 32 * half);
-    masks.keys |= Bits(
-        _mm256_or_si256(_mm256_cmpeq_epi8(bytes, key_byte), _mm256_cmpeq_epi8(bytes, other_byte)),
-        32 * half);
+    __m256i found = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, key), _mm256_cmpeq_epi8(bytes, other));
+    if (keys.paired) {
+      const __m256i after =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half + 1));
+      const __m256i from_marker = _mm256_sub_epi8(after, first_marker);
+      const __m256i marker =
+          _mm256_cmpeq_epi8(_mm256_min_epu8(from_marker, marker_span), from_marker);
+      found = _mm256_and_si256(
+          found, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(after, next),
+                                                 _mm256_cmpeq_epi8(after, next_other)),
+                                 marker));
+    }
+    masks.keys |= Bits(found, 32 * half);
   }
   return masks;
 }
 
-BlockMasks MasksSse2(const std::uint8_t* block, std::uint8_t key, std::uint8_t other) {
+BlockMasks MasksSse2(const std::uint8_t* block, const KeyBytes& keys) {
   const __m128i line_end = _mm_set1_epi8(static_cast<char>(format::kLineEnd));
   const __m128i end_marker = _mm_set1_epi8(static_cast<char>(format::kEndMarker));
-  const __m128i key_byte = _mm_set1_epi8(static_cast<char>(key));
-  const __m128i other_byte = _mm_set1_epi8(static_cast<char>(other));
+  const __m128i key = _mm_set1_epi8(static_cast<char>(keys.key));
+  const __m128i other = _mm_set1_epi8(static_cast<char>(keys.other));
+  const __m128i next = _mm_set1_epi8(static_cast<char>(keys.next));
+  const __m128i next_other = _mm_set1_epi8(static_cast<char>(keys.next_other));
+  const __m128i first_marker = _mm_set1_epi8(static_cast<char>(format::kEndMarker));
+  const __m128i marker_span = _mm_set1_epi8(format::kLinkMarker - format::kEndMarker);
   BlockMasks masks;
   for (int quarter = 0; quarter < 4; ++quarter) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter));
@@ -94,68 +123,86 @@ BlockMasks MasksSse2(const std::uint8_t* block, std::uint8_t key, std::uint8_t o
     };
     masks.line_ends |= bits(_mm_cmpeq_epi8(bytes, line_end));
     masks.end_markers |= bits(_mm_cmpeq_epi8(bytes, end_marker));
-    masks.keys |=
-        bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, key_byte), _mm_cmpeq_epi8(bytes, other_byte)));
+    __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, key), _mm_cmpeq_epi8(bytes, other));
+    if (keys.paired) {
+      const __m128i after =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter + 1));
+      const __m128i from_marker = _mm_sub_epi8(after, first_marker);
+      const __m128i marker = _mm_cmpeq_epi8(_mm_min_epu8(from_marker, marker_span), from_marker);
+      found = _mm_and_si128(found, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(after, next),
+                                                             _mm_cmpeq_epi8(after, next_other)),
+                                                marker));
+    }
+    masks.keys |= bits(found);
   }
   return masks;
 }
 
 #else
-BlockMasks Masks(const std::uint8_t* block, std::uint8_t key, std::uint8_t other) {
+BlockMasks Masks(const std::uint8_t* block, const KeyBytes& keys) {
   BlockMasks masks;
   for (unsigned i = 0; i < 64; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
+    const std::uint8_t after = block[i + 1];
+    const bool next = after == keys.next || after == keys.next_other ||
+                      (after >= format::kEndMarker && after <= format::kLinkMarker);
     if (block[i] == format::kLineEnd) masks.line_ends |= bit;
     if (block[i] == format::kEndMarker) masks.end_markers |= bit;
-    if (block[i] == key || block[i] == other) masks.keys |= bit;
+    if ((block[i] == keys.key || block[i] == keys.other) && (!keys.paired || next)) {
+      masks.keys |= bit;
+    }
   }
   return masks;
 }
 #endif
 
-// The fast mode's run over whole 64-byte blocks: counts line ends and
-// notes line starts until a block holds an event (a key byte, an end
-// marker, or a line end right after a line end) or the bytes run out.
+// The fast mode's run over whole 64-byte blocks (and the byte after each,
+// for a paired key): counts line ends and notes line starts until a block
+// holds a candidate or an event (an end marker, or a line end right after
+// a line end) or the bytes run out. The block that stops the run is left
+// to the caller, its masks in `block`.
 struct FastRun {
   const std::uint8_t* bytes = nullptr;  // the buffer
   std::size_t at = 0, size = 0;         // next block, bytes in the buffer
   std::int64_t base = 0;                // document position of bytes[0]
-  std::uint8_t key = 0, other = 0;
+  KeyBytes keys;
   std::uint64_t carry = 0;  // the last block ended with a line end
   int line = 0;
   std::int64_t* line_starts = nullptr;  // kLineStarts entries, by line number
   std::size_t line_start_mask = 0;
-  // Out: the first event's document position and whether the block held a key.
+  // Out: whether a block stopped the run, and what it holds.
   bool stopped = false;
-  std::int64_t event = 0;
-  bool key_in_block = false;
+  BlockMasks block;
+  std::uint64_t events = 0;  // end markers and doubled line ends
 };
 
-using MasksFunction = BlockMasks (*)(const std::uint8_t*, std::uint8_t, std::uint8_t);
+// Counts the line ends of `line_ends` (bits of the block at `block_start`)
+// and notes where each next line starts.
+void NoteLineEnds(FastRun& run, std::uint64_t line_ends, std::int64_t block_start) {
+  for (; line_ends != 0; line_ends &= line_ends - 1) {
+    ++run.line;
+    run.line_starts[static_cast<std::size_t>(run.line) & run.line_start_mask] =
+        block_start + __builtin_ctzll(line_ends) + 2;
+  }
+}
+
+using MasksFunction = BlockMasks (*)(const std::uint8_t*, const KeyBytes&);
 
 template <MasksFunction kMasks>
 [[gnu::always_inline]] inline void RunBlocks(FastRun& run) {
   constexpr std::size_t kBlock = 64;
-  for (; run.at + kBlock <= run.size; run.at += kBlock) {
-    BlockMasks masks = kMasks(run.bytes + run.at, run.key, run.other);
+  for (; run.at + kBlock < run.size; run.at += kBlock) {
+    BlockMasks masks = kMasks(run.bytes + run.at, run.keys);
     if (run.line > kSearchedLines) masks.keys = 0;
     const std::uint64_t doubled = masks.line_ends & ((masks.line_ends << 1) | run.carry);
-    const std::uint64_t events = masks.end_markers | masks.keys | doubled;
-    std::uint64_t line_ends = masks.line_ends;
-    // Only the line ends before the first event are sure to be line ends.
-    if (events != 0) line_ends &= (events & (0 - events)) - 1;
-    const std::int64_t block_start = run.base + static_cast<std::int64_t>(run.at);
-    for (; line_ends != 0; line_ends &= line_ends - 1) {
-      ++run.line;
-      run.line_starts[static_cast<std::size_t>(run.line) & run.line_start_mask] =
-          block_start + __builtin_ctzll(line_ends) + 2;
-    }
-    if (events != 0) {
+    const std::uint64_t events = masks.end_markers | doubled;
+    if ((events | masks.keys) != 0) {
       run.stopped = true;
-      run.event = block_start + __builtin_ctzll(events);
-      run.key_in_block = masks.keys != 0;
+      run.block = masks;
+      run.events = events;
       return;
     }
+    NoteLineEnds(run, masks.line_ends, run.base + static_cast<std::int64_t>(run.at));
     run.carry = masks.line_ends >> 63;
   }
 }
@@ -211,6 +258,7 @@ bool SearchPhrase::Set(std::string_view text) {
     values_[static_cast<std::size_t>(size_++)] = Fold(byte);
   }
   key_index_ = -1;
+  paired_ = false;
   for (int i = 0; i < size_ && key_index_ < 0; ++i) {
     if (At(i) != kBlank) key_index_ = i;
   }
@@ -224,6 +272,16 @@ void SearchPhrase::ChooseKey(std::span<const std::uint32_t, 256> counts) {
     const std::uint8_t other = ignore_case_ ? CapitalLetter(value) : value;
     return std::uint64_t{counts[value]} + (other != value ? counts[other] : 0);
   };
+  std::uint64_t least = 0;
+  for (int i = 0; i + 1 < size_; ++i) {
+    if (At(i) == kBlank || At(i + 1) == kBlank) continue;
+    const std::uint64_t pair = (count_of(i) + 1) * (count_of(i + 1) + 1);
+    if (paired_ && pair >= least) continue;
+    least = pair;
+    key_index_ = i;
+    paired_ = true;
+  }
+  if (paired_) return;
   for (int i = 0; i < size_; ++i) {
     if (At(i) != kBlank && count_of(i) < count_of(key_index_)) key_index_ = i;
   }
@@ -366,8 +424,14 @@ void DocumentScan::ChooseKey() {
   std::array<std::uint32_t, 256> counts{};
   for (std::size_t i = 0; i < size_; ++i) ++counts[buffer_[i]];
   phrase_.ChooseKey(counts);
-  key_ = static_cast<std::uint8_t>(phrase_.At(phrase_.KeyIndex()));
+  const int key = phrase_.KeyIndex();
+  key_ = static_cast<std::uint8_t>(phrase_.At(key));
   key_other_ = phrase_.IgnoresCase() ? CapitalLetter(key_) : key_;
+  next_ = phrase_.Paired() ? static_cast<std::uint8_t>(phrase_.At(key + 1)) : 0;
+  next_other_ = phrase_.IgnoresCase() ? CapitalLetter(next_) : next_;
+  // Candidates are settled in the fast mode when a match's first and last
+  // bytes are no blanks: its place is then its bytes' place.
+  direct_ = phrase_.Paired() && phrase_.At(0) != kBlank && phrase_.At(phrase_.Size() - 1) != kBlank;
 }
 
 bool DocumentScan::Refill() {
@@ -440,33 +504,111 @@ void DocumentScan::ScanFast() {
   run.at = at_;
   run.size = size_;
   run.base = buffer_start_;
-  run.key = key_;
-  run.other = key_other_;
+  run.keys = {key_, key_other_, next_, next_other_, phrase_.Paired()};
   run.carry = carry_;
   run.line = line_;
   run.line_starts = line_starts_.data();
   run.line_start_mask = kLineStarts - 1;
-  RunFast(run);
+  constexpr std::size_t kBlock = 64;
+  for (;;) {
+    run.stopped = false;
+    RunFast(run);
+    if (!run.stopped) break;
+    const std::int64_t block_start = run.base + static_cast<std::int64_t>(run.at);
+    const std::uint64_t line_ends = run.block.line_ends;
+    const int unsettled = run.events == 0 && direct_
+                              ? SettleCandidates(block_start, run.block.keys, line_ends, run.line)
+                              : 0;
+    if (unsettled < 0) {
+      NoteLineEnds(run, line_ends, block_start);
+      run.carry = line_ends >> 63;
+      run.at += kBlock;
+      continue;
+    }
+    // The slow mode takes over at the first candidate or event it must see.
+    const std::uint64_t events = run.events | run.block.keys;
+    const int first = run.events == 0 && direct_ ? unsettled : __builtin_ctzll(events);
+    NoteLineEnds(run, line_ends & ((std::uint64_t{1} << first) - 1), block_start);
+    at_ = run.at;
+    line_ = run.line;
+    const std::int64_t event = block_start + first;
+    slow_until_ = event + 1;
+    if (run.block.keys != 0) {
+      // A phrase may begin lines before a candidate anywhere in the block.
+      Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
+      return;
+    }
+    // No match can be open here, so the slow mode takes up at the event
+    // itself, not knowing the column: a key byte later on this line makes
+    // it start the line again.
+    fast_ = false;
+    at_ = static_cast<std::size_t>(event - buffer_start_);
+    skip_next_ = event - 1 >= fast_start_ && buffer_[at_ - 1] == format::kLineEnd;
+    end_pending_ = false;
+    column_known_ = false;
+    matcher_.Reset();
+    return;
+  }
   at_ = run.at;
   carry_ = run.carry;
   line_ = run.line;
-  if (!run.stopped) return;
-  slow_until_ = run.event + 1;
-  if (run.key_in_block) {
-    // A phrase may begin lines before a key byte anywhere in the block.
-    Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
-    return;
+}
+
+// What the stored bytes around a candidate tell: a match there whose bytes
+// are the phrase's own (kYes), no match with its key there (kNo), or only
+// the slow mode can tell, for a marker, a line end, a tab or a run of
+// blanks on the way (kMaybe). Read outward from the key, so that a
+// difference is final only when every byte before it is plain.
+DocumentScan::Verdict DocumentScan::Verify(std::int64_t key_position) const {
+  const int size = phrase_.Size();
+  const int key = phrase_.KeyIndex();
+  const std::int64_t start = key_position - key;
+  if (start - 1 < buffer_start_ ||
+      start + size + 1 > buffer_start_ + static_cast<std::int64_t>(size_)) {
+    return Verdict::kMaybe;
   }
-  // No match can be open here, so the slow mode takes up at the event
-  // itself, not knowing the column: a key byte later on this line makes
-  // it start the line again.
-  fast_ = false;
-  const std::int64_t before = run.event - 1;
-  at_ = static_cast<std::size_t>(run.event - buffer_start_);
-  skip_next_ = before >= fast_start_ && buffer_[at_ - 1] == format::kLineEnd;
-  end_pending_ = false;
-  column_known_ = false;
-  matcher_.Reset();
+  const std::uint8_t* bytes = buffer_.data() + (start - buffer_start_);
+  const auto compare = [&](int i) {
+    const std::uint8_t byte = bytes[i];
+    if (byte < kBlank) return Verdict::kMaybe;
+    if (phrase_.At(i) != kBlank) {
+      return byte != kBlank && phrase_.Fold(byte) == phrase_.At(i) ? Verdict::kYes : Verdict::kNo;
+    }
+    if (byte != kBlank) return Verdict::kNo;
+    const bool alone = bytes[i - 1] > kBlank && bytes[i + 1] > kBlank;
+    return alone ? Verdict::kYes : Verdict::kMaybe;
+  };
+  for (int i = key; i < size; ++i) {
+    if (const Verdict verdict = compare(i); verdict != Verdict::kYes) return verdict;
+  }
+  for (int i = key - 1; i >= 0; --i) {
+    if (const Verdict verdict = compare(i); verdict != Verdict::kYes) return verdict;
+  }
+  // The byte after a line end goes unread.
+  return bytes[-1] == format::kLineEnd ? Verdict::kMaybe : Verdict::kYes;
+}
+
+int DocumentScan::SettleCandidates(std::int64_t block_start, std::uint64_t keys,
+                                   std::uint64_t line_ends, int line) {
+  for (; keys != 0; keys &= keys - 1) {
+    const int bit = __builtin_ctzll(keys);
+    const std::uint64_t before = line_ends & ((std::uint64_t{1} << bit) - 1);
+    if (line + __builtin_popcountll(before) > kSearchedLines) continue;
+    const std::int64_t key_position = block_start + bit;
+    const Verdict verdict = Verify(key_position);
+    if (verdict == Verdict::kNo) continue;
+    if (verdict == Verdict::kMaybe) return bit;
+    const std::int64_t start = key_position - phrase_.KeyIndex();
+    if (start < matcher_.NextStart()) continue;  // it overlaps the last match
+    if (Keeps(results_->match_count)) return bit;
+    Count(start);
+    matcher_.StartAt(start + phrase_.Size());
+  }
+  return -1;
+}
+
+bool DocumentScan::Keeps(std::int64_t index) const {
+  return results_->kept_count < kKeptMatches && index >= keep_index_ && heading_ >= keep_heading_;
 }
 
 // Takes up the slow scan at the start of a line `lines_back` lines before
@@ -607,7 +749,7 @@ void DocumentScan::StepSlow(std::uint8_t byte, std::int64_t position) {
 
 // Keeps a scan start for every start_stride-th match; when the table is
 // full, every other one goes and the stride doubles.
-void DocumentScan::AddStart(std::int64_t index) {
+void DocumentScan::AddStart(std::int64_t index, std::int64_t match_start) {
   SearchResults& results = *results_;
   if (results.start_stride == 0 || index % results.start_stride != 0) return;
   if (results.start_count == kScanStarts) {
@@ -618,20 +760,24 @@ void DocumentScan::AddStart(std::int64_t index) {
     results.start_stride *= 2;
     if (index % results.start_stride != 0) return;
   }
-  results.starts[static_cast<std::size_t>(results.start_count++)] = {
-      heading_, matcher_.MatchStartPosition(), index};
+  results.starts[static_cast<std::size_t>(results.start_count++)] = {heading_, match_start, index};
 }
 
-void DocumentScan::Record(std::int64_t end_position) {
+std::int64_t DocumentScan::Count(std::int64_t match_start) {
   const std::int64_t index = results_->match_count++;
   if (heading_ != counted_heading_) {
     counted_heading_ = heading_;
     ++results_->topic_count;
   }
-  AddStart(index);
-  if (results_->kept_count == kKeptMatches || index < keep_index_ || heading_ < keep_heading_) {
-    return;
-  }
+  AddStart(index, match_start);
+  return index;
+}
+
+void DocumentScan::Record(std::int64_t end_position) {
+  const std::int64_t index = results_->match_count;
+  const bool keeps = Keeps(index);
+  Count(matcher_.MatchStartPosition());
+  if (!keeps) return;
   if (results_->kept_count == 0) results_->first_kept = index;
   done_ = keep_one_;
   TextMatch& match = results_->kept[static_cast<std::size_t>(results_->kept_count++)];

@@ -46,9 +46,12 @@ class SearchPhrase {
   int Size() const { return size_; }
   std::uint16_t At(int index) const { return values_[static_cast<std::size_t>(index)]; }
   // The byte of the phrase the scan looks for first, by its index: the
-  // first that is not a blank until ChooseKey picks the least common of
-  // them by `counts` of each byte value in the text.
+  // first that is not a blank until ChooseKey picks, by `counts` of each
+  // byte value in the text, the least common pair of neighbours neither of
+  // them a blank (the key is then paired with the byte after it), or the
+  // least common byte when no such pair is in the phrase.
   int KeyIndex() const { return key_index_; }
+  bool Paired() const { return paired_; }
   void ChooseKey(std::span<const std::uint32_t, 256> counts);
   // Blanks of the phrase before its key byte: the line ends a match may
   // cross before it.
@@ -63,6 +66,7 @@ class SearchPhrase {
   int size_ = 0;
   bool ignore_case_ = false;
   int key_index_ = 0;
+  bool paired_ = false;
 };
 
 // Where a match begins: its topic line (0 for the topic's name) and the
@@ -97,6 +101,8 @@ class TextMatcher {
   std::int64_t MatchStartPosition() const { return match_start_position_; }
   // Visible bytes fed since the phrase's key byte was last fed.
   int SinceKey() const { return since_key_; }
+  // Where the next match may begin.
+  std::int64_t NextStart() const { return next_start_; }
 
  private:
   static constexpr std::size_t kRing = 256;  // a power of two above kMaxPhrase
@@ -191,8 +197,20 @@ class DocumentScan {
   static constexpr std::size_t kKeptBytes = 1 << 16;
   static constexpr std::size_t kLineStarts = 64;  // a power of two
 
+  enum class Verdict { kNo, kYes, kMaybe };
   bool Refill();
-  void AddStart(std::int64_t index);
+  void AddStart(std::int64_t index, std::int64_t match_start);
+  // Counts a match beginning at `match_start`; returns its number.
+  std::int64_t Count(std::int64_t match_start);
+  // Whether match number `index`, in the topic being read, is to be kept.
+  bool Keeps(std::int64_t index) const;
+  Verdict Verify(std::int64_t key_position) const;
+  // Settles a block's candidates (`keys`, bits from `block_start`, the
+  // block's first line `line`) where the stored bytes alone tell: a match
+  // not to be kept is counted, a candidate that is no match is passed.
+  // Returns the bit of the first candidate the slow mode must read, or -1.
+  int SettleCandidates(std::int64_t block_start, std::uint64_t keys, std::uint64_t line_ends,
+                       int line);
   void ChooseKey();
   void ScanFast();
   void ScanSlow();
@@ -227,7 +245,9 @@ class DocumentScan {
   FixedText<format::kMaxLineLength> name_;
   std::array<std::int64_t, kLineStarts> line_starts_{};  // by line number, the last 64
   std::int64_t counted_heading_ = 0;
-  std::uint8_t key_ = 0, key_other_ = 0;  // the key byte in both cases
+  std::uint8_t key_ = 0, key_other_ = 0;    // the key byte in both cases
+  std::uint8_t next_ = 0, next_other_ = 0;  // with a paired key, the byte after it
+  bool direct_ = false;
   TextMatcher matcher_;
   std::uint64_t carry_ = 0;      // a line end stood last in the block before
   std::int64_t slow_until_ = 0;  // the slow scan goes at least this far

@@ -327,7 +327,9 @@ std::vector<std::string> ReferencePlaces(std::string_view document,
 }
 
 // Random documents of few distinct bytes, so that key bytes, markers, line
-// ends and end markers meet in every order and at every block edge.
+// ends and end markers meet in every order and at every block edge. The
+// last rounds are dense, with thousands of matches past the kept ones,
+// which the scan counts from the stored bytes where it can.
 TEST_F(TextSearchTest, AgreesWithAPlainReadingOfEveryTopic) {
   std::mt19937 random(20261224);
   constexpr std::string_view kPieces[] = {"a",    "b",    "A",    " ",    "  ",
@@ -344,17 +346,21 @@ TEST_F(TextSearchTest, AgreesWithAPlainReadingOfEveryTopic) {
                                            "ba b",
                                            " a",
                                            "b ",
-                                           " ab b"};
-  for (int round = 0; round < 40; ++round) {
+                                           " ab b",
+                                           "aba",
+                                           "ab ab"};
+  for (int round = 0; round < 46; ++round) {
+    const bool dense = round >= 40;
     std::string document(kTitle);
     const int topics = 1 + static_cast<int>(random() % 6);
     for (int topic = 0; topic < topics; ++topic) {
       std::string text;
-      const std::size_t length = random() % (round < 30 ? 3000 : 400000);
+      const std::size_t length = random() % (round < 30 ? 3000 : 400000) + (dense ? 200000 : 0);
       while (text.size() < length) {
         // Mostly filler, so the fast scan has room to run.
-        text += random() % 4 == 0 ? std::string(kPieces[random() % std::size(kPieces)])
-                                  : std::string(random() % 90, 'x');
+        text += random() % (dense ? 2 : 4) == 0
+                    ? std::string(kPieces[random() % std::size(kPieces)])
+                    : std::string(random() % (dense ? 6 : 90), 'x');
       }
       document += TopicBytes(NumberedName("t%dab", topic), 9, text);
       if (random() % 3 == 0) document += "between\r\n";
