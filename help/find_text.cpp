@@ -101,9 +101,11 @@ void MarkTopic(const ViewState& state, FindState& find, const SearchPhrase& phra
   find.mark_count = FindInTopic(state, phrase, find.marks);
 }
 
-// The page as it was, with the marks of the topic on show.
+// The page as it was, its scroll bar, buttons and links too, with the
+// marks of the topic on show.
 void RedrawPage(ViewState& state, const FindState& find) {
   RedrawTopic(state);
+  DrawFurniture(state);
   DrawMatchMarks(state, find);
 }
 
@@ -345,9 +347,24 @@ void ForgetSearch(FindState& find) {
   find.notice = FindNotice::kNone;
 }
 
+// While the reader types: when no mark shows in the text area but one
+// lies below it, the page moves to the first such, on the fourth row.
+void ScrollToTypedMatch(ViewState& state, const FindState& find) {
+  const int below = state.TopLine + kTextRows;
+  for (int i = 0; i < find.mark_count; ++i) {
+    const int line = find.marks[static_cast<std::size_t>(i)].start.line;
+    if (line >= state.TopLine && line < below) return;
+    if (line < below) continue;
+    const int last_top = std::max(state.LineCount - (kTextRows - 1), 1);
+    state.TopLine = std::clamp(line - kMatchContextLines, 1, last_top);
+    return;
+  }
+}
+
 FindResult FindText(ViewState& state, FindState& find, LineEditor& line) {
   find.notice = FindNotice::kNone;
   line.Clear();
+  const int top_line = state.TopLine;  // where ESC puts the page back
   ListWindow window;
   window.title = kFindTitle;
   window.line = &line;
@@ -369,11 +386,11 @@ FindResult FindText(ViewState& state, FindState& find, LineEditor& line) {
         // The matches in the topic on show, as the reader types.
         if (typed.Set(line.Text())) {
           MarkTopic(state, find, typed);
+          ScrollToTypedMatch(state, find);
         } else {
           RestoreMarks(state, find);
         }
-        RedrawTopic(state);
-        DrawMatchMarks(state, find);
+        RedrawPage(state, find);
         draw();
         break;
       case ListEvent::kChosen: {
@@ -400,6 +417,7 @@ FindResult FindText(ViewState& state, FindState& find, LineEditor& line) {
       }
       case ListEvent::kClosed:
         EndListWindow();
+        state.TopLine = top_line;
         RestoreMarks(state, find);
         RedrawPage(state, find);
         return FindResult::kStay;

@@ -207,7 +207,11 @@ TEST_F(FindTextUnitTest, AStoppedSearchThatFoundNothingSaysSoAndLeavesNoBar) {
   const std::string screen = Screen();
   EXPECT_NE(screen.find("Stopped: nothing found so far for \"zebra\"."), std::string::npos)
       << screen;
-  EXPECT_EQ(screen.find('\xdb'), std::string::npos) << "a bar cell is left\n" << screen;
+  for (int row = 1; row <= console::kRows; ++row) {
+    const std::string cells =
+        console::memory::ScreenText(row, help::kListLeft, help::kListRight - help::kListLeft + 1);
+    EXPECT_EQ(cells.find('\xdb'), std::string::npos) << "a bar cell is left\n" << screen;
+  }
 }
 
 // Nothing found names the phrase; a key goes back to the line, the phrase
@@ -245,6 +249,33 @@ TEST_F(FindTextUnitTest, APasteIntoTheLineIsText) {
   EXPECT_EQ(line.Text(), "scroll  ? ");
   EXPECT_FALSE(find_->searched);
   EXPECT_FALSE(console::memory::PasteMode());
+}
+
+// While the reader types, the page keeps its furniture and moves to the
+// first match below the text area; ESC puts it back.
+TEST_F(FindTextUnitTest, TypingShowsTheFirstMatchBelowAndEscapePutsThePageBack) {
+  std::string text;
+  for (int line = 1; line <= 60; ++line) text += line == 40 ? "an apple\r\n" : "plain\r\n";
+  help::fixture::FixtureDocument file(*state_,
+                                      "Title\r\n" + help::fixture::TopicBytes("T", 60, text));
+  help::Name name;
+  name.Assign("T");
+  ASSERT_TRUE(help::LoadTopic(*state_, name));
+  state_->CurrentTopic = name;
+  state_->TopLine = 1;
+  help::LineEditor line(help::kFindLineWidth);
+  using help::fixture::Typed;
+  PushKeys(help::fixture::Join({Typed("apple"), {help::fixture::kAltX}}));
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kExit);
+  EXPECT_EQ(state_->TopLine, 40 - help::kMatchContextLines);
+  EXPECT_EQ(console::memory::Character(help::kUpArrowRow, help::kScrollBarColumn),
+            help::kUpArrowGlyph);
+  EXPECT_EQ(console::memory::Character(help::kButtonRow, help::kExitButtonColumn),
+            help::kExitButtonGlyph);
+  state_->TopLine = 1;
+  PushKeys(help::fixture::Join({Typed("apple"), {help::fixture::kEscape}}));
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kStay);
+  EXPECT_EQ(state_->TopLine, 1);
 }
 
 TEST_F(FindTextUnitTest, CommandsBeforeAnySearchSaySo) {
