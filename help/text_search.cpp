@@ -554,55 +554,74 @@ void DocumentScan::ScanFast() {
   line_ = run.line;
 }
 
-// What the stored bytes around a candidate tell: a match there whose bytes
-// are the phrase's own (kYes), no match with its key there (kNo), or only
-// the slow mode can tell, for a marker, a line end, a tab or a run of
-// blanks on the way (kMaybe). Read outward from the key, so that a
-// difference is final only when every byte before it is plain.
-DocumentScan::Verdict DocumentScan::Verify(std::int64_t key_position) const {
-  const int size = phrase_.Size();
-  const int key = phrase_.KeyIndex();
-  const std::int64_t start = key_position - key;
-  if (start - 1 < buffer_start_ ||
-      start + size + 1 > buffer_start_ + static_cast<std::int64_t>(size_)) {
-    return Verdict::kMaybe;
-  }
-  const std::uint8_t* bytes = buffer_.data() + (start - buffer_start_);
-  const auto compare = [&](int i) {
-    const std::uint8_t byte = bytes[i];
-    if (byte < kBlank) return Verdict::kMaybe;
+// What the stored bytes around a candidate tell: a match there (kYes, its
+// first and last visible bytes in `first` and `last`), no match with its
+// key there (kNo), or only the slow mode can tell, for an end marker, a
+// line end, a tab or a run of blanks on the way (kMaybe). Link and
+// highlight markers are passed over, as a reader sees past them. Read
+// outward from the key, so that a difference is final only when every
+// byte before it is plain.
+DocumentScan::Verdict DocumentScan::Verify(std::int64_t key_position, std::int64_t& first,
+                                           std::int64_t& last) const {
+  const std::uint8_t* bytes = buffer_.data();
+  const auto end = static_cast<std::int64_t>(size_) - 1;  // a byte kept after each for blanks
+  const auto compare = [&](int i, std::int64_t at) {
+    const std::uint8_t byte = bytes[at];
     if (phrase_.At(i) != kBlank) {
+      // A line end or a tab reads as a blank, any other control byte as
+      // itself: never as a letter of the phrase.
+      if (byte < kBlank) return byte == format::kEndMarker ? Verdict::kMaybe : Verdict::kNo;
       return byte != kBlank && phrase_.Fold(byte) == phrase_.At(i) ? Verdict::kYes : Verdict::kNo;
     }
+    if (byte < kBlank) return Verdict::kMaybe;
     if (byte != kBlank) return Verdict::kNo;
-    const bool alone = bytes[i - 1] > kBlank && bytes[i + 1] > kBlank;
+    const bool alone = bytes[at - 1] > kBlank && bytes[at + 1] > kBlank;
     return alone ? Verdict::kYes : Verdict::kMaybe;
   };
-  for (int i = key; i < size; ++i) {
-    if (const Verdict verdict = compare(i); verdict != Verdict::kYes) return verdict;
+  const auto passed = [&](std::uint8_t byte) {
+    return IsLinkMarker(byte) || byte == format::kHighlightMarker;
+  };
+  std::int64_t at = key_position - buffer_start_;
+  for (int i = phrase_.KeyIndex(); i < phrase_.Size(); ++i, ++at) {
+    while (at < end && passed(bytes[at])) ++at;
+    if (at >= end) return Verdict::kMaybe;
+    if (const Verdict verdict = compare(i, at); verdict != Verdict::kYes) return verdict;
+    last = at;
   }
-  for (int i = key - 1; i >= 0; --i) {
-    if (const Verdict verdict = compare(i); verdict != Verdict::kYes) return verdict;
+  at = key_position - buffer_start_;
+  first = at;
+  for (int i = phrase_.KeyIndex() - 1; i >= 0; --i) {
+    --at;
+    while (at > 0 && passed(bytes[at])) --at;
+    if (at <= 0) return Verdict::kMaybe;
+    if (const Verdict verdict = compare(i, at); verdict != Verdict::kYes) return verdict;
+    first = at;
   }
+  if (first == 0) return Verdict::kMaybe;
   // The byte after a line end goes unread.
-  return bytes[-1] == format::kLineEnd ? Verdict::kMaybe : Verdict::kYes;
+  if (bytes[first - 1] == format::kLineEnd) return Verdict::kMaybe;
+  first += buffer_start_;
+  last += buffer_start_;
+  return Verdict::kYes;
 }
 
 int DocumentScan::SettleCandidates(std::int64_t block_start, std::uint64_t keys,
                                    std::uint64_t line_ends, int line) {
   for (; keys != 0; keys &= keys - 1) {
     const int bit = __builtin_ctzll(keys);
-    const std::uint64_t before = line_ends & ((std::uint64_t{1} << bit) - 1);
-    if (line + __builtin_popcountll(before) > kSearchedLines) continue;
-    const std::int64_t key_position = block_start + bit;
-    const Verdict verdict = Verify(key_position);
+    // A block holds at most 64 line ends: count them only near the last line searched.
+    if (line + 64 > kSearchedLines &&
+        line + __builtin_popcountll(line_ends & ((std::uint64_t{1} << bit) - 1)) > kSearchedLines) {
+      continue;
+    }
+    std::int64_t first = 0, last = 0;
+    const Verdict verdict = Verify(block_start + bit, first, last);
     if (verdict == Verdict::kNo) continue;
     if (verdict == Verdict::kMaybe) return bit;
-    const std::int64_t start = key_position - phrase_.KeyIndex();
-    if (start < matcher_.NextStart()) continue;  // it overlaps the last match
+    if (first < matcher_.NextStart()) continue;  // it overlaps the last match
     if (Keeps(results_->match_count)) return bit;
-    Count(start);
-    matcher_.StartAt(start + phrase_.Size());
+    Count(first);
+    matcher_.StartAt(last + 1);
   }
   return -1;
 }

@@ -204,7 +204,7 @@ class DocumentScan {
   std::int64_t Count(std::int64_t match_start);
   // Whether match number `index`, in the topic being read, is to be kept.
   bool Keeps(std::int64_t index) const;
-  Verdict Verify(std::int64_t key_position) const;
+  Verdict Verify(std::int64_t key_position, std::int64_t& first, std::int64_t& last) const;
   // Settles a block's candidates (`keys`, bits from `block_start`, the
   // block's first line `line`) where the stored bytes alone tell: a match
   // not to be kept is counted, a candidate that is no match is passed.
