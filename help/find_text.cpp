@@ -109,13 +109,36 @@ void RedrawPage(ViewState& state, const FindState& find) {
   DrawMatchMarks(state, find);
 }
 
+// The name column's width: the longest name kept, so that names that
+// differ late look different, within room for the line and the text.
+constexpr int kMinNameWidth = 8, kMaxNameWidth = kListWidth - 30;
+// Bytes a name too long for its column keeps of its end.
+constexpr int kNameTail = 6;
+
+// `name` padded or cut to `width` cells: a long name keeps its start and
+// its end, a "~" between.
+void ColumnName(std::string_view name, int width, char* out) {
+  const auto cells = static_cast<std::size_t>(width);
+  std::size_t at = 0;
+  if (name.size() <= cells) {
+    std::copy_n(name.data(), name.size(), out);
+    at = name.size();
+  } else {
+    const std::size_t head = cells - kNameTail - 1;
+    std::copy_n(name.data(), head, out);
+    out[head] = '~';
+    std::copy_n(name.data() + name.size() - kNameTail, kNameTail, out + head + 1);
+    at = cells;
+  }
+  std::fill(out + at, out + cells, ' ');
+  out[cells] = '\0';
+}
+
 ListRow MatchRow(const void* items, int index) {
   const auto& find = *static_cast<const FindState*>(items);
   const TextMatch& match = find.results.kept[static_cast<std::size_t>(index)];
-  char name[kMatchNameBytes + 1];
-  const std::size_t name_length = match.topic.Size();
-  std::copy_n(match.topic.View().data(), name_length, name);
-  name[name_length] = '\0';
+  char name[kMaxNameWidth + 1];
+  ColumnName(match.topic.View(), find.name_width, name);
   if (match.place.line == 0) {
     Format(find.row, kNameMatchRowFormat, name);
   } else {
@@ -131,6 +154,11 @@ ListRow MatchRow(const void* items, int index) {
 
 void SetListTexts(FindState& find) {
   const SearchResults& results = find.results;
+  find.name_width = kMinNameWidth;
+  for (int i = 0; i < results.kept_count; ++i) {
+    const auto size = static_cast<int>(results.kept[static_cast<std::size_t>(i)].topic.Size());
+    find.name_width = std::clamp(size, find.name_width, kMaxNameWidth);
+  }
   char matches[kCountBytes], topics[kCountBytes], kept[kCountBytes];
   FormatCount(matches, results.match_count);
   FormatCount(topics, results.topic_count);

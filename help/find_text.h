@@ -58,6 +58,7 @@ struct FindState {
   FindNotice notice = FindNotice::kNone;
 
   // Texts the windows show, built here; a row is built while drawing.
+  int name_width = 0;  // of the list's name column
   FixedText<kListWidth> title;
   FixedText<kListWidth> note;
   mutable FixedText<kListWidth> row;

@@ -830,16 +830,41 @@ void DocumentScan::Record(std::int64_t end_position) {
        ++i) {
     if (!IsUnseen(static_cast<std::uint8_t>(line[i]))) ++visible_before;
   }
-  const int skipped = std::max(visible_before - kSnippetLead, 0);
-  int visible = 0;
+  // The context begins at a word at most kSnippetLead bytes before the
+  // match, or at the match itself.
+  const int lead_from = std::max(visible_before - kSnippetLead, 0);
+  int visible = 0, shown_from = -1;
+  std::uint8_t previous = kBlank;
+  const auto show = [&](std::uint8_t byte, std::int64_t position) {
+    if (!match.snippet.Append(static_cast<char>(byte))) return false;
+    if (position >= start && position <= end_position) ++match.mark_length;
+    return true;
+  };
   for (std::size_t i = 0; i < line.size(); ++i) {
     const auto byte = static_cast<std::uint8_t>(line[i]);
-    if (IsUnseen(byte) || visible++ < skipped) continue;
-    const std::int64_t position = line_position + static_cast<std::int64_t>(i);
-    if (!match.snippet.Append(static_cast<char>(byte))) break;
-    if (position >= start && position <= end_position) ++match.mark_length;
+    if (IsUnseen(byte)) continue;
+    const int shown = visible++;
+    if (shown_from < 0) {
+      const bool word = shown >= lead_from && IsBlank(previous) && !IsBlank(byte);
+      previous = byte;
+      if (!word && shown < visible_before) continue;
+      shown_from = shown;
+    }
+    if (!show(byte, line_position + static_cast<std::int64_t>(i))) break;
   }
-  match.mark = visible_before - skipped;
+  match.mark = visible_before - std::max(shown_from, 0);
+  // A match that runs on past the line end shows the next line's text too.
+  const std::int64_t line_end = line_position + static_cast<std::int64_t>(line.size());
+  if (match.place.line == 0 || end_position <= line_end || !show(kBlank, line_end)) return;
+  bool leading = true;
+  for (std::int64_t at = line_end + 2; at - buffer_start_ < static_cast<std::int64_t>(size_);
+       ++at) {
+    const std::uint8_t byte = buffer_[static_cast<std::size_t>(at - buffer_start_)];
+    if (byte == format::kLineEnd) return;
+    if (IsUnseen(byte) || (leading && IsBlank(byte))) continue;
+    leading = false;
+    if (!show(byte, at)) return;
+  }
 }
 
 }  // namespace help

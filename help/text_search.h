@@ -27,7 +27,7 @@ inline constexpr int kMaxPhrase = 255;
 // Matches the results keep; all are counted.
 inline constexpr int kKeptMatches = 1000;
 // Bytes of a topic's name, and of the text around a match, a kept match holds.
-inline constexpr int kMatchNameBytes = 40;
+inline constexpr int kMatchNameBytes = 64;
 inline constexpr int kSnippetBytes = 64;
 // Visible bytes a snippet shows before its match at most.
 inline constexpr int kSnippetLead = 20;

@@ -34,8 +34,9 @@ inline constexpr const char* kMatchesInOneTopicTitle = "%s matches in 1 topic";
 inline constexpr const char* kFirstListedNote = "the first %s are listed";
 inline constexpr std::string_view kStoppedNote = "stopped: the matches so far";
 // A result row: the topic's name, its line number (or "name"), the text.
-inline constexpr const char* kMatchRowFormat = "%-16.16s %5d  ";
-inline constexpr const char* kNameMatchRowFormat = "%-16.16s  name  ";
+// The name comes padded to its column's width.
+inline constexpr const char* kMatchRowFormat = "%s %5d  ";
+inline constexpr const char* kNameMatchRowFormat = "%s  name  ";
 inline constexpr const char* kMatchCounter = " match %s of %s%s ";
 inline constexpr const char* kWrappedToStartText = ", continued from the start";
 inline constexpr const char* kWrappedToEndText = ", continued from the end";

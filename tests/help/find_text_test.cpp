@@ -134,6 +134,33 @@ TEST_F(FindTextUnitTest, TheListSaysHowManyAndWhenNotAllAreKept) {
   }
 }
 
+// A list row gives the topic's name as wide as the names kept need: names
+// that differ late look different, a name too long keeps its end.
+TEST_F(FindTextUnitTest, ListRowsShowNamesThatDifferLate) {
+  const char* names[] = {"configuration-option-one", "configuration-option-two",
+                         "a-topic-name-far-longer-than-its-column-one",
+                         "a-topic-name-far-longer-than-its-column-two"};
+  state_->LineCount = 1;
+  find_->searched = true;
+  find_->results.match_count = 4;
+  find_->results.topic_count = 4;
+  find_->results.kept_count = 4;
+  for (int i = 0; i < 4; ++i) {
+    help::TextMatch& match = find_->results.kept[static_cast<std::size_t>(i)];
+    match.topic.Assign(names[i]);
+    match.place = {1, 1};
+    match.snippet.Assign("word");
+  }
+  console::memory::PushKey(help::fixture::kAltX);
+  EXPECT_EQ(help::ShowMatchList(*state_, *find_), help::FindResult::kExit);
+  const std::string screen = Screen();
+  for (const char* shown :
+       {"configuration-option-one ", "configuration-option-two ",
+        "a-topic-name-far-longer-tha~mn-one", "a-topic-name-far-longer-tha~mn-two"}) {
+    EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+  }
+}
+
 // The counter on the border says where a step went round: past the end
 // of every match, or only past the end of those a stopped search found.
 TEST_F(FindTextUnitTest, TheCounterSaysWhetherAStepWentRoundEveryMatch) {

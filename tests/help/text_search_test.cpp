@@ -211,18 +211,34 @@ TEST_F(TextSearchTest, CaseRuleFollowsTheCapitals) {
   }
 }
 
-TEST_F(TextSearchTest, SnippetMarksTheMatchInItsLine) {
-  const std::string document = Document({TopicBytes(
-      "A", 1, "a \x14long\x14 line of text around the \x13word\x13 we want to see marked here")});
-  const help::SearchResults& results = Search(document, "word we");
-  ASSERT_EQ(results.kept_count, 1);
-  const help::TextMatch& match = results.kept[0];
-  const std::string_view snippet = match.snippet.View();
-  EXPECT_EQ(snippet.substr(static_cast<std::size_t>(match.mark),
-                           static_cast<std::size_t>(match.mark_length)),
-            "word we");
-  EXPECT_EQ(match.mark, help::kSnippetLead);
-  EXPECT_EQ(snippet.find('\x13'), std::string_view::npos);
+// The snippet: the line's visible text from a word before the match, and
+// the next line's too when the match runs on into it.
+TEST_F(TextSearchTest, SnippetShowsTheMatchFromAWordBefore) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string_view phrase;
+    std::string_view snippet;
+    std::string_view marked;
+  } cases[] = {
+      {"markers left out, from a word",
+       "a \x14long\x14 line of text around the \x13word\x13 we want to see marked here", "word we",
+       "of text around the word we want to see marked here", "word we"},
+      {"from the line's start", "the word", "word", "the word", "word"},
+      {"across a line end", "the end of\r\n   line two", "of line", "the end of line two",
+       "of line"},
+  };
+  for (const auto& c : cases) {
+    const help::SearchResults& results = Search(Document({TopicBytes("A", 2, c.text)}), c.phrase);
+    ASSERT_EQ(results.kept_count, 1) << c.what;
+    const help::TextMatch& match = results.kept[0];
+    const std::string_view snippet = match.snippet.View();
+    EXPECT_EQ(snippet, c.snippet) << c.what;
+    EXPECT_EQ(snippet.substr(static_cast<std::size_t>(match.mark),
+                             static_cast<std::size_t>(match.mark_length)),
+              c.marked)
+        << c.what;
+  }
 }
 
 // The whole line the find window takes is the phrase, however long.
