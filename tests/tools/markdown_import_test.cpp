@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zedhelp_core.h"
+#include "tools/command_line.h"
 
 namespace {
 
