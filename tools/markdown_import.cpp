@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include "format/document_format.h"
 #include "format/look.h"
@@ -408,6 +409,13 @@ struct Section {
   std::vector<Line> lines;
 };
 
+struct Topic {
+  std::string name;
+  std::vector<Line> lines;
+};
+
+void KeepSearchesApart(std::vector<Topic>& topics);
+
 // Names topics: unique, no prefix of an earlier one (the search would stop
 // at that one's heading), and none but the help topic's beginning with
 // HELP, which comes last.
@@ -419,10 +427,15 @@ class Namer {
       const bool dropped = c == '[' || c == ']' || c == '{' || c == '}' || c == '*' || c == '\\';
       if (!dropped && !(c == ' ' && (base.empty() || base.back() == ' '))) base += c;
     }
-    std::string mark;
-    AppendUtf8(U'»', mark);
-    for (std::size_t at; (at = base.find(mark)) != std::string::npos;)
-      base.replace(at, mark.size(), ">");
+    // The part mark is kept for parts; a blank that is no space would let
+    // a name end in the glyph of count byte 255.
+    for (const auto& [from, to] : {std::pair{U'»', ">"}, std::pair{U'\u00A0', " "}}) {
+      std::string glyph;
+      AppendUtf8(from, glyph);
+      for (std::size_t at; (at = base.find(glyph)) != std::string::npos;) {
+        base.replace(at, glyph.size(), to);
+      }
+    }
     if (WidthOf(base) > kNameLength) {
       base.resize(BytesOfWidth(base, kNameLength));
       const std::size_t space = base.rfind(' ');
@@ -432,17 +445,23 @@ class Namer {
     if (base.empty()) base = "Section";
     if (base.starts_with(format::kHelpTopic)) base.replace(1, 3, "elp");
     std::string name = base;
-    for (int number = 2; Clashes(name); ++number) name = base + " (" + std::to_string(number) + ")";
-    names_.push_back(name);
+    // Numbers go on from the last one a base took, so a heading repeated
+    // throughout a long file costs no search through those before it.
+    int& number = next_numbers_.try_emplace(base, 2).first->second;
+    while (Clashes(name)) name = base + " (" + std::to_string(number++) + ")";
+    names_.insert(name);
     return name;
   }
 
  private:
-  bool Clashes(std::string_view name) const {
-    return std::any_of(names_.begin(), names_.end(),
-                       [&](const std::string& earlier) { return earlier.starts_with(name); });
+  // The names that begin with `name` follow it in order, so the first
+  // name from `name` on tells.
+  bool Clashes(const std::string& name) const {
+    const auto next = names_.lower_bound(name);
+    return next != names_.end() && next->starts_with(name);
   }
-  std::vector<std::string> names_;
+  std::set<std::string> names_;
+  std::map<std::string, int> next_numbers_;
 };
 
 class Importer {
@@ -478,7 +497,9 @@ class Importer {
   void Warn(std::string message) { findings_[file_].Warning(place_, std::move(message)); }
 
   std::string WriteTopics();
-  void WriteTopic(const std::string& name, std::vector<Line> lines, std::string& out);
+  // `lines` as topic `name`, or as its parts when they pass a topic's
+  // limits, each but the last ending with a link to the next.
+  void AddTopic(const std::string& name, std::vector<Line> lines, std::vector<Topic>& topics);
 
   std::span<const MarkdownFile> files_;
   std::vector<Diagnostics>& findings_;
@@ -520,6 +541,11 @@ std::string Importer::Convert(std::string_view text) {
   std::string out, scratch;
   std::size_t at = 0;
   while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte >= 0x20 && byte < 0x7F && byte != '~') {
+      out += text[at++];
+      continue;
+    }
     char32_t code_point = 0xFFFD;
     const std::size_t length = std::max<std::size_t>(DecodeUtf8(text.substr(at), code_point), 1);
     const bool at_word = at == 0 || text[at - 1] == ' ' || text[at - 1] == '\n';
@@ -938,6 +964,23 @@ std::string Importer::PlainText(cmark_node* node) {
 }
 
 std::string Importer::WriteTopics() {
+  std::vector<Topic> topics;
+  if (!contents_name_.empty()) {
+    std::vector<Line> lines;
+    for (std::size_t file = 0; file < files_.size(); ++file) {
+      lines.push_back(LinkLine(kBullet, sections_[roots_[file]].name));
+    }
+    AddTopic(contents_name_, std::move(lines), topics);
+  }
+  for (Section& section : sections_) AddTopic(section.name, std::move(section.lines), topics);
+  const std::string& first = contents_name_.empty() ? sections_[0].name : contents_name_;
+  AddTopic(std::string(format::kHelpTopic),
+           {TextLine("TAB and Shift-TAB select a link, ENTER follows it, BACKSPACE goes back."),
+            TextLine("Up, Down, PgUp and PgDn scroll; ALT-F finds a word; ALT-X leaves."),
+            LinkLine("Back to ", first, ".")},
+           topics);
+  KeepSearchesApart(topics);
+
   std::string out = "# Made by zedhelp import from";
   for (const MarkdownFile& file : files_) out += " " + file.path;
   out += ".\n";
@@ -952,24 +995,15 @@ std::string Importer::WriteTopics() {
   title.erase(std::remove(title.begin(), title.end(), '\\'), title.end());
   title = Trimmed(title.substr(0, BytesOfWidth(title, 61)));
   out += "@title " + (title.empty() ? std::string("Help") : title) + "\n";
-  if (!contents_name_.empty()) {
-    std::vector<Line> lines;
-    for (std::size_t file = 0; file < files_.size(); ++file) {
-      lines.push_back(LinkLine(kBullet, sections_[roots_[file]].name));
-    }
-    WriteTopic(contents_name_, std::move(lines), out);
+  for (const Topic& topic : topics) {
+    out += "\n@topic " + topic.name + "\n";
+    for (const Line& line : topic.lines) out += WriteLine(line) + "\n";
   }
-  for (Section& section : sections_) WriteTopic(section.name, std::move(section.lines), out);
-  const std::string& first = contents_name_.empty() ? sections_[0].name : contents_name_;
-  WriteTopic(std::string(format::kHelpTopic),
-             {TextLine("TAB and Shift-TAB select a link, ENTER follows it, BACKSPACE goes back."),
-              TextLine("Up, Down, PgUp and PgDn scroll; ALT-F finds a word; ALT-X leaves."),
-              LinkLine("Back to ", first, ".")},
-             out);
   return out;
 }
 
-void Importer::WriteTopic(const std::string& name, std::vector<Line> lines, std::string& out) {
+void Importer::AddTopic(const std::string& name, std::vector<Line> lines,
+                        std::vector<Topic>& topics) {
   // A part ends where the lines or the links would pass a topic's limits,
   // at the last empty line when that leaves it at least half full.
   std::size_t part = 1;
@@ -990,17 +1024,39 @@ void Importer::WriteTopic(const std::string& name, std::vector<Line> lines, std:
         }
       }
     }
-    const std::string part_name =
+    Topic& topic = topics.emplace_back();
+    topic.name =
         part == 1 ? name : name + " " + std::string(kPartMark) + " " + std::to_string(part);
-    out += "\n@topic " + part_name + "\n";
-    for (std::size_t at = begin; at < end; ++at) out += WriteLine(lines[at]) + "\n";
+    std::move(lines.begin() + static_cast<long>(begin), lines.begin() + static_cast<long>(end),
+              std::back_inserter(topic.lines));
     if (last) return;
     ++part;
-    out += WriteLine({Fragment{{}, Fragment::Kind::kRule}}) + "\n";
-    out += WriteLine(LinkLine("Next: ",
-                              name + " " + std::string(kPartMark) + " " + std::to_string(part))) +
-           "\n";
+    topic.lines.push_back({Fragment{{}, Fragment::Kind::kRule}});
+    topic.lines.push_back(
+        LinkLine("Next: ", name + " " + std::string(kPartMark) + " " + std::to_string(part)));
     begin = end;
+  }
+}
+
+void KeepSearchesApart(std::vector<Topic>& topics) {
+  // In a heading the name is followed by the topic's count byte, so the
+  // search for "Step 12" stops at the heading of an earlier "Step 1" of 50
+  // lines (count byte "2"). Such a topic gets an empty line more, which
+  // changes its count byte; no name ends in the glyph of byte 255, the
+  // count of any longer topic.
+  std::unordered_map<std::string, std::size_t> numbers;
+  for (std::size_t index = 0; index < topics.size(); ++index) {
+    numbers.emplace(topics[index].name, index);
+  }
+  for (std::size_t index = 0; index < topics.size(); ++index) {
+    std::vector<Line>& lines = topics[index].lines;
+    while (lines.size() <= 255) {
+      std::string caught = topics[index].name;
+      AppendGlyph(format::CountByteFor(static_cast<long long>(lines.size()), index == 0), caught);
+      const auto found = numbers.find(caught);
+      if (found == numbers.end() || found->second < index) break;
+      lines.insert(lines.end() - (lines.empty() ? 0 : 1), Line());
+    }
   }
 }
 

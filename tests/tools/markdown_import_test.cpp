@@ -144,6 +144,15 @@ TEST(MarkdownImport, SplitsLongSectionsWithNextLinks) {
   EXPECT_NE(Import(links + "\n").find("Next: [Links » 3]"), std::string::npos);
 }
 
+TEST(MarkdownImport, NoCountByteCompletesALaterName) {
+  // "Step 1" of 50 lines has count byte "2": its heading reads "Step 12".
+  std::string markdown = "# Step 1\n";
+  for (int line = 0; line < 48; ++line) markdown += "- x\n";
+  markdown += "# Step 12\ny\n";
+  const std::string source = Import(markdown);
+  EXPECT_NE(source.find("• x\n\n\n• [Step 12]\n"), std::string::npos) << source;
+}
+
 TEST(MarkdownImport, LinksBetweenFiles) {
   const std::string source = Import({{"docs/a.md",
                                       "# Alpha\nSee [b](b.md), [its part](./b.md#part-two) and "
