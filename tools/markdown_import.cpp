@@ -10,8 +10,9 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
-#include <array>
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -40,7 +41,7 @@ constexpr std::string_view kBullet = "• ";
 constexpr std::string_view kQuoteBar = "│ ";
 constexpr std::string_view kContentsName = "CONTENTS";
 // Joins a section's name to the number of its part. Headings' names never
-// hold it, so no part's name can begin another name or be begun by one.
+// hold it, so no part's name begins another section's name.
 constexpr std::string_view kPartMark = "»";
 
 // Characters code page 437 lacks, and what stands for each: the letter
@@ -290,15 +291,31 @@ class Wrapper {
   bool broken_ = false;  // a hard break asked for the line just ended
 };
 
-// A heading's anchor as GitHub forms it: small letters, the punctuation
-// dropped but for "-" and "_", each space a "-".
+// Whether a code point past ASCII is punctuation or a symbol rather than a
+// letter or digit, by the blocks that hold them: an anchor drops them.
+bool IsSign(char32_t code_point) {
+  return (code_point >= 0x00A0 && code_point <= 0x00BF) || code_point == 0x00D7 ||
+         code_point == 0x00F7 || (code_point >= 0x2000 && code_point <= 0x2BFF) ||
+         (code_point >= 0x3000 && code_point <= 0x303F) ||
+         (code_point >= 0xFE00 && code_point <= 0xFE0F) || code_point >= 0x1F000;
+}
+
+// A heading's anchor as GitHub forms it from the heading's text: small
+// letters, punctuation and symbols dropped but for "-" and "_", each space
+// a "-".
 std::string AnchorOf(std::string_view heading) {
   std::string anchor;
-  for (const char c : heading) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 || std::isalnum(byte) != 0 || c == '-' || c == '_') {
+  std::size_t at = 0;
+  while (at < heading.size()) {
+    char32_t code_point = 0;
+    const std::size_t length = DecodeUtf8(heading.substr(at), code_point);
+    if (length > 1 && !IsSign(code_point)) anchor.append(heading.substr(at, length));
+    at += std::max<std::size_t>(length, 1);
+    if (length != 1) continue;
+    const auto byte = static_cast<unsigned char>(code_point);
+    if (std::isalnum(byte) != 0 || byte == '-' || byte == '_') {
       anchor += static_cast<char>(std::tolower(byte));
-    } else if (c == ' ') {
+    } else if (byte == ' ') {
       anchor += '-';
     }
   }
@@ -401,7 +418,6 @@ std::string_view LiteralOf(cmark_node* node) {
 struct Section {
   std::size_t file = 0;
   int level = 0;  // 0 before the first heading
-  cmark_node* heading = nullptr;
   std::vector<cmark_node*> blocks;
   std::string title;  // the heading's text, converted
   std::string name;
@@ -490,8 +506,9 @@ class Importer {
   void Inlines(cmark_node* first, bool highlight, Wrapper& out);
   void Inline(cmark_node* node, bool highlight, Wrapper& out);
   void Link(cmark_node* node, bool highlight, Wrapper& out);
-  // The text of `node`'s inlines, as a reader sees it, converted.
-  std::string PlainText(cmark_node* node);
+  // The text of `node`'s inlines, as a reader sees it; converted unless
+  // `converted` is false.
+  std::string PlainText(cmark_node* node, bool converted = true);
   // The section a link's address names among the files, or -1.
   long TargetOf(std::string_view url);
   void Warn(std::string message) { findings_[file_].Warning(place_, std::move(message)); }
@@ -574,6 +591,13 @@ std::string Importer::Convert(std::string_view text) {
 void Importer::CollectSections(std::size_t file) {
   std::map<std::string, int> seen_anchors;
   const std::size_t first_section = sections_.size();
+  // The text before the first heading, or a file with none, is a topic
+  // named after the file.
+  const auto add_file_topic = [&] {
+    Section& section = sections_.emplace_back();
+    section.file = file;
+    section.title = Convert(std::filesystem::path(files_[file].path).stem().string());
+  };
   for (cmark_node* node = cmark_node_first_child(trees_[file].get()); node != nullptr;
        node = cmark_node_next(node)) {
     place_ = {static_cast<std::size_t>(std::max(cmark_node_get_start_line(node), 1)),
@@ -582,9 +606,8 @@ void Importer::CollectSections(std::size_t file) {
       Section section;
       section.file = file;
       section.level = cmark_node_get_heading_level(node);
-      section.heading = node;
       section.title = PlainText(node);
-      std::string anchor = AnchorOf(section.title);
+      std::string anchor = AnchorOf(PlainText(node, false));
       const int repeats = seen_anchors[anchor]++;
       if (repeats > 0) anchor += "-" + std::to_string(repeats);
       anchors_[file].emplace(anchor, sections_.size());
@@ -593,21 +616,10 @@ void Importer::CollectSections(std::size_t file) {
     }
     const bool shows = cmark_node_get_type(node) != CMARK_NODE_HTML_BLOCK ||
                        !Trimmed(TextOfHtml(LiteralOf(node))).empty();
-    if (sections_.size() == first_section && shows) {
-      // The text before the first heading: a topic named after the file.
-      Section section;
-      section.file = file;
-      section.title = Convert(std::filesystem::path(files_[file].path).stem().string());
-      sections_.push_back(std::move(section));
-    }
+    if (sections_.size() == first_section && shows) add_file_topic();
     if (sections_.size() > first_section) sections_.back().blocks.push_back(node);
   }
-  if (sections_.size() == first_section) {
-    Section section;
-    section.file = file;
-    section.title = Convert(std::filesystem::path(files_[file].path).stem().string());
-    sections_.push_back(std::move(section));
-  }
+  if (sections_.size() == first_section) add_file_topic();
   roots_.push_back(first_section);
 }
 
@@ -940,14 +952,14 @@ long Importer::TargetOf(std::string_view url) {
   return path.empty() ? -1 : static_cast<long>(roots_[file]);
 }
 
-std::string Importer::PlainText(cmark_node* node) {
+std::string Importer::PlainText(cmark_node* node, bool converted) {
   std::string text;
   for (cmark_node* child = cmark_node_first_child(node); child != nullptr;
        child = cmark_node_next(child)) {
     switch (cmark_node_get_type(child)) {
       case CMARK_NODE_TEXT:
       case CMARK_NODE_CODE:
-        text += Convert(LiteralOf(child));
+        text += converted ? Convert(LiteralOf(child)) : std::string(LiteralOf(child));
         break;
       case CMARK_NODE_SOFTBREAK:
       case CMARK_NODE_LINEBREAK:
@@ -956,7 +968,7 @@ std::string Importer::PlainText(cmark_node* node) {
       case CMARK_NODE_HTML_INLINE:
         break;
       default:
-        text += PlainText(child);
+        text += PlainText(child, converted);
         break;
     }
   }

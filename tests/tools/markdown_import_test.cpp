@@ -52,6 +52,9 @@ TEST(MarkdownImport, BecomesTheSourcePieces) {
        "# A\nSee [the flags](#flags--options) or [Flags & options].\n## Flags & options\nx\n\n"
        "[Flags & options]: #flags--options\n",
        {"See the flags ([Flags & options]) or [Flags & options].\n"}},
+      {"an anchor keeps letters past ASCII and drops signs",
+       "# A\n[x](#café--notes-) [y](#v2--rocket)\n## Café — notes 🚀\nz\n## v2 🚀 Rocket\nw\n",
+       {"x ([Café -- notes ?]) y ([v2 ? Rocket])"}},
       {"repeated headings get anchors -1 and names (2)",
        "# A\n[second](#usage-1)\n## Usage\nx\n## Usage\ny\n",
        {"second ([Usage (2)])", "@topic Usage\nx\n", "@topic Usage (2)\ny\n"}},
