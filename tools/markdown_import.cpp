@@ -276,7 +276,18 @@ class Wrapper {
   }
   void EndLine() {
     if (line_.empty() && !broken_) return;
-    lines_.push_back(std::move(line_));
+    // A line keeps one fragment per run of text alike, not one per word.
+    Line merged;
+    for (Fragment& fragment : line_) {
+      if (!merged.empty() && fragment.kind == Fragment::Kind::kText &&
+          merged.back().kind == Fragment::Kind::kText &&
+          merged.back().highlight == fragment.highlight) {
+        merged.back().text += fragment.text;
+      } else {
+        merged.push_back(std::move(fragment));
+      }
+    }
+    lines_.push_back(std::move(merged));
     line_.clear();
     line_width_ = 0;
     broken_ = false;
@@ -550,7 +561,9 @@ std::string Importer::Run() {
   for (Section& section : sections_) {
     file_ = section.file;
     Render(section);
+    section.blocks.clear();
   }
+  trees_.clear();  // every line is laid out: the Markdown is no longer needed
   return WriteTopics();
 }
 
