@@ -935,7 +935,9 @@ void Importer::Link(cmark_node* node, bool highlight, Wrapper& out) {
   std::string shown = Convert(PercentDecoded(url));
   if (shown.starts_with("mailto:")) shown.erase(0, 7);
   if (shown == text) return;
-  out.Add(" (" + shown + ")", false, true);
+  // The address may stand on the next line, but is never broken itself.
+  if (!text.empty()) out.Add(" ", false, false);
+  out.Add("(" + shown + ")", false, true);
 }
 
 long Importer::TargetOf(std::string_view url) {
