@@ -19,6 +19,9 @@ foreach(page zediru.1 zedhelp.1)
   zediru_compress(${CMAKE_SOURCE_DIR}/docs/man/${page} ${ZEDIRU_DOC_BUILD_DIR}/${page}.gz)
   install(FILES ${ZEDIRU_DOC_BUILD_DIR}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+# `man ZEDIRU.exe` finds the viewer's page under the program's own name.
+file(CREATE_LINK zediru.1.gz ${ZEDIRU_DOC_BUILD_DIR}/ZEDIRU.exe.1.gz SYMBOLIC)
+install(FILES ${ZEDIRU_DOC_BUILD_DIR}/ZEDIRU.exe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(zediru_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/zediru)
 zediru_compress(${CMAKE_SOURCE_DIR}/docs/package/changelog ${ZEDIRU_DOC_BUILD_DIR}/changelog.gz)

@@ -40,7 +40,7 @@ dpkg-deb -c "$package" | awk '{ print $6 }' | sed 's|^\./|/|' >"$work/contents.t
 status=0
 doc=/usr/share/doc/zediru
 for path in /usr/bin/ZEDIRU.exe /usr/bin/zedhelp \
-  /usr/share/man/man1/zediru.1.gz /usr/share/man/man1/zedhelp.1.gz \
+  /usr/share/man/man1/zediru.1.gz /usr/share/man/man1/zedhelp.1.gz /usr/share/man/man1/ZEDIRU.exe.1.gz \
   $doc/copyright $doc/changelog.gz $doc/source-language.md.gz $doc/examples/example.zhs \
   /usr/share/vim/vimfiles/syntax/zhs.vim /usr/share/vim/vimfiles/ftdetect/zhs.vim \
   /usr/share/vim/vimfiles/ftplugin/zhs.vim /usr/share/vim/vimfiles/compiler/zedhelp.vim; do
