@@ -124,7 +124,16 @@ class DocumentChecker::Checker {
   void CheckTitle();
   void CheckHeadings();
   void CheckText(std::size_t topic);
-  void CheckHighlights(std::size_t highlights, std::size_t last_highlight);
+  // The highlight markers of a line, paired as an author pairs stars: one
+  // followed by a blank cannot open, one after a blank cannot close.
+  struct HighlightPairs {
+    std::size_t count = 0;
+    std::size_t open = 0;               // markers opened and not yet closed
+    std::size_t first_open = 0;         // the earliest of them
+    std::size_t first_lone = SIZE_MAX;  // the first that neither opens nor closes
+  };
+  void PairHighlight(HighlightPairs& pairs, std::size_t position) const;
+  void CheckHighlights(const HighlightPairs& pairs);
   void CheckLink(const TopicReader& reader, std::size_t topic, std::size_t highlights);
   void CheckUnderscoreLink(const TopicReader& reader, std::size_t open, std::size_t length);
   void FindFirstMatches(std::string_view piece, std::size_t base);
@@ -270,9 +279,8 @@ void DocumentChecker::Checker::CheckHeadings() {
 
 void DocumentChecker::Checker::CheckText(std::size_t topic) {
   TopicReader reader(piece_, layout_->topics[topic].text_begin, base_);
-  std::size_t width = 0;       // screen cells of the line so far
-  std::size_t highlights = 0;  // highlight markers on the line so far
-  std::size_t last_highlight = 0;
+  std::size_t width = 0;      // screen cells of the line so far
+  HighlightPairs highlights;  // the line's so far
   std::size_t highlights_at_open = 0;
   bool ruled = false;               // a rule fills the rest of the line
   bool line_reported = false;       // one width finding a line is enough
@@ -295,8 +303,7 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
         std::size_t unseen = run;  // the byte a finding about what is shown stands at
         enum class Finding { kNone, kAfterRule, kTooWide } finding = Finding::kNone;
         if (byte == format::kHighlightMarker) {
-          ++highlights;
-          last_highlight = position;
+          PairHighlight(highlights, position);
         } else if (byte == format::kRuleMarker) {
           ruled = true;
         } else if (ruled) {
@@ -332,7 +339,7 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
           pending_end_marker = !pending_end_marker;
           end_marker = position;
         } else if (reader.PendingLinkStart() != 0) {
-          highlights_at_open = highlights;
+          highlights_at_open = highlights.count;
         }
         break;
       case format::TopicStep::kNewLine:
@@ -347,8 +354,9 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
                 "the link pair spans lines: each pair stays on one line");
           spanning_reported = reader.PendingLinkPosition() + 1;
         }
-        CheckHighlights(highlights, last_highlight);
-        width = highlights = 0;
+        CheckHighlights(highlights);
+        highlights = {};
+        width = 0;
         ruled = line_reported = false;
         break;
       case format::TopicStep::kLinkClosed:
@@ -359,7 +367,7 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
         break;
     }
   }
-  CheckHighlights(highlights, last_highlight);
+  CheckHighlights(highlights);
   if (reader.PendingLinkStart() != 0) {
     Error(reader.PendingLinkPosition(), "the link is never closed");
   }
@@ -382,11 +390,33 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
   }
 }
 
-void DocumentChecker::Checker::CheckHighlights(std::size_t highlights, std::size_t last_highlight) {
-  // The renderer starts every line in the text colour: an odd marker
-  // highlights the rest of its line, which is most often a star meant as one.
-  if (highlights % 2 == 0) return;
-  Warning(last_highlight, "this highlight marker leaves the rest of the line highlighted",
+void DocumentChecker::Checker::PairHighlight(HighlightPairs& pairs, std::size_t position) const {
+  const auto blank = [this](std::size_t at) {
+    if (at < base_ || at >= taken_) return true;
+    const std::uint8_t byte = ByteAt(at);
+    return byte == ' ' || byte == format::kLineEnd || byte == format::kLineFeed;
+  };
+  ++pairs.count;
+  if (!blank(position - 1) && pairs.open > 0) {
+    --pairs.open;
+  } else if (!blank(position + 1)) {
+    if (pairs.open++ == 0) pairs.first_open = position;
+  } else if (pairs.first_lone == SIZE_MAX) {
+    pairs.first_lone = position;
+  }
+}
+
+void DocumentChecker::Checker::CheckHighlights(const HighlightPairs& pairs) {
+  // The viewer switches the colour at each marker and carries it into the
+  // lines drawn after, so an odd marker, most often a star meant as one,
+  // brightens more than its own line. The finding stands at the star the
+  // author left unpaired, not at the last of the line.
+  if (pairs.count % 2 == 0) return;
+  const std::size_t lone =
+      pairs.open > 0 ? std::min(pairs.first_open, pairs.first_lone) : pairs.first_lone;
+  Warning(lone,
+          "this highlight marker has no partner on its line: the viewer draws the rest of "
+          "the line bright, and the lines below it up to the next pair of markers",
           "write \\* for a star");
 }
 
@@ -580,11 +610,26 @@ void DocumentChecker::Checker::CheckReach() {
       if (!reached[targets[link]]) to_visit.push_back(targets[link]);
     }
   }
+  // A topic that only unreached topics link to is part of an island: name
+  // one of them, since "no link leads to it" would be untrue.
+  constexpr std::size_t kNone = SIZE_MAX;
+  std::vector<std::size_t> linked_from(count, kNone);
+  for (const auto& [from, to] : links_) {
+    if (from != to && linked_from[to] == kNone) linked_from[to] = from;
+  }
   for (std::size_t topic = 0; topic < count; ++topic) {
     const TopicLayout& layout = layout_->topics[topic];
     if (reached[topic] || FindName(layout.name) != static_cast<long>(topic)) continue;
-    Warning(layout.heading, "no link leads to topic " + Quote(layout.name) +
-                                ", and it is neither the first topic nor HELP");
+    if (linked_from[topic] == kNone) {
+      Warning(layout.heading, "no link leads to topic " + Quote(layout.name) +
+                                  ", and it is neither the first topic nor HELP");
+      continue;
+    }
+    Warning(layout.heading,
+            "topic " + Quote(layout.name) +
+                " cannot be reached from the first topic or HELP: the links to it stand in "
+                "topics that cannot be reached either, such as " +
+                Quote(layout_->topics[linked_from[topic]].name));
   }
 }
 

@@ -335,7 +335,9 @@ void Compiler::EndTitleLine(int end) {
 }
 
 void Compiler::MissingTitle(std::size_t number) {
-  Error(number, 1, "the source begins with its @title line");
+  Error(number, 1,
+        "the source must begin with its @title line: the document's first line is its title",
+        "write @title TEXT before this line");
   state_ = State::kBeforeTopic;
   Document() += ' ';
   EndTitleLine(kLineFeed);

@@ -41,6 +41,12 @@ constexpr const char* kClean = "@title T\n@topic HELP\nText.\n";
 TEST(CheckSource, CleanDocumentHasNoFindings) { EXPECT_EQ(CheckOutput(kClean), ""); }
 
 TEST(CheckSource, ReportsEachFaultAtItsPlace) {
+  const std::string kLoneStar =
+      "this highlight marker has no partner on its line: the viewer draws the rest of the line "
+      "bright, and the lines below it up to the next pair of markers; write \\* for a star\n";
+  const std::string kNoTitle =
+      "the source must begin with its @title line: the document's first line is its title; "
+      "write @title TEXT before this line\n";
   const Case cases[] = {
       {"link to no topic", "@title T\n@topic HELP\nSee [NOWHERE] now.\n",
        "t.zhs:3:5: error: link to 'NOWHERE': no topic has that name\n"},
@@ -66,9 +72,8 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       // Without the title the first heading must not be read as the title,
       // which would make the rest of the findings up.
       {"no title before the topics", "@topic CONTENTS\n[HELP]\n@topic HELP\ny\n",
-       "t.zhs:1:1: error: the source begins with its @title line\n"},
-      {"text before the title", "hello\n\nmore\n@topic HELP\ny\n",
-       "t.zhs:1:1: error: the source begins with its @title line\n"},
+       "t.zhs:1:1: error: " + kNoTitle},
+      {"text before the title", "hello\n\nmore\n@topic HELP\ny\n", "t.zhs:1:1: error: " + kNoTitle},
       {"link pair over two lines", "@title T\n@topic HELP\nsee [HE\nLP] x\n",
        "t.zhs:3:5: error: the link pair spans lines: each pair stays on one line\n"
        "t.zhs:3:5: error: link to '': no topic has that name\n"},
@@ -87,8 +92,8 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       {"a line past what a line holds", "@title T\n@topic HELP\n" + std::string(32767, 'a') + "*\n",
        "t.zhs:3:73: warning: the line is wider than the 72 columns of the text area\n"
        "t.zhs:3:32768: error: a line holds at most 32,767 bytes\n"
-       "t.zhs:3:32768: warning: this highlight marker leaves the rest of the line highlighted; "
-       "write \\* for a star\n"},
+       "t.zhs:3:32768: warning: " +
+           kLoneStar},
       {"text after a rule", "@title T\n@topic HELP\nab~cd\n",
        "t.zhs:3:4: warning: text after a rule is not shown: the rule fills the line\n"},
       {"highlight before a link", "@title T\n@topic HELP\n*Note* [HELP]\n",
@@ -100,6 +105,12 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       {"unreachable topic", "@title T\n@topic HELP\nx\n@topic LOST\ny\n",
        "t.zhs:4:1: warning: no link leads to topic 'LOST', and it is neither the first topic nor "
        "HELP\n"},
+      {"an island of topics linking to each other",
+       "@title T\n@topic HELP\nx\n@topic ISLAND-A\n[ISLAND-B]\n@topic ISLAND-B\n[ISLAND-A]\n",
+       "t.zhs:4:1: warning: topic 'ISLAND-A' cannot be reached from the first topic or HELP: the "
+       "links to it stand in topics that cannot be reached either, such as 'ISLAND-B'\n"
+       "t.zhs:6:1: warning: topic 'ISLAND-B' cannot be reached from the first topic or HELP: the "
+       "links to it stand in topics that cannot be reached either, such as 'ISLAND-A'\n"},
       {"title past the hint", "@title " + std::string(62, 't') + "\n@topic HELP\nx\n",
        "t.zhs:1:8: warning: the title is 62 characters: past 61 the status row loses the help "
        "hint\n"},
@@ -114,11 +125,15 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "t.zhs:2:21: warning: count byte 9, but the topic has 1 lines: its progress bar will be "
        "off\n"},
       {"a star that leaves the highlight on", "@title T\n@topic HELP\nrm *.log\n",
-       "t.zhs:3:4: warning: this highlight marker leaves the rest of the line highlighted; write "
-       "\\* for a star\n"},
-      {"a cron line: the last of five stars", "@title T\n@topic HELP\n* * * * * job\n",
-       "t.zhs:3:9: warning: this highlight marker leaves the rest of the line highlighted; write "
-       "\\* for a star\n"},
+       "t.zhs:3:4: warning: " + kLoneStar},
+      {"a cron line: the first of five stars", "@title T\n@topic HELP\n* * * * * job\n",
+       "t.zhs:3:1: warning: " + kLoneStar},
+      {"the lone star before a pair", "@title T\n@topic HELP\n*.log files are *kept*\n",
+       "t.zhs:3:1: warning: " + kLoneStar},
+      {"the lone star after a pair", "@title T\n@topic HELP\nsee *a* and 2 * 3\n",
+       "t.zhs:3:15: warning: " + kLoneStar},
+      {"the lone star at the line's end", "@title T\n@topic HELP\n*a*b*\n",
+       "t.zhs:3:5: warning: " + kLoneStar},
       {"stars in pairs and escaped", "@title T\n@topic HELP\n*a* \\* *b*\n", ""},
       {"a link closed as an underscore link", "@title T\n@topic HELP\nsee [HELP} x\n",
        "t.zhs:3:5: error: the link opened with [ here is closed with }, which makes it an "

@@ -84,7 +84,9 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
   const struct {
     std::string what, source, findings;
   } cases[] = {
-      {"no title", "@topic A\nx\n", "t.zhs:1:1: error: the source begins with its @title line\n"},
+      {"no title", "@topic A\nx\n",
+       "t.zhs:1:1: error: the source must begin with its @title line: the document's first line is "
+       "its title; write @title TEXT before this line\n"},
       {"second title", "@title T\n@title U\n",
        "t.zhs:2:1: error: the title is given once, before the first topic\n"},
       {"empty title", "@title\n", "t.zhs:1:7: error: the title needs at least one character\n"},
