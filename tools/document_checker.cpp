@@ -14,6 +14,7 @@
 #include "format/document_format.h"
 #include "format/look.h"
 #include "tools/name_search.h"
+#include "tools/source_lexer.h"
 
 namespace tools {
 namespace {
@@ -323,11 +324,16 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
         };
         if (finding == Finding::kNone || too_long <= unseen) report_too_long();
         if (finding != Finding::kNone) {
-          Warning(position + unseen, finding == Finding::kAfterRule
-                                         ? "text after a rule is not shown: the rule fills the line"
-                                         : "the line is wider than the " +
-                                               std::to_string(kTextColumns) +
-                                               " columns of the text area");
+          if (finding == Finding::kAfterRule) {
+            // Most often a tilde meant as one, as in ~/.config.
+            Warning(position, "text after a rule is not shown: the rule fills the line",
+                    "a tilde is the rule marker and cannot be shown: " +
+                        TildeHint(static_cast<char>(ByteAt(position))));
+          } else {
+            Warning(position + unseen, "the line is wider than the " +
+                                           std::to_string(kTextColumns) +
+                                           " columns of the text area");
+          }
           line_reported = true;
           if (too_long > unseen) report_too_long();
         }

@@ -546,18 +546,15 @@ std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t n
                            std::size_t column, bool* raw_codes) {
   const std::size_t begin = Size();
   out_.map.Add(begin, number, column, content, mode);
-  const bool wrote_codes =
-      LexContent(content, mode, number, column, Document(), &diagnostics_, nullptr);
+  const bool wrote_codes = LexContent(content, mode, number, column, Document(), &diagnostics_);
   if (raw_codes != nullptr) *raw_codes = wrote_codes;
   return begin;
 }
 
 std::size_t Compiler::ColumnOf(std::string_view content, LexMode mode, std::size_t column,
                                std::size_t index) const {
-  std::string bytes;
-  std::vector<std::size_t> columns;
-  LexContent(content, mode, 0, column, bytes, nullptr, &columns);
-  return index < columns.size() ? columns[index] : column + CountCharacters(content);
+  LexPoint start{0, column, 0};
+  return ColumnOfByte(content, mode, index, start);
 }
 
 }  // namespace
@@ -580,14 +577,27 @@ Place SourceMap::Locate(std::size_t position) const {
   auto after = std::upper_bound(stretches_.begin(), stretches_.end(), position,
                                 [](std::size_t p, const Stretch& s) { return p < s.begin; });
   if (after == stretches_.begin()) return {1, 1};
-  const Stretch& stretch = *(after - 1);
+  const auto stretch_index = static_cast<std::size_t>(after - stretches_.begin()) - 1;
+  const Stretch& stretch = stretches_[stretch_index];
   const std::string_view content = source_.substr(stretch.content_offset, stretch.content_size);
-  std::string bytes;
-  std::vector<std::size_t> columns;
-  LexContent(content, stretch.mode, stretch.line, stretch.column, bytes, nullptr, &columns);
   const std::size_t index = position - stretch.begin;
-  if (index < columns.size()) return {stretch.line, columns[index]};
-  return {stretch.line, stretch.column + CountCharacters(content)};
+  // Findings come mostly in order of place, many on one long line: the
+  // walk goes on from the last place found, or from the nearest mark left
+  // before it, instead of from the line's start each time.
+  if (stretch_index != walked_stretch_) {
+    walked_stretch_ = stretch_index;
+    marks_.assign(1, LexPoint{0, stretch.column, 0});
+    walk_ = marks_[0];
+  }
+  if (index < walk_.bytes) {
+    const auto mark =
+        std::upper_bound(marks_.begin(), marks_.end(), index,
+                         [](std::size_t i, const LexPoint& p) { return i < p.bytes; });
+    walk_ = *(mark - 1);
+  }
+  const bool past_marks = walk_.at >= marks_.back().at;
+  return {stretch.line,
+          ColumnOfByte(content, stretch.mode, index, walk_, past_marks ? &marks_ : nullptr)};
 }
 
 Compiled SkimSource(std::string_view source) {

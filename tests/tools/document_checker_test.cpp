@@ -95,7 +95,11 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "t.zhs:3:32768: warning: " +
            kLoneStar},
       {"text after a rule", "@title T\n@topic HELP\nab~cd\n",
-       "t.zhs:3:4: warning: text after a rule is not shown: the rule fills the line\n"},
+       "t.zhs:3:4: warning: text after a rule is not shown: the rule fills the line; a tilde is "
+       "the rule marker and cannot be shown: write the word it stands for (about, home, not)\n"},
+      {"a home folder's tilde", "@title T\n@topic HELP\nin ~/.config\n",
+       "t.zhs:3:5: warning: text after a rule is not shown: the rule fills the line; a tilde is "
+       "the rule marker and cannot be shown: write $HOME/ for ~/\n"},
       {"highlight before a link", "@title T\n@topic HELP\n*Note* [HELP]\n",
        "t.zhs:3:8: warning: 2 highlight markers stand before this link on its line: it is drawn "
        "that many columns right of its text\n"},
@@ -197,6 +201,43 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
   for (const Case& c : cases) {
     EXPECT_EQ(CheckOutput(c.source), c.findings) << c.what;
   }
+}
+
+// Many findings on one long line, with characters of two and three bytes
+// and escapes between them, each at its column, also the one that comes
+// last but stands mid-line (the lone star, found at the line's end): the
+// finder of places walks on from the last one, and back from a mark.
+TEST(CheckSource, PlacesManyFindingsOnOneLongLine) {
+  std::string line;
+  std::string expected;
+  std::size_t column = 1;
+  const auto add = [&](const std::string& text, std::size_t characters) {
+    line += text;
+    column += characters;
+  };
+  for (int link = 0; link < 3000; ++link) {
+    if (link == 1700) {
+      expected += "t.zhs:3:" + std::to_string(column) +
+                  ": warning: this highlight marker has no partner on its line: the viewer draws "
+                  "the rest of the line bright, and the lines below it up to the next pair of "
+                  "markers; write \\* for a star\n";
+      add("*.log ", 6);
+    }
+    const std::string name = std::string("N").append(std::to_string(link));
+    expected += "t.zhs:3:" + std::to_string(column) + ": error: link to '" + name +
+                "': no topic has that name\n";
+    add("[" + name + "] é═\\[ ", name.size() + 8);
+  }
+  // The findings about widths and the 50 links are not looked at here.
+  std::istringstream findings(CheckOutput("@title T\n@topic HELP\n" + line + "\n"));
+  std::string looked_at;
+  for (std::string finding; std::getline(findings, finding);) {
+    if (finding.find("link to") != std::string::npos ||
+        finding.find("partner") != std::string::npos) {
+      looked_at += finding + "\n";
+    }
+  }
+  EXPECT_EQ(looked_at, expected);
 }
 
 // The search check against the search itself, on random documents whose
