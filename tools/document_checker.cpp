@@ -104,6 +104,14 @@ std::string Thousands(long number) {
   return digits;
 }
 
+// Whether a link's name reads as text in brackets rather than a topic's
+// name, as in a command's synopsis (tar -c [-f ARCHIVE] [FILE...]): it
+// holds small letters, an ellipsis or a bar.
+bool LooksLikeText(std::string_view name) {
+  return name.find("...") != std::string_view::npos || name.find('|') != std::string_view::npos ||
+         std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 // Which byte of a run of `run` bytes, counted after `before` others, is
 // byte number `limit`; `run` when the run does not reach it.
 std::size_t CrossingOf(std::size_t before, std::size_t run, std::size_t limit) {
@@ -452,7 +460,9 @@ void DocumentChecker::Checker::CheckLink(const TopicReader& reader, std::size_t 
       Error(open, "the underscore link leads to " + std::to_string(name.size()) +
                       " underscores: no topic has that name");
     } else {
-      Error(open, "link to " + Quote(name) + ": no topic has that name", Suggestion(name));
+      std::string hint = Suggestion(name);
+      if (hint.empty() && LooksLikeText(name)) hint = "write \\[ for a literal bracket";
+      Error(open, "link to " + Quote(name) + ": no topic has that name", std::move(hint));
     }
   } else {
     links_.emplace_back(topic, static_cast<std::size_t>(target));

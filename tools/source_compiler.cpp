@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "format/document_format.h"
+#include "tools/byte_runs.h"
 #include "tools/document_layout.h"
 
 namespace tools {
@@ -68,6 +70,7 @@ class Compiler {
     std::size_t text_begin = 0;
     std::size_t text_lines = 0;            // source lines written so far
     bool raw_codes = false;                // the text holds a 13 or 17 of its own
+    std::size_t open_bracket_line = 0;     // the last line that ended in an unclosed bracket
     std::vector<std::size_t> blank_lines;  // held back: blanks at a topic's end are dropped
   };
 
@@ -96,6 +99,13 @@ class Compiler {
   void Bytes(const Directive& directive, std::size_t number);
   void TextLine(std::string_view line, std::size_t number);
   void BeginTextLine(std::size_t number, std::string_view content);
+  // Lexes text `content` into the topic, from `column` of line `number`.
+  void EmitText(std::string_view content, std::size_t number, std::size_t column);
+  // The offsets in text line `content` of the link brackets that have no
+  // partner on the line, each reported, in order,
+  // and their columns.
+  std::vector<std::pair<std::size_t, std::size_t>> UnpairedBrackets(std::string_view content,
+                                                                    std::size_t number);
   void FinishTopic(const TopicEnding& ending);
   void CheckReadBack(const TopicEnding& ending, std::size_t end_marker);
   // Writes the count byte of a topic the loader reads as `line_count` lines.
@@ -351,6 +361,14 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
     stray_reported_ = true;  // the refused topic's text says nothing new
     return;
   }
+  if (directive.content.find_first_not_of(' ') == std::string_view::npos) {
+    // Left out, with its text, so that the one error is the only finding:
+    // a topic of no name would begin every name, and no link reaches it.
+    Error(number, directive.content_column, "@topic has no name",
+          "write @topic NAME (a topic's empty name is written @topic \\&)");
+    stray_reported_ = true;
+    return;
+  }
   CloseGap();
   TakeOptions(directive, number, {"count", "end"});
   const int count = OptionValue(options_, "count", 0);
@@ -394,10 +412,6 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
 void Compiler::CheckName(const Directive& directive, std::size_t number) {
   const std::string_view name = directive.content;
   const std::size_t kept = name.find_last_not_of(' ');
-  if (kept == std::string_view::npos) {
-    Error(number, directive.content_column, "@topic has no name", "write @topic NAME");
-    return;
-  }
   const std::size_t spaces = name.size() - kept - 1;
   if (spaces == 0) return;
   diagnostics_.Warning(
@@ -472,9 +486,81 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
     Document() += static_cast<char>(kLineEnd);
     Document() += static_cast<char>(kLineFeed);
   }
+  // A bracket left without its partner is written as the character it is,
+  // so that the one error about it is the only one: as a marker it would
+  // pair with the next one and shift every link after it.
+  std::size_t from = 0, column = 1;
+  for (const auto& [bracket, bracket_column] : UnpairedBrackets(content, number)) {
+    EmitText(content.substr(from, bracket - from), number, column);
+    Emit(content.substr(bracket, 1), LexMode::kPlain, number, bracket_column);
+    from = bracket + 1;
+    column = bracket_column + 1;
+  }
+  EmitText(content.substr(from), number, column);
+}
+
+void Compiler::EmitText(std::string_view content, std::size_t number, std::size_t column) {
   bool raw_codes = false;
-  Emit(content, LexMode::kText, number, 1, &raw_codes);
+  Emit(content, LexMode::kText, number, column, &raw_codes);
   topic_.raw_codes = topic_.raw_codes || raw_codes;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> Compiler::UnpairedBrackets(
+    std::string_view content, std::size_t number) {
+  static constexpr ByteSet kNoBracket = [] {
+    ByteSet set{};
+    for (int byte = 0; byte < 256; ++byte) set[static_cast<std::size_t>(byte)] = true;
+    for (const char c : std::string_view("[]{}\\")) set[static_cast<unsigned char>(c)] = false;
+    return set;
+  }();
+  std::vector<std::pair<std::size_t, std::size_t>> unpaired;  // offset, column
+  // Columns are counted on as the scan goes, so a long line costs its length.
+  std::size_t counted = 0, columns = 1;
+  const auto column = [&](std::size_t at) {
+    columns += CountCharacters(content.substr(counted, at - counted));
+    counted = at;
+    return columns;
+  };
+  std::optional<std::pair<std::size_t, std::size_t>> open;
+  const auto unclosed = [&] {
+    const bool link = content[open->first] == '[';
+    Error(number, open->second,
+          link ? "this [ has no ] on its line" : "this { has no } on its line",
+          link ? "a link stays on one line; write \\[ for a literal bracket"
+               : "an underscore link stays on one line; write \\{ for a literal brace");
+    unpaired.push_back(*open);
+  };
+  bool first = true;
+  for (std::size_t at = EndOfRun(content, 0, kNoBracket); at < content.size();
+       at = EndOfRun(content, at + 1, kNoBracket)) {
+    const char c = content[at];
+    if (c == '\\') {
+      ++at;  // the escaped character is text
+      continue;
+    }
+    const bool lead = std::exchange(first, false);
+    if (c == '[' || c == '{') {
+      if (open) unclosed();
+      open.emplace(at, column(at));
+      continue;
+    }
+    if (open) {
+      open.reset();
+      continue;
+    }
+    unpaired.emplace_back(at, column(at));
+    // The rest of a link begun on the line before: that line's error said it.
+    if (lead && topic_.open_bracket_line + 1 == number) continue;
+    const bool link = c == ']';
+    Error(number, unpaired.back().second,
+          link ? "this ] closes no [ on its line" : "this } closes no { on its line",
+          link ? "write \\] for a literal bracket" : "write \\} for a literal brace");
+  }
+  if (open) {
+    unclosed();
+    topic_.open_bracket_line = number;
+  }
+  return unpaired;
 }
 
 void Compiler::FinishTopic(const TopicEnding& ending) {

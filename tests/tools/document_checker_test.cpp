@@ -44,6 +44,8 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
   const std::string kLoneStar =
       "this highlight marker has no partner on its line: the viewer draws the rest of the line "
       "bright, and the lines below it up to the next pair of markers; write \\* for a star\n";
+  const std::string kNoCloser =
+      "this [ has no ] on its line; a link stays on one line; write \\[ for a literal bracket\n";
   const std::string kNoTitle =
       "the source must begin with its @title line: the document's first line is its title; "
       "write @title TEXT before this line\n";
@@ -74,11 +76,31 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       {"no title before the topics", "@topic CONTENTS\n[HELP]\n@topic HELP\ny\n",
        "t.zhs:1:1: error: " + kNoTitle},
       {"text before the title", "hello\n\nmore\n@topic HELP\ny\n", "t.zhs:1:1: error: " + kNoTitle},
-      {"link pair over two lines", "@title T\n@topic HELP\nsee [HE\nLP] x\n",
+      // One slip, one error that names it: the bracket without its partner
+      // is taken as the character, so the links after it stay as written.
+      {"link over two lines", "@title T\n@topic HELP\nsee [HE\nLP] x\n",
+       "t.zhs:3:5: error: " + kNoCloser},
+      {"unclosed link", "@title T\n@topic HELP\nsee [HELP\n", "t.zhs:3:5: error: " + kNoCloser},
+      {"a missing ]", "@title T\n@topic HELP\nsee [HELP for more,\nand [A].\n@topic A\n[HELP]\n",
+       "t.zhs:3:5: error: " + kNoCloser},
+      {"a [ inside a link", "@title T\n@topic HELP\nsee [HELP or [A].\n@topic A\n[HELP]\n",
+       "t.zhs:3:5: error: " + kNoCloser},
+      {"a ] that closes nothing", "@title T\n@topic HELP\nsee HELP] or {xy} }\n@topic _\n[HELP]\n",
+       "t.zhs:3:9: error: this ] closes no [ on its line; write \\] for a literal bracket\n"
+       "t.zhs:3:19: error: this } closes no { on its line; write \\} for a literal brace\n"},
+      {"an underscore link left open", "@title T\n@topic HELP\na {word\n",
+       "t.zhs:3:3: error: this { has no } on its line; an underscore link stays on one line; "
+       "write \\{ for a literal brace\n"},
+      {"raw link markers over two lines", "@title T\n@topic HELP\nsee \\x14HE\nLP\\x14 x\n",
        "t.zhs:3:5: error: the link pair spans lines: each pair stays on one line\n"
        "t.zhs:3:5: error: link to '': no topic has that name\n"},
-      {"unclosed link", "@title T\n@topic HELP\nsee [HELP\n",
+      {"a raw link marker never closed", "@title T\n@topic HELP\nsee \\x14HELP\n",
        "t.zhs:3:5: error: the link is never closed\n"},
+      {"text in brackets, as a synopsis has", "@title T\n@topic HELP\ntar [-f ARCHIVE] [FILE...]\n",
+       "t.zhs:3:5: error: link to '-f ARCHIVE': no topic has that name; write \\[ for a literal "
+       "bracket\n"
+       "t.zhs:3:18: error: link to 'FILE...': no topic has that name; write \\[ for a literal "
+       "bracket\n"},
       {"name over 100 bytes", "@title T\n@topic HELP\nx\n@topic " + std::string(101, 'N') + "\n",
        "t.zhs:4:1: error: the name is 101 bytes: the search is sure to find names of up to 100\n"
        "t.zhs:4:1: warning: no link leads to topic '" +
@@ -173,11 +195,8 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "t.zhs:3:1: error: unknown directive @see: the directives are @title, @topic, @end and "
        "@bytes; write \\@ for a text line that begins with @\n"},
       {"@topic with no name", "@title T\n@topic HELP\n[HELP]\n@topic\nx\n",
-       "t.zhs:4:1: error: the search for topic '' stops at the heading of topic 'HELP' (line 2), "
-       "which comes earlier and begins with that name\n"
-       "t.zhs:4:1: warning: no link leads to topic '', and it is neither the first topic nor "
-       "HELP\n"
-       "t.zhs:4:7: error: @topic has no name; write @topic NAME\n"},
+       "t.zhs:4:7: error: @topic has no name; write @topic NAME (a topic's empty name is written "
+       "@topic \\&)\n"},
       {"@topic with spaces after its name", "@title T\n@topic HELP  \nx\n",
        "t.zhs:1:8: error: the document has no HELP topic, which the help key shows; did you mean "
        "'HELP  '?\n"
