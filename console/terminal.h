@@ -3,7 +3,7 @@
 //
 //   terminal_guard.cpp  the terminal's modes and the restore string, put
 //                       back on every way out, signals included
-//   screen_writer.cpp   the video page shown on the terminal, in the
+//   screen_writer*.cpp  the video page shown on the terminal, in the
 //                       fewest bytes (screen_writer.h)
 //   input_reader.cpp    the terminal's bytes decoded into the input queues
 //

@@ -223,6 +223,44 @@ TEST_F(ScreenWriterTest, ARepeatNamesOnlyAOneByteGlyph) {
   EXPECT_EQ(sent.find('b'), std::string::npos) << sent;
 }
 
+// A small frame is tried in row order and grouped by look, and the shorter
+// goes out. Cells of two looks scattered down two columns cost two colour
+// changes grouped, where row order changes colour at every cell (206
+// bytes grouped, 276 in row order); two rows of eight looks, the second in
+// the reverse order of the first, cost one move in row order, where
+// grouping jumps between the rows for every look (139 in row order, 187
+// grouped).
+TEST_F(ScreenWriterTest, ASmallFrameGoesOutInTheShorterOrder) {
+  struct Case {
+    const char* name;
+    Page after;
+    std::size_t at_most;
+  };
+  Page scattered = Blank();
+  for (int row = 2; row <= 24; row += 2) {
+    Put(scattered, row, 40, "x", row % 4 == 0 ? 0x1E : 0x4F);
+    Put(scattered, row + 1, 60, "y", row % 4 == 0 ? 0x4F : 0x1E);
+  }
+  Page mirrored = Blank();
+  for (int background = 0; background < 8; ++background) {
+    const auto attribute = static_cast<std::uint8_t>(background << 4 | 0x0F);
+    Put(mirrored, 5, 10 + background * 3, "abc", attribute);
+    Put(mirrored, 6, 31 - background * 3, "abc", attribute);
+  }
+  const Case cases[] = {
+      {"two looks scattered down two columns", scattered, 240},
+      {"eight looks in two mirrored rows", mirrored, 160},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open("xterm-256color");
+    Show(Blank());
+    const std::size_t bytes = Show(c.after);
+    ExpectShows(c.after);
+    EXPECT_LE(bytes, c.at_most) << sent;
+  }
+}
+
 TEST_F(ScreenWriterTest, AResizeBetweenFramesPaintsTheScreenWhole) {
   Open("xterm-256color");
   Show(ViewerPage(1, 4));
