@@ -148,6 +148,23 @@ Glyph GlyphOf(std::uint32_t cell) {
   return glyph;
 }
 
+void SetTerminalBackground() {
+  Writer& w = writer;
+  // Some terminals fill in reverse video, too.
+  if (w.caps.combined && w.caps.colours > 0 && w.look_known && !w.look.reverse) {
+    // The terminal's own background is none of the palette's, so the next
+    // look sets its background again whatever it is.
+    if (w.look.background < 0) return;
+    constexpr char kDefaultBackground[] = "\033[49m";
+    Put(kDefaultBackground, sizeof kDefaultBackground - 1);
+    w.look.background = -1;
+    return;
+  }
+  PutCapability(w.caps.sgr0 != nullptr ? w.caps.sgr0 : "\033[m");
+  w.look_known = false;
+  w.line_drawing = -1;
+}
+
 void SetLineDrawing(bool on) {
   Writer& w = writer;
   if (w.line_drawing == (on ? 1 : 0)) return;

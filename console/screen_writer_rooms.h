@@ -115,6 +115,11 @@ struct Glyph {
   bool line_drawing;
 };
 
+// Sets the terminal's own background: a scroll or an erase that reaches
+// past the screen fills with the background in force on a terminal with
+// back-colour erase, and the cells out there must stay as they are.
+void SetTerminalBackground();
+
 Glyph GlyphOf(std::uint32_t cell);
 void SetLineDrawing(bool on);
 
@@ -134,6 +139,9 @@ Move Horizontal(int from, int to);
 void MoveTo(int row, int column);
 
 // --- the cells of a frame (screen_writer.cpp) ---
+
+// Whether the terminal has cells beyond the screen's 80x25.
+inline bool HasCellsOutside() { return writer.lines > kRows || writer.columns > kColumns; }
 
 inline std::size_t Index(int row, int column) {
   return static_cast<std::size_t>(row * kColumns + column);

@@ -139,17 +139,20 @@ ScrollBytes ScrollSequence(const Scroll& scroll) {
     }
     Add(region, FormattedMove(caps.csr, 0, writer.lines - 1));
   }
+  // Lines deleted or inserted move every row below them, to the foot of
+  // the terminal: the rows past the moving ones are put back, unless the
+  // screen's foot is the terminal's and nothing lies below.
   ScrollBytes lines;
   lines.length = 0;
   if (scroll.shift > 0) {
     Add(lines, ToRow(top));
     Add(lines, Lines(caps.dl, caps.dl1, count));
-    if (bottom < kRows - 1) {
+    if (bottom < writer.lines - 1) {
       Add(lines, ToRow(bottom - count + 1));
       Add(lines, Lines(caps.il, caps.il1, count));
     }
   } else {
-    if (bottom < kRows - 1) {
+    if (bottom < writer.lines - 1) {
       Add(lines, ToRow(bottom - count + 1));
       Add(lines, Lines(caps.dl, caps.dl1, count));
     }
@@ -174,6 +177,9 @@ void SendScroll(const Cells& cells) {
     wanted[static_cast<std::size_t>(row)] = RowHash(&cells[Index(row, 0)]);
     shown[static_cast<std::size_t>(row)] = RowHash(&shadow.sent[Index(row, 0)]);
   }
+  // A scroll over the whole width on a larger terminal costs setting its
+  // own background first, about as much as setting ours again after.
+  const int ground = HasCellsOutside() ? 10 : 0;
   // Only a shift that brings some whole row into place is worth weighing.
   std::array<bool, 2 * kRows> tried{};
   Scroll best;
@@ -196,7 +202,8 @@ void SendScroll(const Cells& cells) {
       for (int lost = brought_in; lost < brought_in + count; ++lost) {
         scroll.gain -= EqualCells(&cells[Index(lost, 0)], &shadow.sent[Index(lost, 0)]);
       }
-      const ScrollBytes bytes = ScrollSequence(scroll);
+      ScrollBytes bytes = ScrollSequence(scroll);
+      if (bytes.length >= 0) bytes.length += ground;
       if (bytes.length < 0 || scroll.gain - bytes.length <= best.gain - best_bytes.length) continue;
       if (scroll.gain <= bytes.length) continue;
       best = scroll;
@@ -204,7 +211,8 @@ void SendScroll(const Cells& cells) {
     }
   }
   if (best.last < best.first || best_bytes.length < 0) return;
-  Put(best_bytes.text, static_cast<std::size_t>(best_bytes.length));
+  if (ground > 0) SetTerminalBackground();
+  Put(best_bytes.text, static_cast<std::size_t>(best_bytes.length - ground));
   w.row = w.column = -1;
   const int count = best.shift > 0 ? best.shift : -best.shift;
   const int top = best.shift > 0 ? best.first : best.first + best.shift;
