@@ -10,19 +10,31 @@ function(zediru_set_options target)
   endif()
 endfunction()
 
+# mold lays the viewer's segments out back to back in the file, so that its
+# read-only data gets a segment of its own, not executable, without the page
+# of padding GNU ld puts before each.
+find_program(ZEDIRU_MOLD mold)
+if(NOT ZEDIRU_MOLD)
+  message(FATAL_ERROR "the viewer is linked with mold: install the Debian package mold")
+endif()
+
 # The viewer must fit in the room before its document, so its code is built
-# for size, without exceptions or RTTI, and with unused sections collected.
-# It has one thread, so its function-local statics need no guards: the
-# guards' functions are all that would tie it to the C++ runtime library.
+# for size as one whole (link-time optimisation), without exceptions or
+# RTTI, and with unused sections collected. Its calls into libc and tinfo go
+# through the GOT (-fno-plt), it carries no build-id and no table for
+# unwinding, which it never does. It has one thread, so its function-local
+# statics need no guards: the guards' functions are all that would tie it
+# to the C++ runtime library.
 function(zediru_viewer_options executable)
   foreach(target ${ARGV})
+    if(NOT ZEDIRU_SANITIZE)
+      target_compile_options(${target} PRIVATE -Oz)
+      set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+    endif()
     target_compile_options(${target} PRIVATE
-      $<$<NOT:$<BOOL:${ZEDIRU_SANITIZE}>>:-Os>
-      -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics
-      -ffunction-sections -fdata-sections)
+      -fno-plt -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+      -fno-threadsafe-statics -ffunction-sections -fdata-sections)
   endforeach()
-  # One segment for code and read-only data: kept apart, each starts on a
-  # page of its own, and the padding cost the image some 8 kB of its room.
-  target_link_options(${executable} PRIVATE -Wl,--gc-sections -Wl,--as-needed
-    -Wl,-z,noseparate-code)
+  target_link_options(${executable} PRIVATE $<$<NOT:$<BOOL:${ZEDIRU_SANITIZE}>>:-Oz>
+    -fuse-ld=mold -Wl,--gc-sections -Wl,--as-needed -Wl,--build-id=none -Wl,--no-eh-frame-hdr)
 endfunction()

@@ -12,10 +12,10 @@
 
 #include "format/document_format.h"
 #include "tests/fuzz/zedhelp_fuzz.h"
+#include "tools/command_line.h"
 #include "tools/html_export.h"
 #include "tools/program_file.h"
 #include "tools/text_export.h"
-#include "tools/zedhelp_core.h"
 
 namespace {
 
