@@ -912,8 +912,8 @@ void Importer::Inline(cmark_node* node, bool highlight, Wrapper& out) {
 }
 
 void Importer::Link(cmark_node* node, bool highlight, Wrapper& out) {
-  const char* address = cmark_node_get_url(node);
-  const std::string url = address == nullptr ? std::string() : address;
+  const char* written = cmark_node_get_url(node);
+  const std::string url = written == nullptr ? std::string() : written;
   const std::string text = Trimmed(PlainText(node));
   const long target = IsExternal(url) ? -1 : TargetOf(url);
   if (target >= 0) {
@@ -932,7 +932,13 @@ void Importer::Link(cmark_node* node, bool highlight, Wrapper& out) {
   }
   Inlines(cmark_node_first_child(node), highlight, out);
   if (url.empty() || url.starts_with('#')) return;
-  std::string shown = Convert(PercentDecoded(url));
+  // An address keeps its tilde as the escape URLs have for it, which leads
+  // to the same place: the tilde itself is the rule marker.
+  std::string address = PercentDecoded(url);
+  for (std::size_t at; (at = address.find('~')) != std::string::npos;) {
+    address.replace(at, 1, "%7E");
+  }
+  std::string shown = Convert(address);
   if (shown.starts_with("mailto:")) shown.erase(0, 7);
   if (shown == text) return;
   // The address may stand on the next line, but is never broken itself.

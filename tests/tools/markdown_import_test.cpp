@@ -91,8 +91,10 @@ TEST(MarkdownImport, BecomesTheSourcePieces) {
        {"• *Name:* n\n  *Text:* a very long cell"}},
       {"images become their alt text", "# A\n![a diagram](x.png) here\n", {"a diagram here\n"}},
       {"external links show their text and address",
-       "# A\n[site](https://example.com/a%20b) <https://example.com> <me@example.com>\n",
-       {"site (https://example.com/a b) https://example.com me@example.com\n"}},
+       "# A\n[site](https://example.com/a%20b) <https://example.com> <me@example.com>\n"
+       "[home](https://example.com/~me)\n",
+       {"site (https://example.com/a b) https://example.com me@example.com home\n"
+        "(https://example.com/%7Eme)\n"}},
       {"characters code page 437 lacks get their nearest",
        "# A\n“Quoted” — ā, ~/x… ☃\n\nabout~5\n",
        {"\"Quoted\" -- a, $HOME/x... ?\n\nabout≈5\n"}},
