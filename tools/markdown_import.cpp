@@ -496,6 +496,7 @@ class Importer {
   Importer(std::span<const MarkdownFile> files, std::vector<Diagnostics>& findings)
       : files_(files), findings_(findings) {
     findings_.assign(files.size(), Diagnostics());
+    reported_.resize(files.size());
   }
 
   std::string Run();
@@ -536,8 +537,8 @@ class Importer {
   std::vector<std::size_t> roots_;  // each file's first section
   std::vector<std::map<std::string, std::size_t>> anchors_;
   std::map<std::filesystem::path, std::size_t> file_numbers_;
-  std::set<char32_t> reported_;
-  std::size_t file_ = 0;  // the file being read, for findings
+  std::vector<std::set<char32_t>> reported_;  // per file
+  std::size_t file_ = 0;                      // the file being read, for findings
   Place place_;
   std::string contents_name_;
 };
@@ -587,13 +588,16 @@ std::string Importer::Convert(std::string_view text) {
     }
     const std::string_view nearest = NearestOf(code_point, scratch);
     const bool itself = nearest.size() == length && text.substr(at - length, length) == nearest;
-    if (!itself && code_point != '\t' && reported_.insert(code_point).second) {
+    if (!itself && code_point != '\t' && reported_[file_].insert(code_point).second) {
       std::string shown;
       AppendUtf8(code_point, shown);
       char number[16];
       std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(code_point));
-      Warn((code_point >= 0x20 ? "'" + shown + "' (" + number + ")" : std::string(number)) +
-           " is not in code page 437: written as " +
+      // Some are in the code page, but stand for the document's codes.
+      const char* why = ByteOf(code_point) >= 0 ? " stands for one of the document's codes"
+                                                : " is not in code page 437";
+      Warn((code_point >= 0x20 ? "'" + shown + "' (" + number + ")" : std::string(number)) + why +
+           ": written as " +
            (nearest.empty() ? std::string("nothing") : "'" + std::string(nearest) + "'"));
     }
     out += nearest;
