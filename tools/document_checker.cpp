@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "format/document_format.h"
+#include "tools/fnv_hash.h"
 #include "tools/name_search.h"
 
 namespace tools {
@@ -24,17 +25,6 @@ constexpr std::size_t kTitleMost = 80;
 constexpr std::size_t kTextColumns = 72;
 constexpr std::size_t kTextAreaLeft = 4;
 constexpr std::size_t kTextAreaRight = 75;
-
-constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
-
-std::uint64_t FnvStep(std::uint64_t hash, std::uint8_t byte) { return (hash ^ byte) * kFnvPrime; }
-
-std::uint64_t Fnv(std::string_view bytes) {
-  std::uint64_t hash = kFnvOffset;
-  for (const char c : bytes) hash = FnvStep(hash, static_cast<std::uint8_t>(c));
-  return hash;
-}
 
 // The first topic of each name. The checker looks up every link's name,
 // and every name that could follow each code 16, so the table is one flat
