@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "tools/zedhelp_core.h"
+#include "tools/command_line.h"
 
 namespace {
 

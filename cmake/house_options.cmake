@@ -10,19 +10,40 @@ function(zediru_set_options target)
   endif()
 endfunction()
 
+# mold lays the viewer's segments out back to back in the file, so that its
+# read-only data gets a segment of its own, not executable, without the page
+# of padding GNU ld puts before each.
+find_program(ZEDIRU_MOLD mold)
+if(NOT ZEDIRU_MOLD)
+  message(FATAL_ERROR "the viewer is linked with mold: install the Debian package mold")
+endif()
+
 # The viewer must fit in the room before its document, so its code is built
-# for size, without exceptions or RTTI, and with unused sections collected.
-# It has one thread, so its function-local statics need no guards: the
-# guards' functions are all that would tie it to the C++ runtime library.
-function(zediru_viewer_options executable)
+# for size as one whole (link-time optimisation), without exceptions or
+# RTTI, and with unused sections collected. Its calls into libc and tinfo go
+# through the GOT (-fno-plt). It has one thread, so its function-local
+# statics need no guards: the guards' functions are all that would tie it
+# to the C++ runtime library. An instrumented build (sanitizers, fuzzers)
+# keeps its compiler's own optimisation: its image is not held to the room.
+if(ZEDIRU_SANITIZE OR ZEDIRU_FUZZ)
+  set(ZEDIRU_SIZE_OPTIONS)
+else()
+  set(ZEDIRU_SIZE_OPTIONS -Oz)
+endif()
+function(zediru_viewer_options)
   foreach(target ${ARGV})
-    target_compile_options(${target} PRIVATE
-      $<$<NOT:$<BOOL:${ZEDIRU_SANITIZE}>>:-Os>
-      -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-threadsafe-statics
-      -ffunction-sections -fdata-sections)
+    target_compile_options(${target} PRIVATE ${ZEDIRU_SIZE_OPTIONS}
+      -fno-plt -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
+      -fno-threadsafe-statics -ffunction-sections -fdata-sections)
+    if(ZEDIRU_SIZE_OPTIONS)
+      set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+    endif()
   endforeach()
-  # One segment for code and read-only data: kept apart, each starts on a
-  # page of its own, and the padding cost the image some 8 kB of its room.
-  target_link_options(${executable} PRIVATE -Wl,--gc-sections -Wl,--as-needed
-    -Wl,-z,noseparate-code)
+endfunction()
+
+# The viewer's own link: no build-id and no eh-frame header (it never
+# unwinds), and the unused sections collected.
+function(zediru_viewer_link_options executable)
+  target_link_options(${executable} PRIVATE ${ZEDIRU_SIZE_OPTIONS} -fuse-ld=mold
+    -Wl,--gc-sections -Wl,--as-needed -Wl,--build-id=none -Wl,--no-eh-frame-hdr)
 endfunction()

@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "format/look.h"
+
 namespace console {
 
 inline constexpr int kRows = 25;
-inline constexpr int kColumns = 80;
+inline constexpr int kColumns = format::kScreenColumns;
 inline constexpr int kRowBytes = 160;
 inline constexpr int kVideoPageBytes = kRows * kRowBytes;
 

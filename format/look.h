@@ -7,8 +7,13 @@
 
 namespace format {
 
-// A topic line shows in 72 cells.
+// The screen is 80 columns wide; a topic line shows in 72 cells from
+// screen column 4, and the status row shows 61 cells of the title before
+// its help hint.
+inline constexpr int kScreenColumns = 80;
 inline constexpr int kTextWidth = 72;
+inline constexpr int kTextLeft = 4;
+inline constexpr int kStatusTitleWidth = 61;
 inline constexpr int kTextForeground = 7, kHighlightForeground = 15;
 inline constexpr int kTextBackground = 1;
 inline constexpr int kLinkForeground = 14;

@@ -15,7 +15,7 @@ inline constexpr std::uint8_t kBackdropGlyph = 177;  // ▒
 inline constexpr int kBackdropForeground = 8, kBackdropBackground = 0;
 inline constexpr int kStatusRow = 25;
 inline constexpr int kStatusForeground = 0, kStatusBackground = 3;
-inline constexpr int kStatusTitleWidth = 61;
+using format::kStatusTitleWidth;
 
 // The topic window.
 inline constexpr int kTopicWindowLeft = 2, kTopicWindowTop = 2;
@@ -24,8 +24,9 @@ inline constexpr int kTopicWindowColor = 23;  // 7 on 1
 
 // The text area inside it: 20 rows of 72 cells.
 inline constexpr int kTextTop = 3, kTextBottom = 22;
+using format::kTextLeft;
 using format::kTextWidth;
-inline constexpr int kTextLeft = 4, kTextRight = kTextLeft + kTextWidth - 1;
+inline constexpr int kTextRight = kTextLeft + kTextWidth - 1;
 inline constexpr int kTextRows = kTextBottom - kTextTop + 1;
 // First column past the text area; drawing stops short of it.
 inline constexpr int kTextEnd = kTextRight + 1;

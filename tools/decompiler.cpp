@@ -139,7 +139,7 @@ void Decompiler::Text(const TopicLayout& topic) {
   while (reader.Next() && reader.Position() < topic.text_end) {
     const std::uint8_t byte = reader.Byte();
     switch (reader.Step()) {
-      case format::TopicStep::kStore:
+      case TopicStep::kStore:
         if (out_.size() == line_start && (byte == '#' || byte == '@')) out_ += '\\';
         if (byte == format::kHighlightMarker) {
           out_ += '*';
@@ -149,17 +149,17 @@ void Decompiler::Text(const TopicLayout& topic) {
           AppendByte(byte, true, out_);
         }
         break;
-      case format::TopicStep::kDrop:
+      case TopicStep::kDrop:
         if (byte == format::kEndMarker) {
           AppendRaw(byte, out_);
         } else {
           out_ += byte == format::kLinkMarker ? '[' : '{';
         }
         break;
-      case format::TopicStep::kLinkClosed:
+      case TopicStep::kLinkClosed:
         out_ += byte == format::kLinkMarker ? ']' : '}';
         break;
-      case format::TopicStep::kNewLine: {
+      case TopicStep::kNewLine: {
         const std::size_t second = reader.Position() + 1;
         if (second < document_.size() && At(second) == format::kLineFeed) {
           EndSourceLine(out_, line_start);
@@ -170,7 +170,7 @@ void Decompiler::Text(const TopicLayout& topic) {
         if (second < document_.size()) AppendRaw(At(second), out_);
         break;
       }
-      case format::TopicStep::kDone:
+      case TopicStep::kDone:
         break;
     }
   }

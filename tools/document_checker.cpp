@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "format/document_format.h"
+#include "format/look.h"
 #include "tools/fnv_hash.h"
 #include "tools/name_search.h"
 
@@ -19,12 +20,14 @@ namespace tools {
 namespace {
 
 // The status row's room for the title before the help hint, and in all.
-constexpr std::size_t kTitleBeforeHint = 61;
-constexpr std::size_t kTitleMost = 80;
-// The text area: 72 columns, from screen column 4 through column 75.
-constexpr std::size_t kTextColumns = 72;
-constexpr std::size_t kTextAreaLeft = 4;
-constexpr std::size_t kTextAreaRight = 75;
+constexpr auto kTitleBeforeHint = static_cast<std::size_t>(format::kStatusTitleWidth);
+constexpr auto kTitleMost = static_cast<std::size_t>(format::kScreenColumns);
+// The text area, from screen column kTextAreaLeft through kTextAreaRight.
+constexpr auto kTextColumns = static_cast<std::size_t>(format::kTextWidth);
+constexpr auto kTextAreaLeft = static_cast<std::size_t>(format::kTextLeft);
+constexpr std::size_t kTextAreaRight = kTextAreaLeft + kTextColumns - 1;
+constexpr auto kTopicLines = static_cast<std::size_t>(format::kMaxTopicLines);
+constexpr auto kTopicLinks = static_cast<std::size_t>(format::kMaxTopicLinks);
 
 // The first topic of each name. The checker looks up every link's name,
 // and every name that could follow each code 16, so the table is one flat
@@ -80,6 +83,15 @@ class NameTable {
   std::vector<Slot> slots_;
   std::string names_;
 };
+
+// `number` with a comma between thousands, as messages write counts.
+std::string Thousands(long number) {
+  std::string digits = std::to_string(number);
+  for (auto at = static_cast<long>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), 1, ',');
+  }
+  return digits;
+}
 
 // Which byte of a run of `run` bytes, counted after `before` others, is
 // byte number `limit`; `run` when the run does not reach it.
@@ -193,10 +205,11 @@ void DocumentChecker::Checker::Finish(const DocumentLayout& layout) {
 void DocumentChecker::Checker::CheckTitle() {
   const std::size_t length = layout_->title_end;
   if (length > kTitleMost) {
-    Error(0, "the title is " + std::to_string(length) + " characters: the status row holds 80");
+    Error(0, "the title is " + std::to_string(length) + " characters: the status row holds " +
+                 std::to_string(kTitleMost));
   } else if (length > kTitleBeforeHint) {
-    Warning(0, "the title is " + std::to_string(length) +
-                   " characters: past 61 the status row loses the help hint");
+    Warning(0, "the title is " + std::to_string(length) + " characters: past " +
+                   std::to_string(kTitleBeforeHint) + " the status row loses the help hint");
   }
   if (layout_->topics.empty()) {
     if (layout_->fault.empty()) Error(0, "the document has no topics");
@@ -270,7 +283,7 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
         const std::size_t too_long =
             CrossingOf(reader.LineLength() - run, run, format::kMaxLineLength + 1);
         std::size_t unseen = run;  // the byte a finding about what is shown stands at
-        const char* finding = nullptr;
+        enum class Finding { kNone, kAfterRule, kTooWide } finding = Finding::kNone;
         if (byte == format::kHighlightMarker) {
           ++highlights;
           last_highlight = position;
@@ -278,19 +291,26 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
           ruled = true;
         } else if (ruled) {
           unseen = 0;
-          finding = "text after a rule is not shown: the rule fills the line";
+          finding = Finding::kAfterRule;
         } else {
           unseen = CrossingOf(width, run, kTextColumns + 1);
           width += run;
-          finding = "the line is wider than the 72 columns of the text area";
+          finding = Finding::kTooWide;
         }
-        if (line_reported || unseen == run) finding = nullptr;
+        if (line_reported || unseen == run) finding = Finding::kNone;
         const auto report_too_long = [&] {
-          if (too_long < run) Error(position + too_long, "a line holds at most 32,767 bytes");
+          if (too_long < run) {
+            Error(position + too_long,
+                  "a line holds at most " + Thousands(format::kMaxLineLength) + " bytes");
+          }
         };
-        if (finding == nullptr || too_long <= unseen) report_too_long();
-        if (finding != nullptr) {
-          Warning(position + unseen, finding);
+        if (finding == Finding::kNone || too_long <= unseen) report_too_long();
+        if (finding != Finding::kNone) {
+          Warning(position + unseen, finding == Finding::kAfterRule
+                                         ? "text after a rule is not shown: the rule fills the line"
+                                         : "the line is wider than the " +
+                                               std::to_string(kTextColumns) +
+                                               " columns of the text area");
           line_reported = true;
           if (too_long > unseen) report_too_long();
         }
@@ -338,16 +358,16 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
   const std::size_t heading = layout_->topics[topic].heading;
   const std::string_view name = names_.topics[topic].name;
   const auto lines = static_cast<std::size_t>(reader.LineNumber());
-  if (lines > static_cast<std::size_t>(format::kMaxTopicLines)) {
+  if (lines > kTopicLines) {
     Error(heading,
-          "topic " + Quote(name) + " has " + std::to_string(lines) +
-              " lines, past the 500 a topic can hold",
+          "topic " + Quote(name) + " has " + std::to_string(lines) + " lines, past the " +
+              std::to_string(kTopicLines) + " a topic can hold",
           "split it into topics of their own");
   }
-  if (link_count > static_cast<std::size_t>(format::kMaxTopicLinks)) {
+  if (link_count > kTopicLinks) {
     Error(heading,
-          "topic " + Quote(name) + " has " + std::to_string(link_count) +
-              " links, past the 50 a topic can hold",
+          "topic " + Quote(name) + " has " + std::to_string(link_count) + " links, past the " +
+              std::to_string(kTopicLinks) + " a topic can hold",
           "split it into topics of their own");
   }
 }
@@ -394,7 +414,7 @@ void DocumentChecker::Checker::CheckLink(const TopicReader& reader, std::size_t 
   const std::size_t last_column = kTextAreaLeft - 1 + reader.LinkColumn() + name.size() - 1;
   if (!name.empty() && last_column > kTextAreaRight) {
     Warning(open, "the link is drawn through column " + std::to_string(last_column) +
-                      ", past the text area's column 75");
+                      ", past the text area's column " + std::to_string(kTextAreaRight));
   }
   if (highlights > 0) {
     Warning(open, std::to_string(highlights) +

@@ -36,7 +36,7 @@ std::size_t Find(std::string_view document, std::uint8_t byte, std::size_t from)
 // Reads the heading at `topic.heading` and its text; false with `fault` set
 // when the document ends inside the heading line.
 bool ReadTopic(std::string_view document, TopicLayout& topic, std::string& fault) {
-  const std::size_t first_13 = Find(document, format::kLineEnd, topic.heading + 1);
+  const std::size_t first_13 = Find(document, kLineEnd, topic.heading + 1);
   if (first_13 + 1 >= document.size()) {
     fault = "the document ends inside a heading line";
     return false;
@@ -48,7 +48,7 @@ bool ReadTopic(std::string_view document, TopicLayout& topic, std::string& fault
     line.TakeRun(static_cast<std::int64_t>(first_13 - topic.heading - 1),
                  At(document, first_13 - 1));
   }
-  line.Next(format::kLineEnd);
+  line.Next(kLineEnd);
   if (line.Next(At(document, first_13 + 1)) == format::HeadingLineReader::State::kBroken) {
     fault = "heading line without a name or a count byte";
     return false;
@@ -80,7 +80,7 @@ bool ReadTopic(std::string_view document, TopicLayout& topic, std::string& fault
     topic.text_end = document.size();
     topic.gap_begin = document.size();
   }
-  topic.gap_end = Find(document, format::kHeadingMarker, topic.gap_begin);
+  topic.gap_end = Find(document, kHeadingMarker, topic.gap_begin);
   return true;
 }
 
@@ -89,7 +89,7 @@ bool ReadTopic(std::string_view document, TopicLayout& topic, std::string& fault
 DocumentLayout ReadLayout(std::string_view document) {
   DocumentLayout layout;
   // The title's first byte is title text whatever it is.
-  layout.title_end = Find(document, format::kLineEnd, 1);
+  layout.title_end = Find(document, kLineEnd, 1);
   if (layout.title_end + 1 >= document.size()) {
     layout.fault = document.empty() ? "the document is empty" : "the title line has no line end";
     layout.fault_position = layout.title_end;
@@ -98,7 +98,7 @@ DocumentLayout ReadLayout(std::string_view document) {
     return layout;
   }
   layout.gap_begin = layout.title_end + 2;
-  layout.gap_end = Find(document, format::kHeadingMarker, layout.gap_begin);
+  layout.gap_end = Find(document, kHeadingMarker, layout.gap_begin);
   std::size_t heading = layout.gap_end;
   while (heading < document.size()) {
     TopicLayout topic;

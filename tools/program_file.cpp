@@ -94,12 +94,11 @@ std::uint64_t ImageEnd(std::string_view file) {
   return end;
 }
 
-// Whether the note segment at [offset, offset + size) holds the viewer's
-// note. Notes are padded to the segment's alignment, 4 or 8.
+// Whether the notes at [offset, offset + size), each part padded to `pad`
+// bytes of the file, hold the viewer's note.
 bool HoldsViewerNote(std::string_view file, std::uint64_t offset, std::uint64_t size,
-                     std::uint64_t alignment) {
-  const std::uint64_t pad = alignment == 8 ? 8 : 4;
-  const auto padded = [pad](std::uint64_t n) { return Add(n, pad - 1) / pad * pad; };
+                     std::uint64_t pad) {
+  const auto padded = [pad](std::uint64_t at) { return Add(at, pad - 1) / pad * pad; };
   const std::string_view name(format::kViewerNoteName, sizeof format::kViewerNoteName);
   const std::uint64_t end = offset + size;
   while (end - offset >= kNoteHeaderSize) {
@@ -109,7 +108,7 @@ bool HoldsViewerNote(std::string_view file, std::uint64_t offset, std::uint64_t 
     const std::uint64_t name_at = offset + kNoteHeaderSize;
     if (name_size > end - name_at) return false;
     if (type == format::kViewerNoteType && file.substr(name_at, name_size) == name) return true;
-    const std::uint64_t next = Add(Add(name_at, padded(name_size)), padded(descriptor_size));
+    const std::uint64_t next = padded(Add(padded(name_at + name_size), descriptor_size));
     if (next > end) return false;
     offset = next;
   }
@@ -125,8 +124,11 @@ bool CarriesViewerNote(std::string_view file) {
     if (Little(file, header, 4) != kNoteSegment) continue;
     const std::uint64_t offset = Little(file, header + 0x08, 8);
     const std::uint64_t size = Little(file, header + 0x20, 8);
-    if (Within(file, offset, size) &&
-        HoldsViewerNote(file, offset, size, Little(file, header + 0x30, 8))) {
+    if (!Within(file, offset, size)) continue;
+    // Notes are padded to four bytes, or to eight in an 8-aligned segment;
+    // but a linker may gather notes of both kinds into one 8-aligned segment.
+    if (HoldsViewerNote(file, offset, size, 4) ||
+        (Little(file, header + 0x30, 8) == 8 && HoldsViewerNote(file, offset, size, 8))) {
       return true;
     }
   }

@@ -4,13 +4,9 @@
 #include "tools/source_compiler.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <optional>
 
 #include "format/document_format.h"
-#include "tools/byte_runs.h"
-#include "tools/code_page.h"
 #include "tools/document_layout.h"
 
 namespace tools {
@@ -20,83 +16,6 @@ using format::kEndMarker;
 using format::kHeadingMarker;
 using format::kLineEnd;
 using format::kLineFeed;
-
-std::string Hex(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02X", value);
-  return text;
-}
-
-std::string CodePointText(char32_t code_point) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code_point));
-  return text;
-}
-
-// What a document code is called, for the bytes whose glyph the viewer
-// never shows because the byte means something; nullptr for the others.
-const char* CodeName(int byte) {
-  switch (byte) {
-    case format::kLineEnd:
-      return "the line end";
-    case format::kEndMarker:
-      return "the end marker";
-    case format::kUnderscoreLinkMarker:
-      return "the underscore-link marker";
-    case format::kHighlightMarker:
-      return "the highlight marker";
-    case format::kLinkMarker:
-      return "the link marker";
-    default:
-      return nullptr;
-  }
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The code a markup character of a text line stands for; -1 for others.
-constexpr int MarkupCode(char c) {
-  switch (c) {
-    case '[':
-    case ']':
-      return format::kLinkMarker;
-    case '{':
-    case '}':
-      return format::kUnderscoreLinkMarker;
-    case '*':
-      return format::kHighlightMarker;
-    case '~':
-      return format::kRuleMarker;
-    default:
-      return -1;
-  }
-}
-
-constexpr std::string_view kEscapedAsThemselves = "\\[]{}*#@";
-
-// For each mode, whether a source byte is printable ASCII that is its own
-// byte: most of a source is, and is copied in runs.
-constexpr std::array<ByteSet, 2> kPlainBytes = [] {
-  std::array<ByteSet, 2> plain{};
-  for (int byte = 0x20; byte < 0x7F; ++byte) {
-    const char c = static_cast<char>(byte);
-    const auto index = static_cast<std::size_t>(byte);
-    plain[static_cast<std::size_t>(LexMode::kPlain)][index] = c != '\\';
-    plain[static_cast<std::size_t>(LexMode::kText)][index] = c != '\\' && MarkupCode(c) < 0;
-  }
-  return plain;
-}();
-
-std::size_t CountCharacters(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
 
 // The options of a directive: "(key=value,...)", each value 0-255 or "none".
 struct Option {
@@ -145,7 +64,7 @@ class Compiler {
     std::size_t heading_line = 0;
     std::size_t count_position = 0;
     bool explicit_count = false;
-    std::uint8_t line_end_byte = format::kLineFeed;
+    std::uint8_t line_end_byte = kLineFeed;
     std::size_t text_begin = 0;
     std::size_t text_lines = 0;            // source lines written so far
     bool raw_codes = false;                // the text holds a 13 or 17 of its own
@@ -154,8 +73,8 @@ class Compiler {
 
   struct TopicEnding {
     bool marker = true;
-    int closing = format::kLineEnd;  // -1: the end marker is the document's last byte
-    std::size_t line = 0;            // of the @end line; 0 when there is none
+    int closing = kLineEnd;  // -1: the end marker is the document's last byte
+    std::size_t line = 0;    // of the @end line; 0 when there is none
   };
 
   void CompileLine(std::string_view line, std::size_t number);
@@ -388,7 +307,7 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
   }
   state_ = State::kBeforeTopic;
   TakeOptions(directive, number, {"end"});
-  const int end = OptionValue(options_, "end", format::kLineFeed);
+  const int end = OptionValue(options_, "end", kLineFeed);
   if (end < 0) {
     Error(number, 1, "the title line needs the byte after its 13: end=none is not allowed");
     return;
@@ -400,7 +319,7 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
     Error(number, directive.content_column, "the title needs at least one character");
   }
   // The title's first byte is title text whatever it is; a later 13 ends it.
-  const std::size_t cut = title.find(static_cast<char>(format::kLineEnd), 1);
+  const std::size_t cut = title.find(static_cast<char>(kLineEnd), 1);
   if (!title.empty() && cut != std::string_view::npos) {
     Error(number, ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut),
           "a code 13 here would end the title");
@@ -411,7 +330,7 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
 void Compiler::EndTitleLine(int end) {
   Written().title_end = Size();
   Written().gap_begin = Written().title_end + 2;
-  Document() += static_cast<char>(format::kLineEnd);
+  Document() += static_cast<char>(kLineEnd);
   Document() += static_cast<char>(end);
 }
 
@@ -419,7 +338,7 @@ void Compiler::MissingTitle(std::size_t number) {
   Error(number, 1, "the source begins with its @title line");
   state_ = State::kBeforeTopic;
   Document() += ' ';
-  EndTitleLine(format::kLineFeed);
+  EndTitleLine(kLineFeed);
 }
 
 void Compiler::Topic(const Directive& directive, std::size_t number) {
@@ -433,7 +352,7 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   CloseGap();
   TakeOptions(directive, number, {"count", "end"});
   const int count = OptionValue(options_, "count", 0);
-  const int end = OptionValue(options_, "end", format::kLineFeed);
+  const int end = OptionValue(options_, "end", kLineFeed);
   if (count < 0 || end < 0) {
     Error(number, 1,
           "a heading needs its count byte and the byte after its 13: none is not allowed");
@@ -446,12 +365,12 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   topic_.explicit_count = HasOption(options_, "count");
   topic_.line_end_byte = static_cast<std::uint8_t>(end);
   out_.map.Add(topic_.heading, number, 1, {}, LexMode::kPlain);
-  Document() += static_cast<char>(format::kHeadingMarker);
+  Document() += static_cast<char>(kHeadingMarker);
   CheckName(directive, number);
   const std::size_t name =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
   out_.names += From(name);
-  const std::size_t cut = Find(format::kLineEnd, name);
+  const std::size_t cut = Find(kLineEnd, name);
   if (cut != std::string::npos) {
     Error(number,
           ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut - name),
@@ -459,7 +378,7 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   }
   topic_.count_position = Size();
   Document() += static_cast<char>(count);
-  Document() += static_cast<char>(format::kLineEnd);
+  Document() += static_cast<char>(kLineEnd);
   Document() += static_cast<char>(end);
   topic_.text_begin = Size();
   state_ = State::kInTopic;
@@ -498,8 +417,8 @@ void Compiler::End(const Directive& directive, std::size_t number) {
   TopicEnding ending;
   ending.line = number;
   ending.marker = OptionValue(options_, "marker", 0) != -1;
-  ending.closing = OptionValue(options_, "close", format::kLineEnd);
-  if (ending.closing == format::kEndMarker) {
+  ending.closing = OptionValue(options_, "close", kLineEnd);
+  if (ending.closing == kEndMarker) {
     Error(number, 1, "the closing byte cannot be 17: 17 17 vanishes and the topic goes on");
     return;
   }
@@ -516,7 +435,7 @@ void Compiler::Bytes(const Directive& directive, std::size_t number) {
   gap_written_ = true;
   const std::size_t begin =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
-  const std::size_t heading = Find(format::kHeadingMarker, begin);
+  const std::size_t heading = Find(kHeadingMarker, begin);
   if (heading != std::string::npos) {
     Error(number,
           ColumnOf(directive.content, LexMode::kPlain, directive.content_column, heading - begin),
@@ -548,8 +467,8 @@ void Compiler::TextLine(std::string_view line, std::size_t number) {
 
 void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
   if (topic_.text_lines++ > 0) {
-    Document() += static_cast<char>(format::kLineEnd);
-    Document() += static_cast<char>(format::kLineFeed);
+    Document() += static_cast<char>(kLineEnd);
+    Document() += static_cast<char>(kLineFeed);
   }
   bool raw_codes = false;
   Emit(content, LexMode::kText, number, 1, &raw_codes);
@@ -560,7 +479,7 @@ void Compiler::FinishTopic(const TopicEnding& ending) {
   const std::size_t end_marker = Size();
   if (ending.line != 0) out_.map.Add(end_marker, ending.line, 1, {}, LexMode::kPlain);
   if (ending.marker) {
-    Document() += static_cast<char>(format::kEndMarker);
+    Document() += static_cast<char>(kEndMarker);
     if (ending.closing >= 0) Document() += static_cast<char>(ending.closing);
   }
   state_ = ending.marker && ending.closing >= 0 ? State::kAfterTopic : State::kClosedFile;
@@ -611,14 +530,13 @@ void Compiler::SetCount(int line_count) {
         static_cast<char>(format::CountByteFor(line_count, topic_count_ == 0));
   }
   written.count = static_cast<std::uint8_t>(At(topic_.count_position));
-  if (topic_.line_end_byte == format::kLineEnd && written.count != format::kLineEnd) {
+  if (topic_.line_end_byte == kLineEnd && written.count != kLineEnd) {
     Error(topic_.heading_line, 1, "a heading whose 13 is followed by 13 needs count=13");
   }
 }
 
 void Compiler::CloseGap() {
-  if (state_ == State::kAfterTopic && !gap_written_)
-    Document() += static_cast<char>(format::kLineFeed);
+  if (state_ == State::kAfterTopic && !gap_written_) Document() += static_cast<char>(kLineFeed);
   gap_written_ = true;
 }
 
@@ -704,117 +622,6 @@ DocumentLayout Compiled::TakeLayout() {
 
 Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const PieceSink* pieces) {
   return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand, pieces).Run();
-}
-
-bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
-                std::string& bytes, Diagnostics* diagnostics, std::vector<std::size_t>* columns) {
-  bool wrote_codes = false;
-  auto emit = [&](int byte) {
-    bytes += static_cast<char>(byte);
-    if (columns != nullptr) columns->push_back(column);
-  };
-  // Takes what makes the message, so that a source wrong in every byte
-  // (a file of zeros) builds none past the findings kept.
-  auto error = [&](auto message) {
-    if (diagnostics == nullptr) return;
-    if (diagnostics->Full()) {
-      diagnostics->Error({}, {});
-    } else {
-      diagnostics->Error({line, column}, message());
-    }
-  };
-  const ByteSet& plain = kPlainBytes[static_cast<std::size_t>(mode)];
-  std::size_t at = 0;
-  while (at < content.size()) {
-    const char c = content[at];
-    const auto lead = static_cast<unsigned char>(c);
-    if (plain[lead]) {
-      const std::size_t end = EndOfRun(content, at + 1, plain);
-      bytes.append(content, at, end - at);
-      if (columns != nullptr) {
-        for (std::size_t index = at; index < end; ++index) columns->push_back(column + index - at);
-      }
-      column += end - at;
-      at = end;
-      continue;
-    }
-    if (c == '\\') {
-      const char next = at + 1 < content.size() ? content[at + 1] : '\0';
-      std::size_t length = 2;
-      if (next != '\0' && kEscapedAsThemselves.find(next) != std::string_view::npos) {
-        emit(static_cast<unsigned char>(next));
-      } else if (next == '&') {
-        // stands for nothing: it keeps blanks and empty lines where they are
-      } else if (next == 'x' && at + 3 < content.size() && HexDigit(content[at + 2]) >= 0 &&
-                 HexDigit(content[at + 3]) >= 0) {
-        const int byte = HexDigit(content[at + 2]) * 16 + HexDigit(content[at + 3]);
-        wrote_codes = wrote_codes || byte == format::kLineEnd || byte == format::kEndMarker;
-        emit(byte);
-        length = 4;
-      } else if (next == 'x') {
-        error([] { return std::string("\\x takes two hex digits"); });
-      } else if (next == '~') {
-        error([] {
-          return std::string("a tilde is always the rule marker: the document cannot show one");
-        });
-      } else {
-        error([next] {
-          return next == '\0' ? std::string("a backslash ends the line: write \\\\ for a backslash")
-                              : std::string("unknown escape \\") + next;
-        });
-        length = next == '\0' ? 1 : 2;
-      }
-      at += length;
-      column += length;
-      continue;
-    }
-    if (lead < 0x80) {
-      if (lead < 0x20 || lead == 0x7F) {
-        error([lead] {
-          return lead == '\t' ? std::string("a tab has no code-page-437 form: use spaces")
-                              : "control character " + CodePointText(lead) + ": write \\x" +
-                                    Hex(lead) + " for the raw byte";
-        });
-      } else if (mode == LexMode::kText && MarkupCode(c) >= 0) {
-        emit(MarkupCode(c));
-      } else {
-        emit(lead);
-      }
-      ++at;
-      ++column;
-      continue;
-    }
-    char32_t code_point = 0;
-    const std::size_t length = DecodeUtf8(content.substr(at), code_point);
-    if (length == 0) {
-      error([] { return std::string("the source is not valid UTF-8 here"); });
-      ++at;
-      ++column;
-      continue;
-    }
-    const int byte = ByteOf(code_point);
-    const auto quoted = [code_point] {
-      std::string glyph = "'";
-      AppendUtf8(code_point, glyph);
-      return glyph + "'";
-    };
-    if (byte < 0) {
-      error([&] {
-        return quoted() + " (" + CodePointText(code_point) + ") has no code-page-437 form";
-      });
-    } else if (CodeName(byte) != nullptr) {
-      error([&] {
-        return quoted() + " is byte " + std::to_string(byte) + ", " + CodeName(byte) +
-               ", which the viewer never shows: write \\x" + Hex(static_cast<unsigned>(byte)) +
-               " for the raw byte";
-      });
-    } else {
-      emit(byte);
-    }
-    at += length;
-    ++column;
-  }
-  return wrote_codes;
 }
 
 }  // namespace tools

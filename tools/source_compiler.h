@@ -13,7 +13,8 @@
 // Options in parentheses state what the compiler would otherwise compute:
 // @title(end=N), @topic(count=N,end=N), @end(close=N|none,marker=none).
 // With them and \xHH every document the layout reader accepts has a
-// source, which is what the decompiler writes.
+// source, which is what the decompiler writes. tools/source_lexer.h turns
+// the text of a line into bytes.
 //
 // The compiler reads back every topic it writes with the loader's reading,
 // so what it writes is what the layout reader finds: a raw byte that would
@@ -28,13 +29,9 @@
 
 #include "tools/diagnostics.h"
 #include "tools/document_layout.h"
+#include "tools/source_lexer.h"
 
 namespace tools {
-
-// How the characters of a piece of source turn into bytes: in text lines
-// the markup characters [ ] { } * ~ stand for the document's codes; in the
-// title, names and @bytes every character is itself.
-enum class LexMode { kText, kPlain };
 
 // Where each stretch of the compiled document came from, so that findings
 // about the document name the source's line and column.
@@ -106,12 +103,5 @@ Compiled CompileSource(std::string_view source, Diagnostics& diagnostics,
 // not lexed, so the layout's positions and counts are not the document's,
 // and no findings are made.
 Compiled SkimSource(std::string_view source);
-
-// The bytes of `content` in `mode`, as the compiler takes them; errors are
-// placed at `line`, with `column` the column of the content's first
-// character. `columns`, when given, receives each byte's column. Returns
-// whether a code 13 or 17 was written, which only \xHH can write.
-bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
-                std::string& bytes, Diagnostics* diagnostics, std::vector<std::size_t>* columns);
 
 }  // namespace tools

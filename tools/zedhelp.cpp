@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/zedhelp_core.h"
+#include "tools/command_line.h"
 
 int main(int argc, char** argv) {
   // Past a file size limit a write then fails, and is reported, instead of

@@ -13,14 +13,14 @@
 
 #include "format/document_format.h"
 #include "tests/fuzz/zedhelp_fuzz.h"
+#include "tools/command_line.h"
 #include "tools/html_export.h"
 #include "tools/program_file.h"
 #include "tools/text_export.h"
-#include "tools/zedhelp_core.h"
 
 namespace {
 
-constexpr auto format::kImageLimit = static_cast<std::size_t>(format::kImageLimit);
+constexpr auto kImageLimit = static_cast<std::size_t>(format::kImageLimit);
 constexpr std::string_view kPackedDocument =
     "T\r\n\x10"
     "A\x01\r\nx\x11\r\n";
@@ -77,10 +77,10 @@ void CheckAndRoundTrip(std::string_view document) {
 // claim, unpacking either refuses or gives back the document behind them.
 void UnpackProgram(std::string_view image_head) {
   std::string document, error;
-  const bool short_of_the_place = image_head.size() <= format::kImageLimit;
+  const bool short_of_the_place = image_head.size() <= kImageLimit;
   if (short_of_the_place && tools::UnpackProgram(image_head, document, error)) std::abort();
-  std::string program(image_head.substr(0, format::kImageLimit));
-  program.resize(format::kImageLimit, '\0');
+  std::string program(image_head.substr(0, kImageLimit));
+  program.resize(kImageLimit, '\0');
   program.append(kPackedDocument);
   if (tools::UnpackProgram(program, document, error) && document != kPackedDocument) {
     std::abort();

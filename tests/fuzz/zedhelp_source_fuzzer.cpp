@@ -10,7 +10,7 @@
 
 #include "tests/fuzz/zedhelp_fuzz.h"
 #include "tools/code_page.h"
-#include "tools/zedhelp_core.h"
+#include "tools/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);

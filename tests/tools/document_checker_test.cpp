@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/command_line.h"
 #include "tools/document_layout.h"
-#include "tools/zedhelp_core.h"
 
 namespace {
 

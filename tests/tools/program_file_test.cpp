@@ -83,6 +83,38 @@ TEST(Pack, TakesTheImageOfAPackedProgram) {
   EXPECT_EQ(Packed(first, "SECOND"), Packed(ViewerImage(), "SECOND"));
 }
 
+// The viewer's note among others in an 8-aligned note segment: mold gathers
+// 4-aligned notes (padded to four bytes) into one, while notes written for
+// the segment's alignment are padded to eight.
+TEST(Pack, FindsTheNoteBehindOthersInAnEightAlignedSegment) {
+  const auto behind = [](std::size_t name_size, std::size_t descriptor_size, std::size_t pad) {
+    std::string image = ViewerImage(400);
+    const auto padded = [pad](std::size_t at) { return (at + pad - 1) / pad * pad; };
+    const std::size_t end = padded(padded(kNoteAt + 12 + name_size) + descriptor_size);
+    Put(image, kNoteAt, name_size, 4);
+    Put(image, kNoteAt + 4, descriptor_size, 4);
+    Put(image, kNoteAt + 8, 3, 4);
+    image.replace(kNoteAt + 12, name_size, std::string(name_size, 'A'));
+    Put(image, end, sizeof format::kViewerNoteName, 4);
+    Put(image, end + 8, format::kViewerNoteType, 4);
+    image.replace(end + 12, sizeof format::kViewerNoteName, format::kViewerNoteName,
+                  sizeof format::kViewerNoteName);
+    Put(image, 64 + 0x20, end + 20 - kNoteAt, 8);
+    Put(image, 64 + 0x30, 8, 8);
+    return image;
+  };
+  const struct {
+    std::string what, image;
+  } cases[] = {
+      {"a build-id note of 36 bytes, padded to four", behind(4, 20, 4)},
+      {"a note of odd name size, padded to eight", behind(5, 4, 8)},
+  };
+  for (const auto& c : cases) {
+    std::string out, error;
+    EXPECT_TRUE(tools::PackProgram(c.image, "D", out, error)) << c.what << ": " << error;
+  }
+}
+
 // Pack and unpack refuse the same images, for the same reason.
 TEST(Pack, RefusesWhatIsNotTheViewer) {
   const auto with = [](std::size_t at, std::uint64_t value, std::size_t size) {

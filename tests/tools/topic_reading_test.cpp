@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/command_line.h"
 #include "tools/document_layout.h"
-#include "tools/zedhelp_core.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The command line: one function per command, each reading its inputs
 // whole, and writing its output only when everything went well.
-#include "tools/zedhelp_core.h"
+#include "tools/command_line.h"
 
 #include <optional>
 
