@@ -5,8 +5,9 @@
 // index.html; every link must lead to a page and anchor that exist, the
 // "next" links must visit every topic once in order and the "previous"
 // links lead back, the index of topics must list every topic, no page may
-// be wider than the window, and the pages must break no rule of their own
-// security policy. WORD typed into the search box must list a topic, and
+// be wider than the window nor a text block scroll or leave gaps between
+// box-drawing rows, the header must not print, and the pages must break no
+// rule of their own security policy. WORD typed into the search box must list a topic, and
 // without scripts the box must not show. axe-core (the file AXE) must
 // find nothing serious or critical on any page. Screenshots go to SHOTS.
 // Prints each fault and exits 1 when there is one.
@@ -109,8 +110,21 @@ async function main() {
       ids: [...document.querySelectorAll("[id]")].map((e) => e.id),
       hrefs: [...document.querySelectorAll("a[href]")].map((a) => a.href),
       wide: document.documentElement.scrollWidth,
-      window: window.innerWidth })`);
+      window: window.innerWidth,
+      scrolled: [...document.querySelectorAll("pre.topic")]
+        .filter((pre) => pre.scrollWidth > pre.clientWidth + 1).length,
+      gaps: [...document.querySelectorAll("pre.topic")].filter((pre) => {
+        // A vertical box line must reach from one row to the next.
+        const style = getComputedStyle(pre);
+        const context = document.createElement("canvas").getContext("2d");
+        context.font = style.font;
+        const bar = context.measureText("\u2502");
+        return bar.actualBoundingBoxAscent + bar.actualBoundingBoxDescent <
+          parseFloat(style.lineHeight);
+      }).length })`);
     anchors.set(pages[at], new Set(found.ids));
+    if (found.scrolled > 0) fault(`${pages[at]}: a text block scrolls instead of fitting`);
+    if (found.gaps > 0) fault(`${pages[at]}: box-drawing rows leave gaps between them`);
     // A phone's window may widen to what it shows: the width set is the measure.
     if (found.wide > Math.min(found.window, width)) {
       fault(`${pages[at]} is ${found.wide} px wide in a window of ${width}`);
@@ -215,6 +229,12 @@ async function main() {
     const { data } = await send("Page.captureScreenshot", { captureBeyondViewport: true });
     writeFileSync(join(shots, `${name}-${width}.png`), Buffer.from(data, "base64"));
   }
+
+  // Printed, the page has no header.
+  await send("Emulation.setEmulatedMedia", { media: "print" });
+  const printed = await evaluate(`getComputedStyle(document.querySelector("header")).display`);
+  if (printed !== "none") fault("the header is printed");
+  await send("Emulation.setEmulatedMedia", { media: "" });
 
   // Without scripts the pages work and the box stays hidden.
   await send("Emulation.setScriptExecutionDisabled", { value: true });
