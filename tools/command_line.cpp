@@ -395,16 +395,15 @@ int Session::ExportSite(const Command& command, const std::string& path, std::st
   CheckDocument(document, layout, locator, diagnostics);
   const int status = Findings(diagnostics, command, path, source);
   if (status != kExitClean && !command.force) return status;
+  HtmlSite site(document, layout, command.html);
   SiteFolder folder(command.output);
   std::string error;
   std::vector<std::string> kept;
-  const bool written =
-      folder.Prepare(SiteFiles(document, layout, command.html), command.inputs, error) &&
-      ExportHtml(document, layout, command.html,
-                 [&](const std::string& name, std::string_view bytes) {
-                   return folder.Write(name, bytes, error);
-                 }) &&
-      folder.Commit(kept, error);
+  const bool written = folder.Prepare(site.Files(), command.inputs, error) &&
+                       site.Write([&](const std::string& name, std::string_view bytes) {
+                         return folder.Write(name, bytes, error);
+                       }) &&
+                       folder.Commit(kept, error);
   if (!written) {
     err_ << "zedhelp: " << error << '\n';
     return kExitUsage;

@@ -22,6 +22,9 @@ namespace {
 // file systems take 255 bytes at most.
 constexpr std::size_t kLongestStem = 120;
 
+// How many of the words that lead to an underscore topic its title shows.
+constexpr std::size_t kWordsNamed = 3;
+
 // The site's own anchors hold "_", which no stem does.
 constexpr std::string_view kTopicsAnchor = "_topics";
 
@@ -142,9 +145,11 @@ char GroupOf(const IndexEntry& entry) {
   return first >= 'a' && first <= 'z' ? first : ' ';
 }
 
-class SiteBuilder {
+}  // namespace
+
+class HtmlSite::Builder {
  public:
-  SiteBuilder(std::string_view document, const DocumentLayout& layout, const HtmlOptions& options)
+  Builder(std::string_view document, const DocumentLayout& layout, const HtmlOptions& options)
       : document_(document),
         layout_(layout),
         options_(options),
@@ -186,17 +191,14 @@ class SiteBuilder {
   TopicView view_;
 };
 
-void SiteBuilder::ReadTopics() {
-  for (const TopicLayout& topic : layout_.topics) {
-    ViewTopic(document_, topic, kPageView, view_);
-    for (const ViewLink& link : view_.links) targets_.Add(link.name);
-  }
-  targets_.Resolve(document_, layout_);
-
+void HtmlSite::Builder::ReadTopics() {
   // An underscore topic is named by the words whose links lead to it, each
   // once; one no link reaches, by its first line.
+  struct UnderscoreLink {
+    std::string name, word;
+  };
+  std::vector<UnderscoreLink> underscore_links;
   const std::size_t count = layout_.topics.size();
-  std::vector<std::vector<std::string>> words(count);
   std::vector<std::string> first_lines(count);
   for (std::size_t topic = 0; topic < count; ++topic) {
     ViewTopic(document_, layout_.topics[topic], {0, false}, view_);
@@ -206,14 +208,20 @@ void SiteBuilder::ReadTopics() {
       first_lines[topic] = Label(bytes);
     }
     for (const ViewLink& link : view_.links) {
-      const int target = targets_.TopicOf(link.name);
-      if (target < 0 || !IsUnderscoreName(link.name)) continue;
-      std::vector<std::string>& known = words[static_cast<std::size_t>(target)];
+      targets_.Add(link.name);
       std::string word = Label(link.text);
-      if (!word.empty() && std::find(known.begin(), known.end(), word) == known.end()) {
-        known.push_back(std::move(word));
+      if (IsUnderscoreName(link.name) && !word.empty()) {
+        underscore_links.push_back({link.name, std::move(word)});
       }
     }
+  }
+  targets_.Resolve(document_, layout_);
+  std::vector<std::vector<std::string>> words(count);
+  std::unordered_set<std::string> seen;  // topic number, a 0 byte, word
+  for (UnderscoreLink& link : underscore_links) {
+    const int target = targets_.TopicOf(link.name);
+    if (target < 0 || !seen.insert(std::to_string(target) + '\0' + link.word).second) continue;
+    words[static_cast<std::size_t>(target)].push_back(std::move(link.word));
   }
 
   names_.resize(count);
@@ -226,9 +234,11 @@ void SiteBuilder::ReadTopics() {
     } else if (IsUnderscoreName(name) && !first_lines[topic].empty()) {
       labels = {first_lines[topic].substr(0, 40)};
     }
-    for (const std::string& label : labels) {
-      if (!names_[topic].empty()) names_[topic] += ", ";
-      names_[topic] += label;
+    for (std::size_t at = 0; at < labels.size(); ++at) {
+      const std::string& label = labels[at];
+      // A title names the first few words.
+      if (at < kWordsNamed) names_[topic] += (at > 0 ? ", " : "") + label;
+      if (at == kWordsNamed) names_[topic] += ", ...";
       IndexEntry entry{label, label, topic};
       for (char& c : entry.key) c = LowerCase(c);
       index_.push_back(std::move(entry));
@@ -244,7 +254,7 @@ void SiteBuilder::ReadTopics() {
   });
 }
 
-void SiteBuilder::OpenPage(std::string_view heading, std::string& html) const {
+void HtmlSite::Builder::OpenPage(std::string_view heading, std::string& html) const {
   html +=
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -266,7 +276,7 @@ void SiteBuilder::OpenPage(std::string_view heading, std::string& html) const {
 }
 
 // The header of every page: on a topic's page, with its neighbours.
-void SiteBuilder::AppendHeader(std::size_t topic, bool neighbours, std::string& html) const {
+void HtmlSite::Builder::AppendHeader(std::size_t topic, bool neighbours, std::string& html) const {
   html += "<header>\n<p class=\"site\"><a href=\"" + Href(0) + "\">";
   AppendText(title_.empty() ? layout_.topics[0].name : title_, html);
   html += "</a></p>\n<nav aria-label=\"Site\">\n<ul>\n";
@@ -282,7 +292,7 @@ void SiteBuilder::AppendHeader(std::size_t topic, bool neighbours, std::string& 
       "</header>\n";
 }
 
-void SiteBuilder::AppendNeighbours(std::size_t topic, std::string& html) const {
+void HtmlSite::Builder::AppendNeighbours(std::size_t topic, std::string& html) const {
   const auto append = [&](std::size_t neighbour, const char* rel, const char* what) {
     html += "<li><a rel=\"";
     html += rel;
@@ -295,8 +305,8 @@ void SiteBuilder::AppendNeighbours(std::size_t topic, std::string& html) const {
   if (topic + 1 < layout_.topics.size()) append(topic + 1, "next", "Next: ");
 }
 
-void SiteBuilder::AppendTopicsIndex(const char* heading, const char* group,
-                                    std::string& html) const {
+void HtmlSite::Builder::AppendTopicsIndex(const char* heading, const char* group,
+                                          std::string& html) const {
   html += "<";
   html += heading;
   html += " id=\"" + std::string(kTopicsAnchor) + "\">Index of topics</";
@@ -337,7 +347,7 @@ void SiteBuilder::AppendTopicsIndex(const char* heading, const char* group,
   }
 }
 
-void SiteBuilder::AppendTopicText(const TopicLayout& topic, std::string& html) {
+void HtmlSite::Builder::AppendTopicText(const TopicLayout& topic, std::string& html) {
   ViewTopic(document_, topic, kPageView, view_);
   std::vector<int> targets;  // the topic of each link, -1 for none
   targets.reserve(view_.links.size());
@@ -350,8 +360,8 @@ void SiteBuilder::AppendTopicText(const TopicLayout& topic, std::string& html) {
   html += "</pre>\n";
 }
 
-void SiteBuilder::AppendLine(std::span<const ViewCell> cells, const std::vector<int>& targets,
-                             std::string& html) const {
+void HtmlSite::Builder::AppendLine(std::span<const ViewCell> cells, const std::vector<int>& targets,
+                                   std::string& html) const {
   CellLook open;
   const auto close = [&] {
     if (open.link >= 0) {
@@ -386,7 +396,7 @@ void SiteBuilder::AppendLine(std::span<const ViewCell> cells, const std::vector<
 
 // The topic in `view_` as the search reads it: its name and its lines as
 // shown.
-void SiteBuilder::AppendSearchEntry(std::size_t topic) {
+void HtmlSite::Builder::AppendSearchEntry(std::size_t topic) {
   std::string glyphs;
   for (const char c : names_[topic]) AppendGlyph(static_cast<std::uint8_t>(c), glyphs);
   search_ += search_.empty() ? "\n{\"name\":" : ",\n{\"name\":";
@@ -403,7 +413,7 @@ void SiteBuilder::AppendSearchEntry(std::size_t topic) {
   search_ += "]}";
 }
 
-std::vector<std::string> SiteBuilder::Files() const {
+std::vector<std::string> HtmlSite::Builder::Files() const {
   std::vector<std::string> files;
   if (options_.single) {
     files.emplace_back(kIndexPage);
@@ -417,7 +427,7 @@ std::vector<std::string> SiteBuilder::Files() const {
   return files;
 }
 
-bool SiteBuilder::Write(const SiteWriter& write) {
+bool HtmlSite::Builder::Write(const SiteWriter& write) {
   const std::size_t count = layout_.topics.size();
   std::string html;
   if (options_.single) {
@@ -470,8 +480,6 @@ bool SiteBuilder::Write(const SiteWriter& write) {
          write(std::string(kSearchScript), std::string(SiteScript()));
 }
 
-}  // namespace
-
 std::vector<std::string> TopicStems(std::span<const std::string_view> names) {
   std::vector<std::string> stems;
   stems.reserve(names.size());
@@ -494,16 +502,17 @@ std::vector<std::string> TopicStems(std::span<const std::string_view> names) {
   return stems;
 }
 
-std::vector<std::string> SiteFiles(std::string_view document, const DocumentLayout& layout,
-                                   const HtmlOptions& options) {
-  if (layout.topics.empty()) return {};
-  return SiteBuilder(document, layout, options).Files();
+HtmlSite::HtmlSite(std::string_view document, const DocumentLayout& layout,
+                   const HtmlOptions& options) {
+  if (!layout.topics.empty()) builder_ = std::make_unique<Builder>(document, layout, options);
 }
 
-bool ExportHtml(std::string_view document, const DocumentLayout& layout, const HtmlOptions& options,
-                const SiteWriter& write) {
-  if (layout.topics.empty()) return true;
-  return SiteBuilder(document, layout, options).Write(write);
+HtmlSite::~HtmlSite() = default;
+
+std::vector<std::string> HtmlSite::Files() const {
+  return builder_ ? builder_->Files() : std::vector<std::string>();
 }
+
+bool HtmlSite::Write(const SiteWriter& write) { return !builder_ || builder_->Write(write); }
 
 }  // namespace tools

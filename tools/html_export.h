@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,19 +45,29 @@ struct HtmlOptions {
 // or, on a single page, the topic's anchor.
 std::vector<std::string> TopicStems(std::span<const std::string_view> names);
 
-// The names of the files the export of `document` writes, in the order
-// ExportHtml hands them over.
-std::vector<std::string> SiteFiles(std::string_view document, const DocumentLayout& layout,
-                                   const HtmlOptions& options);
-
 // Receives each file of the site: its name in the site's folder and its
 // bytes. False when it could not be taken; the export stops there.
 using SiteWriter = std::function<bool(const std::string& file, std::string_view bytes)>;
 
-// Builds the site of `document` (laid out as `layout`, which must have no
-// fault) and hands each file to `write`. A link to no topic is left plain
-// text (the checker reports it). False when `write` failed.
-bool ExportHtml(std::string_view document, const DocumentLayout& layout, const HtmlOptions& options,
-                const SiteWriter& write);
+// The site of `document` (laid out as `layout`, which must have no fault),
+// read once: which files it has, then what they hold. A link to no topic
+// is left plain text (the checker reports it).
+class HtmlSite {
+ public:
+  HtmlSite(std::string_view document, const DocumentLayout& layout, const HtmlOptions& options);
+  ~HtmlSite();
+  HtmlSite(const HtmlSite&) = delete;
+  HtmlSite& operator=(const HtmlSite&) = delete;
+
+  // The names of the files Write() hands over, in its order.
+  std::vector<std::string> Files() const;
+  // Builds each file in turn and hands it to `write`; false when `write`
+  // failed.
+  bool Write(const SiteWriter& write);
+
+ private:
+  class Builder;
+  std::unique_ptr<Builder> builder_;
+};
 
 }  // namespace tools

@@ -26,17 +26,17 @@ constexpr std::string_view kPackedDocument =
     "A\x01\r\nx\x11\r\n";
 
 // Every link of the site leads to one of its pages, and to an anchor that
-// page has; the files are the ones SiteFiles names, each once.
+// page has; the files are the ones Files() names, each once.
 void ExportSite(std::string_view document, const tools::DocumentLayout& layout,
                 const tools::HtmlOptions& options) {
   std::map<std::string, std::string> site;
   std::vector<std::string> order;
-  const bool written = tools::ExportHtml(document, layout, options,
-                                         [&](const std::string& file, std::string_view bytes) {
-                                           order.push_back(file);
-                                           return site.emplace(file, bytes).second;
-                                         });
-  if (!written || order != tools::SiteFiles(document, layout, options)) std::abort();
+  tools::HtmlSite html(document, layout, options);
+  const bool written = html.Write([&](const std::string& file, std::string_view bytes) {
+    order.push_back(file);
+    return site.emplace(file, bytes).second;
+  });
+  if (!written || order != html.Files()) std::abort();
   constexpr std::string_view kHref = "href=\"";
   for (const auto& [file, html] : site) {
     for (std::size_t at = html.find(kHref); at != std::string::npos; at = html.find(kHref, at)) {

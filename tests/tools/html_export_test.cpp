@@ -24,13 +24,14 @@ Site Export(const std::string& source, const tools::HtmlOptions& options = {}) {
   EXPECT_EQ(diagnostics.ErrorCount(), 0u) << source;
   Site site;
   std::vector<std::string> order;
-  EXPECT_TRUE(tools::ExportHtml(compiled.document, compiled.Layout(), options,
-                                [&](const std::string& file, std::string_view bytes) {
-                                  EXPECT_TRUE(site.emplace(file, bytes).second) << file;
-                                  order.push_back(file);
-                                  return true;
-                                }));
-  EXPECT_EQ(order, tools::SiteFiles(compiled.document, compiled.Layout(), options));
+  const tools::DocumentLayout layout = compiled.Layout();
+  tools::HtmlSite html(compiled.document, layout, options);
+  EXPECT_TRUE(html.Write([&](const std::string& file, std::string_view bytes) {
+    EXPECT_TRUE(site.emplace(file, bytes).second) << file;
+    order.push_back(file);
+    return true;
+  }));
+  EXPECT_EQ(order, html.Files());
   return site;
 }
 
@@ -107,7 +108,7 @@ constexpr const char* kGlossary =
     "@topic AB\n"
     "Found by no link: the search stops at ABC.\n";
 
-TEST(ExportHtml, DrawsEachLineAsTheViewerShowsIt) {
+TEST(HtmlSite, DrawsEachLineAsTheViewerShowsIt) {
   struct Case {
     std::string text;      // the first topic's source lines
     std::string expected;  // its text block
@@ -139,7 +140,7 @@ TEST(ExportHtml, DrawsEachLineAsTheViewerShowsIt) {
   }
 }
 
-TEST(ExportHtml, KeepsToTheViewersTables) {
+TEST(HtmlSite, KeepsToTheViewersTables) {
   // Past 50 links the viewer keeps no entry, so the text stays plain.
   std::string source = "@title T\n@topic HELP\n";
   for (int i = 0; i < 51; ++i) source += "[HELP]\n";
@@ -165,7 +166,7 @@ constexpr const char* kBook =
     "@topic __\n"
     "  Nothing leads here.\n";
 
-TEST(ExportHtml, GivesEveryPageTheSitesHeader) {
+TEST(HtmlSite, GivesEveryPageTheSitesHeader) {
   const Site site = Export(kBook);
   const std::vector<std::string> pages = {"index.html",
                                           "b.html",
@@ -209,7 +210,7 @@ TEST(ExportHtml, GivesEveryPageTheSitesHeader) {
   }
 }
 
-TEST(ExportHtml, IndexesTopicsByLetterAndUnderscoreTopicsByTheirWords) {
+TEST(HtmlSite, IndexesTopicsByLetterAndUnderscoreTopicsByTheirWords) {
   const std::string index = Between(Export(kBook).at("topics.html"), "<h1", "</main>");
   EXPECT_EQ(index,
             "<h1 id=\"_topics\">Index of topics</h1>\n"
@@ -238,7 +239,7 @@ TEST(ExportHtml, IndexesTopicsByLetterAndUnderscoreTopicsByTheirWords) {
             "</main>");
 }
 
-TEST(ExportHtml, WritesASearchIndexOfWhatThePagesShow) {
+TEST(HtmlSite, WritesASearchIndexOfWhatThePagesShow) {
   const std::string data = Export("@title T\n@topic A\\\\B \"Q\"\n[A\\\\B \"Q\"] *x*\n")
                                .at(std::string(tools::kSearchData));
   EXPECT_EQ(data,
@@ -247,7 +248,7 @@ TEST(ExportHtml, WritesASearchIndexOfWhatThePagesShow) {
             "\"lines\":[\"A\\\\B \\\"Q\\\" x\"]}\n];\n");
 }
 
-TEST(ExportHtml, WritesOnePageWithAnAnchorATopic) {
+TEST(HtmlSite, WritesOnePageWithAnAnchorATopic) {
   const tools::HtmlOptions single{.single = true};
   const Site site = Export(kBook, single);
   std::set<std::string> files;
@@ -273,7 +274,7 @@ TEST(ExportHtml, WritesOnePageWithAnAnchorATopic) {
   EXPECT_NE(site.at(std::string(tools::kSearchData)).find("\"href\":\"#b\""), std::string::npos);
 }
 
-TEST(ExportHtml, WrapsLinesWhenAsked) {
+TEST(HtmlSite, WrapsLinesWhenAsked) {
   const std::string page = Export("@title T\n@topic A\nx\n", {.wrap = true}).at("index.html");
   EXPECT_NE(page.find("<pre class=\"topic wrap\">\nx</pre>"), std::string::npos) << page;
 }
