@@ -248,12 +248,17 @@ async function main() {
   for (const text of violations) fault(text);
 }
 
+// Closes the browser, which writes to its profile until it has gone, and
+// removes the profile.
 const finish = (status) => {
+  const killer = setTimeout(() => browser.kill("SIGKILL"), 5000);
   browser.on("exit", () => {
-    rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+    clearTimeout(killer);
+    rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     process.exit(status);
   });
-  browser.kill();
+  session = undefined;
+  send("Browser.close").catch(() => browser.kill());
 };
 main().then(() => {
   for (const text of faults) console.log(text);
