@@ -102,10 +102,14 @@ class Session {
   // The usage error when the command's output is one of its inputs.
   bool OutputIsAnInput(const Command& command);
 
+  // A failure that is no finding, in the form the findings take.
+  void Fail(std::string_view message, std::string_view usage = {}) {
+    PrintFailure(err_, format_, {}, message, usage);
+  }
   bool Read(const std::string& path, InputFile& file) {
     std::string error;
     if (file.Open(path, error)) return true;
-    err_ << "zedhelp: " << error << '\n';
+    Fail(error);
     return false;
   }
   int Write(const std::string& path, std::string_view bytes, bool executable) {
@@ -121,11 +125,11 @@ class Session {
   int Commit(OutputFile& file) {
     std::string error;
     if (file.Commit(error)) return kExitClean;
-    err_ << "zedhelp: " << error << '\n';
+    Fail(error);
     return kExitUsage;
   }
   int FileError(const std::string& path, const std::string& message) {
-    err_ << path << ": error: " << message << '\n';
+    PrintFailure(err_, format_, path, message);
     return kExitFindings;
   }
   // Prints the findings, and their count in the human form; the status
@@ -159,6 +163,7 @@ class Session {
 
   std::ostream& out_;
   std::ostream& err_;
+  DiagnosticFormat format_ = DiagnosticFormat::kHuman;
 };
 
 int Session::Run(const Command& command) {
@@ -179,12 +184,13 @@ int Session::Run(const Command& command) {
       {"view", "a file and an optional topic", 1, 2, Output::kNone, &Session::View},
       {"export", "--html or --text, one file and -o OUTPUT", 1, 1, Output::kText, &Session::Export},
   };
+  format_ = command.print.format;
   if (!command.format.empty() && command.name != "export") {
-    err_ << "zedhelp: " << command.format << " is for export\n" << kUsage;
+    Fail(command.format + " is for export", kUsage);
     return kExitUsage;
   }
   if ((command.html.single || command.html.wrap) && command.format != "--html") {
-    err_ << "zedhelp: --single and --wrap are for export --html\n";
+    Fail("--single and --wrap are for export --html");
     return kExitUsage;
   }
   for (const Entry& entry : kCommands) {
@@ -192,22 +198,22 @@ int Session::Run(const Command& command) {
     const std::size_t inputs = command.inputs.size();
     if (inputs < entry.fewest_inputs || inputs > entry.most_inputs ||
         command.output.empty() != (entry.output == Output::kNone)) {
-      err_ << "zedhelp: " << entry.name << " takes " << entry.takes << "\n" << kUsage;
+      Fail(std::string(entry.name) + " takes " + entry.takes, kUsage);
       return kExitUsage;
     }
     if (command.output == kStandardOutput && entry.output != Output::kText) {
-      err_ << "zedhelp: " << entry.name
-           << " writes a binary file: -o - is for text; name a file (or /dev/stdout)\n";
+      Fail(std::string(entry.name) +
+           " writes a binary file: -o - is for text; name a file (or /dev/stdout)");
       return kExitUsage;
     }
     if (!command.viewer.empty() && command.name != "view") {
-      err_ << "zedhelp: --viewer is for view; pack takes the viewer as its first file\n";
+      Fail("--viewer is for view; pack takes the viewer as its first file");
       return kExitUsage;
     }
     if (OutputIsAnInput(command)) return kExitUsage;
     return (this->*entry.run)(command);
   }
-  err_ << "zedhelp: unknown command " << command.name << "\n" << kUsage;
+  Fail("unknown command " + command.name, kUsage);
   return kExitUsage;
 }
 
@@ -234,8 +240,7 @@ bool Session::OutputIsAnInput(const Command& command) {
     if (!SameFile(input, command.output)) continue;
     const std::string output =
         command.output == kStandardOutput ? "standard output" : command.output;
-    err_ << "zedhelp: " << output << " is " << input
-         << ", an input: the output must be another file\n";
+    Fail(output + " is " + input + ", an input: the output must be another file");
     return true;
   }
   return false;
@@ -303,8 +308,8 @@ int Session::Pack(const Command& command) {
   if (!Read(viewer_path, viewer) || !Read(document_path, document)) return kExitUsage;
   const InputKind document_kind = KindOf(document.Bytes());
   if (KindOf(viewer.Bytes()) != InputKind::kProgram && document_kind == InputKind::kProgram) {
-    err_ << "zedhelp: " << viewer_path << " is the document and " << document_path
-         << " the viewer: pack takes the viewer first (pack VIEWER DOCUMENT -o PROGRAM)\n";
+    Fail(viewer_path + " is the document and " + document_path +
+         " the viewer: pack takes the viewer first (pack VIEWER DOCUMENT -o PROGRAM)");
     return kExitUsage;
   }
   if (document_kind == InputKind::kSource) {
@@ -343,11 +348,11 @@ int Session::Unpack(const Command& command) {
 
 int Session::Export(const Command& command) {
   if (command.format.empty()) {
-    err_ << "zedhelp: export takes --html or --text\n" << kUsage;
+    Fail("export takes --html or --text", kUsage);
     return kExitUsage;
   }
   if (command.format == "--html" && command.output == kStandardOutput) {
-    err_ << "zedhelp: export --html writes a folder of pages: -o - is for --text\n";
+    Fail("export --html writes a folder of pages: -o - is for --text");
     return kExitUsage;
   }
   const std::string& path = command.inputs[0];
@@ -405,11 +410,11 @@ int Session::ExportSite(const Command& command, const std::string& path, std::st
                        }) &&
                        folder.Commit(kept, error);
   if (!written) {
-    err_ << "zedhelp: " << error << '\n';
+    Fail(error);
     return kExitUsage;
   }
   for (const std::string& file : kept) {
-    err_ << "zedhelp: " << file << " is left: an export wrote it, but it has changed since\n";
+    Fail(file + " is left: an export wrote it, but it has changed since");
   }
   return kExitClean;
 }
@@ -419,14 +424,14 @@ int Session::View(const Command& command) {
   std::string error;
   std::string viewer_path = command.viewer;
   if (viewer_path.empty() && !FindInstalledViewer(viewer_path, error)) {
-    err_ << "zedhelp: " << error << '\n';
+    Fail(error);
     return kExitUsage;
   }
   InputFile file, viewer;
   if (!Read(path, file) || !Read(viewer_path, viewer)) return kExitUsage;
   PreviewFolder folder;
   if (!folder.Create(error)) {
-    err_ << "zedhelp: " << error << '\n';
+    Fail(error);
     return kExitUsage;
   }
   // A source takes compile's own road, so that view lets through exactly
@@ -453,7 +458,7 @@ int Session::View(const Command& command) {
   }
   const std::string topic = command.inputs.size() > 1 ? command.inputs[1] : std::string();
   if (!RunPreview(folder, program_path, topic, status, error)) {
-    err_ << "zedhelp: " << error << '\n';
+    Fail(error);
     return kExitUsage;
   }
   return status;
@@ -495,8 +500,24 @@ void CheckBinary(std::string_view document, Diagnostics& diagnostics) {
   CheckDocument(document, ReadLayout(document), DocumentLocator(document), diagnostics);
 }
 
+DiagnosticFormat DiagnosticFormatOf(const std::vector<std::string>& args) {
+  DiagnosticFormat format = DiagnosticFormat::kHuman;
+  for (const std::string& arg : args) {
+    if (arg == "--diagnostics=json") format = DiagnosticFormat::kJson;
+    if (arg == "--diagnostics=human") format = DiagnosticFormat::kHuman;
+  }
+  return format;
+}
+
 int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Command command;
+  // Known before the arguments are read, so that a mistake in them is
+  // reported in the form asked for, wherever the option stands.
+  command.print.format = DiagnosticFormatOf(args);
+  const auto usage_error = [&](const std::string& message) {
+    PrintFailure(err, command.print.format, {}, message, kUsage);
+    return kExitUsage;
+  };
   for (std::size_t index = 0; index < args.size(); ++index) {
     const std::string& arg = args[index];
     // "help" is the command only in the command's place: after it, it is a
@@ -512,10 +533,7 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (arg == "--werror") {
       command.werror = true;
     } else if (arg == "--html" || arg == "--text") {
-      if (!command.format.empty()) {
-        err << "zedhelp: export takes one of --html and --text\n" << kUsage;
-        return kExitUsage;
-      }
+      if (!command.format.empty()) return usage_error("export takes one of --html and --text");
       command.format = arg;
     } else if (arg == "--force") {
       command.force = true;
@@ -524,30 +542,24 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
     } else if (arg == "--wrap") {
       command.html.wrap = true;
     } else if (arg == "--diagnostics=json" || arg == "--diagnostics=human") {
-      command.print.format =
-          arg == "--diagnostics=json" ? DiagnosticFormat::kJson : DiagnosticFormat::kHuman;
+      // taken above
     } else if (arg == "--columns=bytes" || arg == "--columns=characters") {
       command.byte_columns = arg == "--columns=bytes";
     } else if (arg == "-o" || arg == "--viewer") {
       std::string& value = arg == "-o" ? command.output : command.viewer;
       if (++index == args.size() || !value.empty() || args[index].empty()) {
-        err << "zedhelp: " << arg << " takes one file\n" << kUsage;
-        return kExitUsage;
+        return usage_error(arg + " takes one file");
       }
       value = args[index];
     } else if (arg.size() > 1 && arg[0] == '-') {
-      err << "zedhelp: unknown option " << arg << "\n" << kUsage;
-      return kExitUsage;
+      return usage_error("unknown option " + arg);
     } else if (command.name.empty()) {
       command.name = arg;
     } else {
       command.inputs.push_back(arg);
     }
   }
-  if (command.name.empty()) {
-    err << kUsage;
-    return kExitUsage;
-  }
+  if (command.name.empty()) return usage_error("a command is needed");
   return Session(out, err).Run(command);
 }
 

@@ -21,6 +21,19 @@ namespace fs = std::filesystem;
 
 class ZedhelpCommand : public tools::testing::TestFolder {
  protected:
+  // Whether `stream` is lines that each hold one JSON object, as an
+  // editor splits them: a line a finding, nothing else between.
+  static bool OnlyJsonObjects(const std::string& stream) {
+    if (stream.empty() || stream.back() != '\n') return false;
+    std::size_t start = 0;
+    while (start < stream.size()) {
+      const std::size_t end = stream.find('\n', start);
+      const std::string line = stream.substr(start, end - start);
+      if (line.rfind("{\"file\":", 0) != 0 || line.back() != '}') return false;
+      start = end + 1;
+    }
+    return true;
+  }
   // Runs zedhelp with `args` in the test's directory; its exit status,
   // with standard error in `errors`. Standard output goes as `redirect`
   // says; `env` is "NAME=value ..." for the tool's environment.
@@ -430,7 +443,40 @@ TEST_F(ZedhelpCommand, UsageAndFileFailuresExitTwo) {
                                "view a.zhs -o x",
                                "compile a.zhs -o x --viewer v",
                                "compile a.zhs -o"};
-  for (const char* args : cases) EXPECT_EQ(Run(args), 2) << args;
+  for (const char* args : cases) {
+    EXPECT_EQ(Run(args), 2) << args;
+    // With --diagnostics=json, wherever it stands, the failure and the
+    // usage text are one JSON object, so the stream holds nothing else.
+    std::string errors;
+    EXPECT_EQ(Run(std::string("--diagnostics=json ") + args, &errors), 2) << args;
+    EXPECT_TRUE(OnlyJsonObjects(errors)) << args << ":\n" << errors;
+  }
+}
+
+TEST_F(ZedhelpCommand, JsonDiagnosticsHoldOnlyJsonObjects) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
+  WriteFile("bad.zhs", "@title T\n@topic HELP\n[NOWHERE]\n");
+  const struct {
+    const char* args;
+    int status;
+    const char* holds;
+  } cases[] = {
+      {"check missing.zhs", 2,
+       R"({"file":null,"line":null,"column":null,"severity":"error",)"
+       R"("message":"cannot read missing.zhs: No such file or directory")"},
+      {"decompile a.zhs -o b.zhs", 1, R"({"file":"a.zhs","line":null,"column":null,)"},
+      {"check bad.zhs", 1, R"({"file":"bad.zhs","line":3,"column":1,"severity":"error")"},
+      {"check", 2, R"("message":"check takes one or more files","hint":null,"usage":"usage: )"},
+  };
+  for (const auto& c : cases) {
+    std::string errors;
+    EXPECT_EQ(Run(std::string(c.args) + " --diagnostics=json", &errors), c.status) << c.args;
+    EXPECT_TRUE(OnlyJsonObjects(errors)) << c.args << ":\n" << errors;
+    EXPECT_NE(errors.find(c.holds), std::string::npos) << c.args << ":\n" << errors;
+  }
+  std::string errors;
+  EXPECT_EQ(Run("--diagnostics=json --version", &errors, ">/dev/full"), 2);
+  EXPECT_TRUE(OnlyJsonObjects(errors)) << errors;
 }
 
 TEST_F(ZedhelpCommand, ExportsASourceDocumentOrProgram) {
