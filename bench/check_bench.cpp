@@ -1,9 +1,11 @@
-// zedhelp check on a source built to be hard for it: a topic name of half
-// the source beside a text line of arrows (byte 16, the heading marker)
-// each followed by the name's first letter, at 50 KB, 200 KB and 400 KB,
-// beside counting the same source's lines as `wc -l` does. The complexity
-// fit (BigO) and the ratio at each size show whether the check stays
-// linear: scanning the names after each code 16 made it quadratic.
+// zedhelp check on sources built to be hard for it, at 50 KB, 200 KB and
+// 400 KB, beside counting the same source's lines as `wc -l` does. The
+// complexity fit (BigO) and the ratio at each size show whether the check
+// stays linear. One source is a topic name of half the source beside a
+// text line of arrows (byte 16, the heading marker) each followed by the
+// name's first letter: scanning the names after each code 16 made it
+// quadratic. The other is one line of links to no topic: placing each
+// finding by lexing its line from the start made that quadratic.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,8 +31,19 @@ const std::string& SourceOf(std::int64_t bytes) {
   return source;
 }
 
-void BM_CheckLongNameBesideArrows(benchmark::State& run) {
-  const std::string& source = SourceOf(run.range(0));
+const std::string& OneLineOf(std::int64_t bytes) {
+  static std::map<std::int64_t, std::string> sources;
+  std::string& source = sources[bytes];
+  if (!source.empty()) return source;
+  source = "@title T\n@topic HELP\n";
+  for (int link = 0; source.size() < static_cast<std::size_t>(bytes); ++link) {
+    source += "[X" + std::to_string(link) + "] ";
+  }
+  source += '\n';
+  return source;
+}
+
+void Check(benchmark::State& run, const std::string& source) {
   for (auto _ : run) {
     tools::Diagnostics diagnostics;
     tools::CheckSource(source, diagnostics);
@@ -40,8 +53,7 @@ void BM_CheckLongNameBesideArrows(benchmark::State& run) {
   run.SetComplexityN(run.range(0));
 }
 
-void BM_CountLinesOfTheSameSource(benchmark::State& run) {
-  const std::string& source = SourceOf(run.range(0));
+void CountLines(benchmark::State& run, const std::string& source) {
   for (auto _ : run) {
     std::size_t lines = 0;
     for (const char* at = source.data();
@@ -61,7 +73,16 @@ void AtSizes(benchmark::internal::Benchmark* benchmark) {
   benchmark->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 }
 
+void BM_CheckLongNameBesideArrows(benchmark::State& run) { Check(run, SourceOf(run.range(0))); }
+void BM_CountLinesOfTheSameSource(benchmark::State& run) {
+  CountLines(run, SourceOf(run.range(0)));
+}
+void BM_CheckOneLineOfBrokenLinks(benchmark::State& run) { Check(run, OneLineOf(run.range(0))); }
+void BM_CountLinesOfTheOneLine(benchmark::State& run) { CountLines(run, OneLineOf(run.range(0))); }
+
 BENCHMARK(BM_CheckLongNameBesideArrows)->Apply(AtSizes);
 BENCHMARK(BM_CountLinesOfTheSameSource)->Apply(AtSizes);
+BENCHMARK(BM_CheckOneLineOfBrokenLinks)->Apply(AtSizes);
+BENCHMARK(BM_CountLinesOfTheOneLine)->Apply(AtSizes);
 
 }  // namespace

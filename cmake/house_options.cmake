@@ -21,20 +21,29 @@ endif()
 # The viewer must fit in the room before its document, so its code is built
 # for size as one whole (link-time optimisation), without exceptions or
 # RTTI, and with unused sections collected. Its calls into libc and tinfo go
-# through the GOT (-fno-plt), it carries no build-id and no table for
-# unwinding, which it never does. It has one thread, so its function-local
+# through the GOT (-fno-plt). It has one thread, so its function-local
 # statics need no guards: the guards' functions are all that would tie it
-# to the C++ runtime library.
-function(zediru_viewer_options executable)
+# to the C++ runtime library. An instrumented build (sanitizers, fuzzers)
+# keeps its compiler's own optimisation: its image is not held to the room.
+if(ZEDIRU_SANITIZE OR ZEDIRU_FUZZ)
+  set(ZEDIRU_SIZE_OPTIONS)
+else()
+  set(ZEDIRU_SIZE_OPTIONS -Oz)
+endif()
+function(zediru_viewer_options)
   foreach(target ${ARGV})
-    if(NOT ZEDIRU_SANITIZE)
-      target_compile_options(${target} PRIVATE -Oz)
-      set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
-    endif()
-    target_compile_options(${target} PRIVATE
+    target_compile_options(${target} PRIVATE ${ZEDIRU_SIZE_OPTIONS}
       -fno-plt -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
       -fno-threadsafe-statics -ffunction-sections -fdata-sections)
+    if(ZEDIRU_SIZE_OPTIONS)
+      set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
+    endif()
   endforeach()
-  target_link_options(${executable} PRIVATE $<$<NOT:$<BOOL:${ZEDIRU_SANITIZE}>>:-Oz>
-    -fuse-ld=mold -Wl,--gc-sections -Wl,--as-needed -Wl,--build-id=none -Wl,--no-eh-frame-hdr)
+endfunction()
+
+# The viewer's own link: no build-id and no eh-frame header (it never
+# unwinds), and the unused sections collected.
+function(zediru_viewer_link_options executable)
+  target_link_options(${executable} PRIVATE ${ZEDIRU_SIZE_OPTIONS} -fuse-ld=mold
+    -Wl,--gc-sections -Wl,--as-needed -Wl,--build-id=none -Wl,--no-eh-frame-hdr)
 endfunction()

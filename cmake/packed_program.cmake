@@ -16,16 +16,16 @@ function(zediru_image_room image size code_room_var data_room_var)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "could not read the program headers of ${image}")
   endif()
-  string(REGEX MATCHALL
-    "LOAD +0x[0-9a-f]+ +0x[0-9a-f]+ +0x[0-9a-f]+ +0x[0-9a-f]+ +0x[0-9a-f]+ [RWE ]+ 0x[0-9a-f]+"
+  # Offset, virtual and physical address, file and memory size, flags, alignment.
+  set(hex "0x[0-9a-f]+")
+  string(REGEX MATCHALL "LOAD +${hex} +${hex} +${hex} +${hex} +${hex} [RWE ]+ ${hex}"
     loads "${headers}")
   set(offsets)
   set(ends)
   set(aligns)
   set(flags)
   foreach(load ${loads})
-    string(REGEX MATCH
-      "LOAD +(0x[0-9a-f]+) +0x[0-9a-f]+ +0x[0-9a-f]+ +(0x[0-9a-f]+) +0x[0-9a-f]+ ([RWE ]+) (0x[0-9a-f]+)"
+    string(REGEX MATCH "LOAD +(${hex}) +${hex} +${hex} +(${hex}) +${hex} ([RWE ]+) (${hex})"
       fields "${load}")
     math(EXPR offset "${CMAKE_MATCH_1}")
     math(EXPR end "${CMAKE_MATCH_1} + ${CMAKE_MATCH_2}")

@@ -115,30 +115,28 @@ void Back(ViewState& state, LoopState& loop) {
 
 void NextLink(ViewState& state) {
   if (state.LinkCount > 0) {
-    HighlightLink(state, 1);
+    HighlightLink(state, state.SelectedLink, LinkLook::kPlain);
     ++state.SelectedLink;
   }
   if (state.SelectedLink > state.LinkCount) {
     state.SelectedLink = 1;
-    HighlightLink(state, 0);
+    HighlightLink(state, state.SelectedLink, LinkLook::kSelected);
   }
 }
 
 void PreviousLink(ViewState& state) {
-  HighlightLink(state, 1);
+  HighlightLink(state, state.SelectedLink, LinkLook::kPlain);
   --state.SelectedLink;
   if (state.SelectedLink < 1) state.SelectedLink = state.LinkCount;
-  HighlightLink(state, 0);
+  HighlightLink(state, state.SelectedLink, LinkLook::kSelected);
 }
 
-// The first link whose shown text lies under the click; 0 when none.
+// The first link drawn under the click; 0 when none.
 int LinkAt(const ViewState& state, int row, int column) {
   for (int link = 1; link <= state.LinkCount; ++link) {
-    const LinkEntry& entry = state.LinkTable[static_cast<std::size_t>(link)];
-    if (entry.line < state.TopLine || entry.line > state.TopLine + kFurtherLines) continue;
-    const int first = entry.column + kTextLeft - 1;
-    const int last = first + static_cast<int>(entry.name.Size()) - 1;
-    if (row == entry.line + kTextTop - state.TopLine && column >= first && column <= last) {
+    const LinkCells cells = ShownLinkCells(state, link);
+    if (cells.row != 0 && row == cells.row && column >= cells.column &&
+        column < cells.column + cells.width) {
       return link;
     }
   }
@@ -156,7 +154,7 @@ void Click(ViewState& state, LoopState& loop) {
     loop.ending_status = kEndedStatus;
     return;
   }
-  HighlightLink(state, 1);
+  HighlightLink(state, state.SelectedLink, LinkLook::kPlain);
   if (At(state, kButtonRow, kHelpButtonColumn) && !ShowingHelp(state)) {
     RequestTopic(state, loop, format::kHelpTopic);
     return;
@@ -181,7 +179,7 @@ void Click(ViewState& state, LoopState& loop) {
     state.SelectedLink = link;
     RequestTopic(state, loop, state.LinkTable[static_cast<std::size_t>(link)].name.View());
   }
-  HighlightLink(state, 0);
+  HighlightLink(state, state.SelectedLink, LinkLook::kSelected);
 }
 
 // ALT-G: the go-to window; the topic chosen is shown from the heading the

@@ -2,17 +2,15 @@
 // whole, and writing its output only when everything went well.
 #include "tools/command_line.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "tools/decompiler.h"
 #include "tools/document_checker.h"
 #include "tools/document_layout.h"
 #include "tools/html_export.h"
+#include "tools/markdown_import.h"
 #include "tools/program_file.h"
+#include "tools/site_folder.h"
 #include "tools/source_compiler.h"
 #include "tools/text_export.h"
 #include "tools/view_command.h"
@@ -30,16 +28,20 @@ constexpr std::string_view kUsage =
     "  pack VIEWER DOCUMENT -o PROGRAM   the viewer (ZEDIRU.exe or any packed\n"
     "                                    program) with another document\n"
     "  unpack PROGRAM -o DOCUMENT        take the document out of a packed program\n"
-    "  export --html FILE -o FOLDER      a source, document or packed program as web\n"
-    "                                    pages: one a topic, and index.html\n"
+    "  export --html FILE -o FOLDER      a source, document or packed program as a web\n"
+    "                                    site: index.html is the first topic\n"
     "  export --text FILE -o TEXT        the same as plain UTF-8 text\n"
     "  view FILE [TOPIC]                 show a source, document or packed program\n"
     "                                    in the installed viewer\n"
+    "  import FILE.md... [-o SOURCE]     Markdown files as one help source (to\n"
+    "                                    standard output without -o)\n"
     "\n"
     "  -o FILE              the file to write; nothing is written when there is an error;\n"
     "                       -o - writes text (a source, a text export) to standard output\n"
     "  --werror             count warnings as errors\n"
-    "  --force              compile, pack: write in spite of errors\n"
+    "  --force              compile, pack, export: write in spite of errors\n"
+    "  --single             export --html: the whole document as one page\n"
+    "  --wrap               export --html: wrap lines on narrow screens (else they scale)\n"
     "  --diagnostics=json   check, compile: one JSON object a finding\n"
     "  --columns=bytes      count columns in bytes, not characters\n"
     "  --viewer PROGRAM     the viewer for view (else ZEDIRU.exe beside zedhelp or on PATH)\n"
@@ -65,6 +67,7 @@ struct Command {
   bool force = false;
   PrintOptions print;
   bool byte_columns = false;
+  HtmlOptions html;
 };
 
 // What a command writes.
@@ -83,12 +86,14 @@ class Session {
   int Pack(const Command& command);
   int Unpack(const Command& command);
   int Export(const Command& command);
-  // Writes the site into the folder command.output names; `source` is the
-  // text of a source, as for Findings.
+  // Writes the site into the folder command.output names, unless the check
+  // finds errors (without --force); `source` is the text of a source, as
+  // for Findings.
   int ExportSite(const Command& command, const std::string& path, std::string_view source,
                  std::string_view document, const DocumentLayout& layout, const Locator& locator,
                  Diagnostics& diagnostics);
   int View(const Command& command);
+  int Import(const Command& command);
 
   // `viewer`'s image and `document` as one program in `program`; the
   // document is checked as check does (errors stop it unless --force)
@@ -101,10 +106,14 @@ class Session {
   // The usage error when the command's output is one of its inputs.
   bool OutputIsAnInput(const Command& command);
 
+  // A failure that is no finding, in the form the findings take.
+  void Fail(std::string_view message, std::string_view usage = {}) {
+    PrintFailure(err_, format_, {}, message, usage);
+  }
   bool Read(const std::string& path, InputFile& file) {
     std::string error;
     if (file.Open(path, error)) return true;
-    err_ << "zedhelp: " << error << '\n';
+    Fail(error);
     return false;
   }
   int Write(const std::string& path, std::string_view bytes, bool executable) {
@@ -120,11 +129,11 @@ class Session {
   int Commit(OutputFile& file) {
     std::string error;
     if (file.Commit(error)) return kExitClean;
-    err_ << "zedhelp: " << error << '\n';
+    Fail(error);
     return kExitUsage;
   }
   int FileError(const std::string& path, const std::string& message) {
-    err_ << path << ": error: " << message << '\n';
+    PrintFailure(err_, format_, path, message);
     return kExitFindings;
   }
   // Prints the findings, and their count in the human form; the status
@@ -158,6 +167,7 @@ class Session {
 
   std::ostream& out_;
   std::ostream& err_;
+  DiagnosticFormat format_ = DiagnosticFormat::kHuman;
 };
 
 int Session::Run(const Command& command) {
@@ -177,9 +187,15 @@ int Session::Run(const Command& command) {
       {"unpack", "one file and -o FILE", 1, 1, Output::kBinary, &Session::Unpack},
       {"view", "a file and an optional topic", 1, 2, Output::kNone, &Session::View},
       {"export", "--html or --text, one file and -o OUTPUT", 1, 1, Output::kText, &Session::Export},
+      {"import", "one or more Markdown files", 1, kAny, Output::kText, &Session::Import},
   };
+  format_ = command.print.format;
   if (!command.format.empty() && command.name != "export") {
-    err_ << "zedhelp: " << command.format << " is for export\n" << kUsage;
+    Fail(command.format + " is for export", kUsage);
+    return kExitUsage;
+  }
+  if ((command.html.single || command.html.wrap) && command.format != "--html") {
+    Fail("--single and --wrap are for export --html");
     return kExitUsage;
   }
   for (const Entry& entry : kCommands) {
@@ -187,22 +203,22 @@ int Session::Run(const Command& command) {
     const std::size_t inputs = command.inputs.size();
     if (inputs < entry.fewest_inputs || inputs > entry.most_inputs ||
         command.output.empty() != (entry.output == Output::kNone)) {
-      err_ << "zedhelp: " << entry.name << " takes " << entry.takes << "\n" << kUsage;
+      Fail(std::string(entry.name) + " takes " + entry.takes, kUsage);
       return kExitUsage;
     }
     if (command.output == kStandardOutput && entry.output != Output::kText) {
-      err_ << "zedhelp: " << entry.name
-           << " writes a binary file: -o - is for text; name a file (or /dev/stdout)\n";
+      Fail(std::string(entry.name) +
+           " writes a binary file: -o - is for text; name a file (or /dev/stdout)");
       return kExitUsage;
     }
     if (!command.viewer.empty() && command.name != "view") {
-      err_ << "zedhelp: --viewer is for view; pack takes the viewer as its first file\n";
+      Fail("--viewer is for view; pack takes the viewer as its first file");
       return kExitUsage;
     }
     if (OutputIsAnInput(command)) return kExitUsage;
     return (this->*entry.run)(command);
   }
-  err_ << "zedhelp: unknown command " << command.name << "\n" << kUsage;
+  Fail("unknown command " + command.name, kUsage);
   return kExitUsage;
 }
 
@@ -229,8 +245,7 @@ bool Session::OutputIsAnInput(const Command& command) {
     if (!SameFile(input, command.output)) continue;
     const std::string output =
         command.output == kStandardOutput ? "standard output" : command.output;
-    err_ << "zedhelp: " << output << " is " << input
-         << ", an input: the output must be another file\n";
+    Fail(output + " is " + input + ", an input: the output must be another file");
     return true;
   }
   return false;
@@ -298,8 +313,8 @@ int Session::Pack(const Command& command) {
   if (!Read(viewer_path, viewer) || !Read(document_path, document)) return kExitUsage;
   const InputKind document_kind = KindOf(document.Bytes());
   if (KindOf(viewer.Bytes()) != InputKind::kProgram && document_kind == InputKind::kProgram) {
-    err_ << "zedhelp: " << viewer_path << " is the document and " << document_path
-         << " the viewer: pack takes the viewer first (pack VIEWER DOCUMENT -o PROGRAM)\n";
+    Fail(viewer_path + " is the document and " + document_path +
+         " the viewer: pack takes the viewer first (pack VIEWER DOCUMENT -o PROGRAM)");
     return kExitUsage;
   }
   if (document_kind == InputKind::kSource) {
@@ -338,11 +353,11 @@ int Session::Unpack(const Command& command) {
 
 int Session::Export(const Command& command) {
   if (command.format.empty()) {
-    err_ << "zedhelp: export takes --html or --text\n" << kUsage;
+    Fail("export takes --html or --text", kUsage);
     return kExitUsage;
   }
   if (command.format == "--html" && command.output == kStandardOutput) {
-    err_ << "zedhelp: export --html writes a folder of pages: -o - is for --text\n";
+    Fail("export --html writes a folder of pages: -o - is for --text");
     return kExitUsage;
   }
   const std::string& path = command.inputs[0];
@@ -386,33 +401,27 @@ int Session::Export(const Command& command) {
 int Session::ExportSite(const Command& command, const std::string& path, std::string_view source,
                         std::string_view document, const DocumentLayout& layout,
                         const Locator& locator, Diagnostics& diagnostics) {
-  // The warnings come from drawing the pages; with --werror they must stop
-  // the export before a page is written, so the pages are drawn once first.
-  if (command.werror) {
-    Diagnostics trial = diagnostics;
-    ExportHtml(document, layout, locator, trial,
-               [](const std::string&, std::string_view) { return true; });
-    if (trial.WarningCount() > 0) return Findings(trial, command, path, source);
+  // Broken links and the rest stop the export as they stop compile.
+  CheckDocument(document, layout, locator, diagnostics);
+  const int status = Findings(diagnostics, command, path, source);
+  if (status != kExitClean && !command.force) return status;
+  HtmlSite site(document, layout, command.html);
+  SiteFolder folder(command.output);
+  std::string error;
+  std::vector<std::string> kept;
+  const bool written = folder.Prepare(site.Files(), command.inputs, error) &&
+                       site.Write([&](const std::string& name, std::string_view bytes) {
+                         return folder.Write(name, bytes, error);
+                       }) &&
+                       folder.Commit(kept, error);
+  if (!written) {
+    Fail(error);
+    return kExitUsage;
   }
-  const std::string& folder = command.output;
-  if (::mkdir(folder.c_str(), 0777) != 0) {
-    struct stat info {};
-    const int made_error = errno;
-    if (made_error != EEXIST) {
-      err_ << "zedhelp: " << folder << ": cannot make the folder: " << std::strerror(made_error)
-           << '\n';
-      return kExitUsage;
-    }
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      err_ << "zedhelp: " << folder << ": not a folder\n";
-      return kExitUsage;
-    }
+  for (const std::string& file : kept) {
+    Fail(file + " is left: an export wrote it, but it has changed since");
   }
-  const bool written = ExportHtml(document, layout, locator, diagnostics,
-                                  [&](const std::string& name, std::string_view bytes) {
-                                    return Write(folder + '/' + name, bytes, false) == kExitClean;
-                                  });
-  return written ? Findings(diagnostics, command, path, source) : kExitUsage;
+  return kExitClean;
 }
 
 int Session::View(const Command& command) {
@@ -420,14 +429,14 @@ int Session::View(const Command& command) {
   std::string error;
   std::string viewer_path = command.viewer;
   if (viewer_path.empty() && !FindInstalledViewer(viewer_path, error)) {
-    err_ << "zedhelp: " << error << '\n';
+    Fail(error);
     return kExitUsage;
   }
   InputFile file, viewer;
   if (!Read(path, file) || !Read(viewer_path, viewer)) return kExitUsage;
   PreviewFolder folder;
   if (!folder.Create(error)) {
-    err_ << "zedhelp: " << error << '\n';
+    Fail(error);
     return kExitUsage;
   }
   // A source takes compile's own road, so that view lets through exactly
@@ -454,10 +463,27 @@ int Session::View(const Command& command) {
   }
   const std::string topic = command.inputs.size() > 1 ? command.inputs[1] : std::string();
   if (!RunPreview(folder, program_path, topic, status, error)) {
-    err_ << "zedhelp: " << error << '\n';
+    Fail(error);
     return kExitUsage;
   }
   return status;
+}
+
+int Session::Import(const Command& command) {
+  std::vector<InputFile> inputs(command.inputs.size());
+  std::vector<MarkdownFile> files;
+  for (std::size_t index = 0; index < inputs.size(); ++index) {
+    if (!Read(command.inputs[index], inputs[index])) return kExitUsage;
+    files.push_back({command.inputs[index], inputs[index].Bytes()});
+  }
+  std::vector<Diagnostics> findings;
+  const std::string source = ImportMarkdown(files, findings);
+  int status = kExitClean;
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    status = std::max(status, Findings(findings[index], command, files[index].path));
+  }
+  if (status != kExitClean) return status;
+  return Write(command.output, source, false);
 }
 
 }  // namespace
@@ -496,8 +522,24 @@ void CheckBinary(std::string_view document, Diagnostics& diagnostics) {
   CheckDocument(document, ReadLayout(document), DocumentLocator(document), diagnostics);
 }
 
+DiagnosticFormat DiagnosticFormatOf(const std::vector<std::string>& args) {
+  DiagnosticFormat format = DiagnosticFormat::kHuman;
+  for (const std::string& arg : args) {
+    if (arg == "--diagnostics=json") format = DiagnosticFormat::kJson;
+    if (arg == "--diagnostics=human") format = DiagnosticFormat::kHuman;
+  }
+  return format;
+}
+
 int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   Command command;
+  // Known before the arguments are read, so that a mistake in them is
+  // reported in the form asked for, wherever the option stands.
+  command.print.format = DiagnosticFormatOf(args);
+  const auto usage_error = [&](const std::string& message) {
+    PrintFailure(err, command.print.format, {}, message, kUsage);
+    return kExitUsage;
+  };
   for (std::size_t index = 0; index < args.size(); ++index) {
     const std::string& arg = args[index];
     // "help" is the command only in the command's place: after it, it is a
@@ -513,38 +555,35 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (arg == "--werror") {
       command.werror = true;
     } else if (arg == "--html" || arg == "--text") {
-      if (!command.format.empty()) {
-        err << "zedhelp: export takes one of --html and --text\n" << kUsage;
-        return kExitUsage;
-      }
+      if (!command.format.empty()) return usage_error("export takes one of --html and --text");
       command.format = arg;
     } else if (arg == "--force") {
       command.force = true;
+    } else if (arg == "--single") {
+      command.html.single = true;
+    } else if (arg == "--wrap") {
+      command.html.wrap = true;
     } else if (arg == "--diagnostics=json" || arg == "--diagnostics=human") {
-      command.print.format =
-          arg == "--diagnostics=json" ? DiagnosticFormat::kJson : DiagnosticFormat::kHuman;
+      // taken above
     } else if (arg == "--columns=bytes" || arg == "--columns=characters") {
       command.byte_columns = arg == "--columns=bytes";
     } else if (arg == "-o" || arg == "--viewer") {
       std::string& value = arg == "-o" ? command.output : command.viewer;
       if (++index == args.size() || !value.empty() || args[index].empty()) {
-        err << "zedhelp: " << arg << " takes one file\n" << kUsage;
-        return kExitUsage;
+        return usage_error(arg + " takes one file");
       }
       value = args[index];
     } else if (arg.size() > 1 && arg[0] == '-') {
-      err << "zedhelp: unknown option " << arg << "\n" << kUsage;
-      return kExitUsage;
+      return usage_error("unknown option " + arg);
     } else if (command.name.empty()) {
       command.name = arg;
     } else {
       command.inputs.push_back(arg);
     }
   }
-  if (command.name.empty()) {
-    err << kUsage;
-    return kExitUsage;
-  }
+  if (command.name.empty()) return usage_error("a command is needed");
+  if (command.name == "import" && command.output.empty())
+    command.output.push_back(kStandardOutput[0]);
   return Session(out, err).Run(command);
 }
 

@@ -25,6 +25,9 @@ void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceS
 // Everything `check` finds in binary document `document`.
 void CheckBinary(std::string_view document, Diagnostics& diagnostics);
 
+// The form of findings and failures that `args` ask for (--diagnostics).
+DiagnosticFormat DiagnosticFormatOf(const std::vector<std::string>& args);
+
 // Runs zedhelp on `args` (without the program's name): help text to `out`,
 // findings and failures to `err`. Returns the exit status.
 int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

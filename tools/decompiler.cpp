@@ -136,6 +136,22 @@ void Decompiler::Text(const TopicLayout& topic) {
   if (topic.text_end == topic.text_begin) return;  // one empty line: no text at all
   TopicReader reader(document_, topic.text_begin);
   std::size_t line_start = out_.size();
+  // A link's markers are written [ and ] when both stand on one line; the
+  // compiler takes a bracket without its partner on the line as the
+  // character, so a marker whose pair spans lines is written as its byte.
+  constexpr std::size_t kNone = std::string::npos;
+  std::size_t open_bracket = kNone;  // in out_, while it may still pair on its line
+  bool open_spans = false;
+  const auto spans = [&] {
+    if (open_bracket == kNone) return;
+    const auto marker = static_cast<std::uint8_t>(
+        out_[open_bracket] == '[' ? format::kLinkMarker : format::kUnderscoreLinkMarker);
+    std::string raw;
+    AppendRaw(marker, raw);
+    out_.replace(open_bracket, 1, raw);
+    open_bracket = kNone;
+    open_spans = true;
+  };
   while (reader.Next() && reader.Position() < topic.text_end) {
     const std::uint8_t byte = reader.Byte();
     switch (reader.Step()) {
@@ -153,13 +169,21 @@ void Decompiler::Text(const TopicLayout& topic) {
         if (byte == format::kEndMarker) {
           AppendRaw(byte, out_);
         } else {
+          open_bracket = out_.size();
           out_ += byte == format::kLinkMarker ? '[' : '{';
         }
         break;
       case TopicStep::kLinkClosed:
-        out_ += byte == format::kLinkMarker ? ']' : '}';
+        if (open_spans) {
+          AppendRaw(byte, out_);
+        } else {
+          out_ += byte == format::kLinkMarker ? ']' : '}';
+        }
+        open_bracket = kNone;
+        open_spans = false;
         break;
       case TopicStep::kNewLine: {
+        spans();
         const std::size_t second = reader.Position() + 1;
         if (second < document_.size() && At(second) == format::kLineFeed) {
           EndSourceLine(out_, line_start);
@@ -174,6 +198,7 @@ void Decompiler::Text(const TopicLayout& topic) {
         break;
     }
   }
+  spans();
   if (out_.size() == line_start) out_ += "\\&";
   EndSourceLine(out_, line_start);
 }

@@ -101,9 +101,32 @@ void Diagnostics::Print(std::ostream& out, std::string_view file,
     out << '\n';
   }
   const std::size_t total = error_count_ + warning_count_;
-  if (total > items_.size() && options.format == DiagnosticFormat::kHuman) {
-    out << file << ": " << total - items_.size() << " more findings not shown\n";
+  if (total <= items_.size()) return;
+  const std::string more = std::to_string(total - items_.size()) + " more findings not shown";
+  if (options.format == DiagnosticFormat::kHuman) {
+    out << file << ": " << more << '\n';
+    return;
   }
+  out << "{\"file\":" << json_file << R"(,"line":null,"column":null,"severity":"note","message":)"
+      << JsonString(more) << ",\"hint\":null}\n";
+}
+
+void PrintFailure(std::ostream& out, DiagnosticFormat format, std::string_view file,
+                  std::string_view message, std::string_view usage) {
+  if (format == DiagnosticFormat::kHuman) {
+    if (file.empty()) {
+      out << "zedhelp: " << message << '\n';
+    } else {
+      out << file << ": error: " << message << '\n';
+    }
+    out << usage;
+    return;
+  }
+  out << "{\"file\":" << (file.empty() ? "null" : JsonString(file))
+      << R"(,"line":null,"column":null,"severity":"error","message":)" << JsonString(message)
+      << ",\"hint\":null";
+  if (!usage.empty()) out << ",\"usage\":" << JsonString(usage);
+  out << "}\n";
 }
 
 Place DocumentLocator::Locate(std::size_t position) const {

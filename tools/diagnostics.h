@@ -100,6 +100,14 @@ class DocumentLocator : public Locator {
 void Report(Diagnostics& diagnostics, const Locator& locator, Severity severity,
             std::size_t position, std::string message, std::string hint = {});
 
+// A failure that is no finding in a file's text (a file that cannot be
+// read, bad usage), in `format`: "FILE: error: MESSAGE", or "zedhelp:
+// MESSAGE" when `file` is empty, followed by `usage` when given; or one
+// JSON object of a finding's keys, its line and column null, with `usage`
+// as a key of its own, so that a JSON stream holds nothing else.
+void PrintFailure(std::ostream& out, DiagnosticFormat format, std::string_view file,
+                  std::string_view message, std::string_view usage = {});
+
 // "3 errors, 1 warning": the closing count of the human form.
 std::string CountLine(std::size_t errors, std::size_t warnings);
 

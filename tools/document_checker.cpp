@@ -13,7 +13,9 @@
 
 #include "format/document_format.h"
 #include "format/look.h"
+#include "tools/fnv_hash.h"
 #include "tools/name_search.h"
+#include "tools/source_lexer.h"
 
 namespace tools {
 namespace {
@@ -27,17 +29,6 @@ constexpr auto kTextAreaLeft = static_cast<std::size_t>(format::kTextLeft);
 constexpr std::size_t kTextAreaRight = kTextAreaLeft + kTextColumns - 1;
 constexpr auto kTopicLines = static_cast<std::size_t>(format::kMaxTopicLines);
 constexpr auto kTopicLinks = static_cast<std::size_t>(format::kMaxTopicLinks);
-
-constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
-
-std::uint64_t FnvStep(std::uint64_t hash, std::uint8_t byte) { return (hash ^ byte) * kFnvPrime; }
-
-std::uint64_t Fnv(std::string_view bytes) {
-  std::uint64_t hash = kFnvOffset;
-  for (const char c : bytes) hash = FnvStep(hash, static_cast<std::uint8_t>(c));
-  return hash;
-}
 
 // The first topic of each name. The checker looks up every link's name,
 // and every name that could follow each code 16, so the table is one flat
@@ -103,6 +94,14 @@ std::string Thousands(long number) {
   return digits;
 }
 
+// Whether a link's name reads as text in brackets rather than a topic's
+// name, as in a command's synopsis (tar -c [-f ARCHIVE] [FILE...]): it
+// holds small letters, an ellipsis or a bar.
+bool LooksLikeText(std::string_view name) {
+  return name.find("...") != std::string_view::npos || name.find('|') != std::string_view::npos ||
+         std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 // Which byte of a run of `run` bytes, counted after `before` others, is
 // byte number `limit`; `run` when the run does not reach it.
 std::size_t CrossingOf(std::size_t before, std::size_t run, std::size_t limit) {
@@ -124,7 +123,16 @@ class DocumentChecker::Checker {
   void CheckTitle();
   void CheckHeadings();
   void CheckText(std::size_t topic);
-  void CheckHighlights(std::size_t highlights, std::size_t last_highlight);
+  // The highlight markers of a line, paired as an author pairs stars: one
+  // followed by a blank cannot open, one after a blank cannot close.
+  struct HighlightPairs {
+    std::size_t count = 0;
+    std::size_t open = 0;               // markers opened and not yet closed
+    std::size_t first_open = 0;         // the earliest of them
+    std::size_t first_lone = SIZE_MAX;  // the first that neither opens nor closes
+  };
+  void PairHighlight(HighlightPairs& pairs, std::size_t position) const;
+  void CheckHighlights(const HighlightPairs& pairs);
   void CheckLink(const TopicReader& reader, std::size_t topic, std::size_t highlights);
   void CheckUnderscoreLink(const TopicReader& reader, std::size_t open, std::size_t length);
   void FindFirstMatches(std::string_view piece, std::size_t base);
@@ -270,9 +278,8 @@ void DocumentChecker::Checker::CheckHeadings() {
 
 void DocumentChecker::Checker::CheckText(std::size_t topic) {
   TopicReader reader(piece_, layout_->topics[topic].text_begin, base_);
-  std::size_t width = 0;       // screen cells of the line so far
-  std::size_t highlights = 0;  // highlight markers on the line so far
-  std::size_t last_highlight = 0;
+  std::size_t width = 0;      // screen cells of the line so far
+  HighlightPairs highlights;  // the line's so far
   std::size_t highlights_at_open = 0;
   bool ruled = false;               // a rule fills the rest of the line
   bool line_reported = false;       // one width finding a line is enough
@@ -295,8 +302,7 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
         std::size_t unseen = run;  // the byte a finding about what is shown stands at
         enum class Finding { kNone, kAfterRule, kTooWide } finding = Finding::kNone;
         if (byte == format::kHighlightMarker) {
-          ++highlights;
-          last_highlight = position;
+          PairHighlight(highlights, position);
         } else if (byte == format::kRuleMarker) {
           ruled = true;
         } else if (ruled) {
@@ -316,11 +322,16 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
         };
         if (finding == Finding::kNone || too_long <= unseen) report_too_long();
         if (finding != Finding::kNone) {
-          Warning(position + unseen, finding == Finding::kAfterRule
-                                         ? "text after a rule is not shown: the rule fills the line"
-                                         : "the line is wider than the " +
-                                               std::to_string(kTextColumns) +
-                                               " columns of the text area");
+          if (finding == Finding::kAfterRule) {
+            // Most often a tilde meant as one, as in ~/.config.
+            Warning(position, "text after a rule is not shown: the rule fills the line",
+                    "a tilde is the rule marker and cannot be shown: " +
+                        TildeHint(static_cast<char>(ByteAt(position))));
+          } else {
+            Warning(position + unseen, "the line is wider than the " +
+                                           std::to_string(kTextColumns) +
+                                           " columns of the text area");
+          }
           line_reported = true;
           if (too_long > unseen) report_too_long();
         }
@@ -332,7 +343,7 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
           pending_end_marker = !pending_end_marker;
           end_marker = position;
         } else if (reader.PendingLinkStart() != 0) {
-          highlights_at_open = highlights;
+          highlights_at_open = highlights.count;
         }
         break;
       case format::TopicStep::kNewLine:
@@ -347,8 +358,9 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
                 "the link pair spans lines: each pair stays on one line");
           spanning_reported = reader.PendingLinkPosition() + 1;
         }
-        CheckHighlights(highlights, last_highlight);
-        width = highlights = 0;
+        CheckHighlights(highlights);
+        highlights = {};
+        width = 0;
         ruled = line_reported = false;
         break;
       case format::TopicStep::kLinkClosed:
@@ -359,7 +371,7 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
         break;
     }
   }
-  CheckHighlights(highlights, last_highlight);
+  CheckHighlights(highlights);
   if (reader.PendingLinkStart() != 0) {
     Error(reader.PendingLinkPosition(), "the link is never closed");
   }
@@ -382,11 +394,33 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
   }
 }
 
-void DocumentChecker::Checker::CheckHighlights(std::size_t highlights, std::size_t last_highlight) {
-  // The renderer starts every line in the text colour: an odd marker
-  // highlights the rest of its line, which is most often a star meant as one.
-  if (highlights % 2 == 0) return;
-  Warning(last_highlight, "this highlight marker leaves the rest of the line highlighted",
+void DocumentChecker::Checker::PairHighlight(HighlightPairs& pairs, std::size_t position) const {
+  const auto blank = [this](std::size_t at) {
+    if (at < base_ || at >= taken_) return true;
+    const std::uint8_t byte = ByteAt(at);
+    return byte == ' ' || byte == format::kLineEnd || byte == format::kLineFeed;
+  };
+  ++pairs.count;
+  if (!blank(position - 1) && pairs.open > 0) {
+    --pairs.open;
+  } else if (!blank(position + 1)) {
+    if (pairs.open++ == 0) pairs.first_open = position;
+  } else if (pairs.first_lone == SIZE_MAX) {
+    pairs.first_lone = position;
+  }
+}
+
+void DocumentChecker::Checker::CheckHighlights(const HighlightPairs& pairs) {
+  // The viewer switches the colour at each marker and carries it into the
+  // lines drawn after, so an odd marker, most often a star meant as one,
+  // brightens more than its own line. The finding stands at the star the
+  // author left unpaired, not at the last of the line.
+  if (pairs.count % 2 == 0) return;
+  const std::size_t lone =
+      pairs.open > 0 ? std::min(pairs.first_open, pairs.first_lone) : pairs.first_lone;
+  Warning(lone,
+          "this highlight marker has no partner on its line: the viewer draws the rest of "
+          "the line bright, and the lines below it up to the next pair of markers",
           "write \\* for a star");
 }
 
@@ -416,21 +450,22 @@ void DocumentChecker::Checker::CheckLink(const TopicReader& reader, std::size_t 
       Error(open, "the underscore link leads to " + std::to_string(name.size()) +
                       " underscores: no topic has that name");
     } else {
-      Error(open, "link to " + Quote(name) + ": no topic has that name", Suggestion(name));
+      std::string hint = Suggestion(name);
+      if (hint.empty() && LooksLikeText(name)) hint = "write \\[ for a literal bracket";
+      Error(open, "link to " + Quote(name) + ": no topic has that name", std::move(hint));
     }
   } else {
     links_.emplace_back(topic, static_cast<std::size_t>(target));
   }
-  const std::size_t last_column = kTextAreaLeft - 1 + reader.LinkColumn() + name.size() - 1;
+  // The link is drawn over its own text: the highlight markers before it
+  // and in its name take no cell.
+  const auto markers = static_cast<std::size_t>(
+      std::count(name.begin(), name.end(), static_cast<char>(format::kHighlightMarker)));
+  const std::size_t last_column =
+      kTextAreaLeft - 1 + reader.LinkColumn() - highlights + name.size() - markers - 1;
   if (!name.empty() && last_column > kTextAreaRight) {
     Warning(open, "the link is drawn through column " + std::to_string(last_column) +
                       ", past the text area's column " + std::to_string(kTextAreaRight));
-  }
-  if (highlights > 0) {
-    Warning(open, std::to_string(highlights) +
-                      (highlights == 1 ? " highlight marker stands" : " highlight markers stand") +
-                      " before this link on its line: it is drawn that many columns right of "
-                      "its text");
   }
 }
 
@@ -580,11 +615,26 @@ void DocumentChecker::Checker::CheckReach() {
       if (!reached[targets[link]]) to_visit.push_back(targets[link]);
     }
   }
+  // A topic that only unreached topics link to is part of an island: name
+  // one of them, since "no link leads to it" would be untrue.
+  constexpr std::size_t kNone = SIZE_MAX;
+  std::vector<std::size_t> linked_from(count, kNone);
+  for (const auto& [from, to] : links_) {
+    if (from != to && linked_from[to] == kNone) linked_from[to] = from;
+  }
   for (std::size_t topic = 0; topic < count; ++topic) {
     const TopicLayout& layout = layout_->topics[topic];
     if (reached[topic] || FindName(layout.name) != static_cast<long>(topic)) continue;
-    Warning(layout.heading, "no link leads to topic " + Quote(layout.name) +
-                                ", and it is neither the first topic nor HELP");
+    if (linked_from[topic] == kNone) {
+      Warning(layout.heading, "no link leads to topic " + Quote(layout.name) +
+                                  ", and it is neither the first topic nor HELP");
+      continue;
+    }
+    Warning(layout.heading,
+            "topic " + Quote(layout.name) +
+                " cannot be reached from the first topic or HELP: the links to it stand in "
+                "topics that cannot be reached either, such as " +
+                Quote(layout_->topics[linked_from[topic]].name));
   }
 }
 

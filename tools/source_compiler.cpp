@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "format/document_format.h"
+#include "tools/byte_runs.h"
 #include "tools/document_layout.h"
 
 namespace tools {
@@ -68,6 +70,7 @@ class Compiler {
     std::size_t text_begin = 0;
     std::size_t text_lines = 0;            // source lines written so far
     bool raw_codes = false;                // the text holds a 13 or 17 of its own
+    std::size_t open_bracket_line = 0;     // the last line that ended in an unclosed bracket
     std::vector<std::size_t> blank_lines;  // held back: blanks at a topic's end are dropped
   };
 
@@ -96,6 +99,13 @@ class Compiler {
   void Bytes(const Directive& directive, std::size_t number);
   void TextLine(std::string_view line, std::size_t number);
   void BeginTextLine(std::size_t number, std::string_view content);
+  // Lexes text `content` into the topic, from `column` of line `number`.
+  void EmitText(std::string_view content, std::size_t number, std::size_t column);
+  // The offsets in text line `content` of the link brackets that have no
+  // partner on the line, each reported, in order,
+  // and their columns.
+  std::vector<std::pair<std::size_t, std::size_t>> UnpairedBrackets(std::string_view content,
+                                                                    std::size_t number);
   void FinishTopic(const TopicEnding& ending);
   void CheckReadBack(const TopicEnding& ending, std::size_t end_marker);
   // Writes the count byte of a topic the loader reads as `line_count` lines.
@@ -335,7 +345,9 @@ void Compiler::EndTitleLine(int end) {
 }
 
 void Compiler::MissingTitle(std::size_t number) {
-  Error(number, 1, "the source begins with its @title line");
+  Error(number, 1,
+        "the source must begin with its @title line: the document's first line is its title",
+        "write @title TEXT before this line");
   state_ = State::kBeforeTopic;
   Document() += ' ';
   EndTitleLine(kLineFeed);
@@ -347,6 +359,14 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
   if (state_ == State::kClosedFile) {
     Error(number, 1, "nothing can follow a topic whose end marker is missing or ends the file");
     stray_reported_ = true;  // the refused topic's text says nothing new
+    return;
+  }
+  if (directive.content.find_first_not_of(' ') == std::string_view::npos) {
+    // Left out, with its text, so that the one error is the only finding:
+    // a topic of no name would begin every name, and no link reaches it.
+    Error(number, directive.content_column, "@topic has no name",
+          "write @topic NAME (a topic's empty name is written @topic \\&)");
+    stray_reported_ = true;
     return;
   }
   CloseGap();
@@ -392,10 +412,6 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
 void Compiler::CheckName(const Directive& directive, std::size_t number) {
   const std::string_view name = directive.content;
   const std::size_t kept = name.find_last_not_of(' ');
-  if (kept == std::string_view::npos) {
-    Error(number, directive.content_column, "@topic has no name", "write @topic NAME");
-    return;
-  }
   const std::size_t spaces = name.size() - kept - 1;
   if (spaces == 0) return;
   diagnostics_.Warning(
@@ -470,9 +486,81 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
     Document() += static_cast<char>(kLineEnd);
     Document() += static_cast<char>(kLineFeed);
   }
+  // A bracket left without its partner is written as the character it is,
+  // so that the one error about it is the only one: as a marker it would
+  // pair with the next one and shift every link after it.
+  std::size_t from = 0, column = 1;
+  for (const auto& [bracket, bracket_column] : UnpairedBrackets(content, number)) {
+    EmitText(content.substr(from, bracket - from), number, column);
+    Emit(content.substr(bracket, 1), LexMode::kPlain, number, bracket_column);
+    from = bracket + 1;
+    column = bracket_column + 1;
+  }
+  EmitText(content.substr(from), number, column);
+}
+
+void Compiler::EmitText(std::string_view content, std::size_t number, std::size_t column) {
   bool raw_codes = false;
-  Emit(content, LexMode::kText, number, 1, &raw_codes);
+  Emit(content, LexMode::kText, number, column, &raw_codes);
   topic_.raw_codes = topic_.raw_codes || raw_codes;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> Compiler::UnpairedBrackets(
+    std::string_view content, std::size_t number) {
+  static constexpr ByteSet kNoBracket = [] {
+    ByteSet set{};
+    for (int byte = 0; byte < 256; ++byte) set[static_cast<std::size_t>(byte)] = true;
+    for (const char c : std::string_view("[]{}\\")) set[static_cast<unsigned char>(c)] = false;
+    return set;
+  }();
+  std::vector<std::pair<std::size_t, std::size_t>> unpaired;  // offset, column
+  // Columns are counted on as the scan goes, so a long line costs its length.
+  std::size_t counted = 0, columns = 1;
+  const auto column = [&](std::size_t at) {
+    columns += CountCharacters(content.substr(counted, at - counted));
+    counted = at;
+    return columns;
+  };
+  std::optional<std::pair<std::size_t, std::size_t>> open;
+  const auto unclosed = [&] {
+    const bool link = content[open->first] == '[';
+    Error(number, open->second,
+          link ? "this [ has no ] on its line" : "this { has no } on its line",
+          link ? "a link stays on one line; write \\[ for a literal bracket"
+               : "an underscore link stays on one line; write \\{ for a literal brace");
+    unpaired.push_back(*open);
+  };
+  bool first = true;
+  for (std::size_t at = EndOfRun(content, 0, kNoBracket); at < content.size();
+       at = EndOfRun(content, at + 1, kNoBracket)) {
+    const char c = content[at];
+    if (c == '\\') {
+      ++at;  // the escaped character is text
+      continue;
+    }
+    const bool lead = std::exchange(first, false);
+    if (c == '[' || c == '{') {
+      if (open) unclosed();
+      open.emplace(at, column(at));
+      continue;
+    }
+    if (open) {
+      open.reset();
+      continue;
+    }
+    unpaired.emplace_back(at, column(at));
+    // The rest of a link begun on the line before: that line's error said it.
+    if (lead && topic_.open_bracket_line + 1 == number) continue;
+    const bool link = c == ']';
+    Error(number, unpaired.back().second,
+          link ? "this ] closes no [ on its line" : "this } closes no { on its line",
+          link ? "write \\] for a literal bracket" : "write \\} for a literal brace");
+  }
+  if (open) {
+    unclosed();
+    topic_.open_bracket_line = number;
+  }
+  return unpaired;
 }
 
 void Compiler::FinishTopic(const TopicEnding& ending) {
@@ -544,18 +632,15 @@ std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t n
                            std::size_t column, bool* raw_codes) {
   const std::size_t begin = Size();
   out_.map.Add(begin, number, column, content, mode);
-  const bool wrote_codes =
-      LexContent(content, mode, number, column, Document(), &diagnostics_, nullptr);
+  const bool wrote_codes = LexContent(content, mode, number, column, Document(), &diagnostics_);
   if (raw_codes != nullptr) *raw_codes = wrote_codes;
   return begin;
 }
 
 std::size_t Compiler::ColumnOf(std::string_view content, LexMode mode, std::size_t column,
                                std::size_t index) const {
-  std::string bytes;
-  std::vector<std::size_t> columns;
-  LexContent(content, mode, 0, column, bytes, nullptr, &columns);
-  return index < columns.size() ? columns[index] : column + CountCharacters(content);
+  LexPoint start{0, column, 0};
+  return ColumnOfByte(content, mode, index, start);
 }
 
 }  // namespace
@@ -578,14 +663,27 @@ Place SourceMap::Locate(std::size_t position) const {
   auto after = std::upper_bound(stretches_.begin(), stretches_.end(), position,
                                 [](std::size_t p, const Stretch& s) { return p < s.begin; });
   if (after == stretches_.begin()) return {1, 1};
-  const Stretch& stretch = *(after - 1);
+  const auto stretch_index = static_cast<std::size_t>(after - stretches_.begin()) - 1;
+  const Stretch& stretch = stretches_[stretch_index];
   const std::string_view content = source_.substr(stretch.content_offset, stretch.content_size);
-  std::string bytes;
-  std::vector<std::size_t> columns;
-  LexContent(content, stretch.mode, stretch.line, stretch.column, bytes, nullptr, &columns);
   const std::size_t index = position - stretch.begin;
-  if (index < columns.size()) return {stretch.line, columns[index]};
-  return {stretch.line, stretch.column + CountCharacters(content)};
+  // Findings come mostly in order of place, many on one long line: the
+  // walk goes on from the last place found, or from the nearest mark left
+  // before it, instead of from the line's start each time.
+  if (stretch_index != walked_stretch_) {
+    walked_stretch_ = stretch_index;
+    marks_.assign(1, LexPoint{0, stretch.column, 0});
+    walk_ = marks_[0];
+  }
+  if (index < walk_.bytes) {
+    const auto mark =
+        std::upper_bound(marks_.begin(), marks_.end(), index,
+                         [](std::size_t i, const LexPoint& p) { return i < p.bytes; });
+    walk_ = *(mark - 1);
+  }
+  const bool past_marks = walk_.at >= marks_.back().at;
+  return {stretch.line,
+          ColumnOfByte(content, stretch.mode, index, walk_, past_marks ? &marks_ : nullptr)};
 }
 
 Compiled SkimSource(std::string_view source) {

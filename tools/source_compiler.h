@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,11 @@ class SourceMap : public Locator {
   std::string_view source_;
   mutable Filling filling_;
   mutable std::vector<Stretch> stretches_;
+  // Where the last Locate left the lexer in the stretch it walked, and the
+  // marks it left there on the way.
+  mutable std::size_t walked_stretch_ = SIZE_MAX;
+  mutable LexPoint walk_;
+  mutable std::vector<LexPoint> marks_;
 };
 
 struct Compiled {

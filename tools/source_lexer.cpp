@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "format/document_format.h"
 #include "tools/byte_runs.h"
@@ -90,121 +91,162 @@ constexpr std::array<ByteSet, 2> kPlainBytes = [] {
 
 }  // namespace
 
+std::string TildeHint(char after) {
+  if (after == '/') return "write $HOME/ for ~/";
+  return "write the word it stands for (about, home, not)";
+}
+
 std::size_t CountCharacters(std::string_view text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   }));
 }
 
-bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
-                std::string& bytes, Diagnostics* diagnostics, std::vector<std::size_t>* columns) {
-  bool wrote_codes = false;
-  auto emit = [&](int byte) {
-    bytes += static_cast<char>(byte);
-    if (columns != nullptr) columns->push_back(column);
-  };
-  // Takes what makes the message, so that a source wrong in every byte
-  // (a file of zeros) builds none past the findings kept.
-  auto error = [&](auto message) {
-    if (diagnostics == nullptr) return;
-    if (diagnostics->Full()) {
-      diagnostics->Error({}, {});
-    } else {
-      diagnostics->Error({line, column}, message());
-    }
-  };
+namespace {
+
+// What one step of the lexer takes: a run of plain bytes, one character or
+// escape, or a fault. Faults write nothing.
+enum class Kind {
+  kRun,             // `length` bytes copied as they are
+  kByte,            // one byte, `byte`
+  kNothing,         // \&
+  kBadHex,          // \x without two hex digits
+  kEscapedTilde,    // \~
+  kFinalBackslash,  // a backslash at the content's end
+  kUnknownEscape,   // \ and `byte`
+  kControl,         // control character `byte`
+  kBadUtf8,         // a byte that begins no UTF-8 character
+  kNoGlyph,         // `code_point` has no code-page-437 form
+  kCodeGlyph,       // `code_point` is the glyph of code `byte`
+};
+
+struct Lexeme {
+  Kind kind;
+  std::size_t length;   // source bytes taken
+  std::size_t columns;  // source columns taken
+  int byte = 0;
+  char32_t code_point = 0;
+  std::size_t Bytes() const { return kind == Kind::kRun ? length : kind == Kind::kByte ? 1 : 0; }
+};
+
+Lexeme NextLexeme(std::string_view content, LexMode mode, std::size_t at) {
   const ByteSet& plain = kPlainBytes[static_cast<std::size_t>(mode)];
+  const char c = content[at];
+  const auto lead = static_cast<unsigned char>(c);
+  if (plain[lead]) {
+    const std::size_t length = EndOfRun(content, at + 1, plain) - at;
+    return {Kind::kRun, length, length};
+  }
+  if (c == '\\') {
+    const char next = at + 1 < content.size() ? content[at + 1] : '\0';
+    if (next == '\0') return {Kind::kFinalBackslash, 1, 1};
+    if (kEscapedAsThemselves.find(next) != std::string_view::npos) {
+      return {Kind::kByte, 2, 2, static_cast<unsigned char>(next)};
+    }
+    if (next == '&') return {Kind::kNothing, 2, 2};
+    if (next == 'x' && at + 3 < content.size() && HexDigit(content[at + 2]) >= 0 &&
+        HexDigit(content[at + 3]) >= 0) {
+      return {Kind::kByte, 4, 4, HexDigit(content[at + 2]) * 16 + HexDigit(content[at + 3])};
+    }
+    if (next == 'x') return {Kind::kBadHex, 2, 2};
+    if (next == '~') {
+      return {Kind::kEscapedTilde, 2, 2, at + 2 < content.size() ? content[at + 2] : ' '};
+    }
+    return {Kind::kUnknownEscape, 2, 2, static_cast<unsigned char>(next)};
+  }
+  if (lead < 0x80) {
+    if (lead < 0x20 || lead == 0x7F) return {Kind::kControl, 1, 1, lead};
+    return {Kind::kByte, 1, 1, mode == LexMode::kText && MarkupCode(c) >= 0 ? MarkupCode(c) : lead};
+  }
+  char32_t code_point = 0;
+  const std::size_t length = DecodeUtf8(content.substr(at), code_point);
+  if (length == 0) return {Kind::kBadUtf8, 1, 1};
+  const int byte = ByteOf(code_point);
+  if (byte < 0) return {Kind::kNoGlyph, length, 1, 0, code_point};
+  if (CodeName(byte) != nullptr) return {Kind::kCodeGlyph, length, 1, byte, code_point};
+  return {Kind::kByte, length, 1, byte, code_point};
+}
+
+std::string Quoted(char32_t code_point) {
+  std::string glyph = "'";
+  AppendUtf8(code_point, glyph);
+  return glyph + "'";
+}
+
+// The finding a fault gives, with its hint.
+std::pair<std::string, std::string> FaultText(const Lexeme& lexeme) {
+  switch (lexeme.kind) {
+    case Kind::kBadHex:
+      return {"\\x takes two hex digits", {}};
+    case Kind::kEscapedTilde:
+      return {"a tilde cannot be shown: its byte is the rule marker",
+              TildeHint(static_cast<char>(lexeme.byte))};
+    case Kind::kFinalBackslash:
+      return {"a backslash ends the line: write \\\\ for a backslash", {}};
+    case Kind::kUnknownEscape:
+      return {std::string("unknown escape \\") + static_cast<char>(lexeme.byte), {}};
+    case Kind::kControl:
+      if (lexeme.byte == '\t') return {"a tab has no code-page-437 form: use spaces", {}};
+      return {"control character " + CodePointText(static_cast<char32_t>(lexeme.byte)) +
+                  ": write \\x" + Hex(static_cast<unsigned>(lexeme.byte)) + " for the raw byte",
+              {}};
+    case Kind::kBadUtf8:
+      return {"the source is not valid UTF-8 here", {}};
+    case Kind::kNoGlyph:
+      return {Quoted(lexeme.code_point) + " (" + CodePointText(lexeme.code_point) +
+                  ") has no code-page-437 form",
+              {}};
+    case Kind::kCodeGlyph:
+      return {Quoted(lexeme.code_point) + " is byte " + std::to_string(lexeme.byte) + ", " +
+                  CodeName(lexeme.byte) + ", which the viewer never shows: write \\x" +
+                  Hex(static_cast<unsigned>(lexeme.byte)) + " for the raw byte",
+              {}};
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
+                std::string& bytes, Diagnostics* diagnostics) {
+  bool wrote_codes = false;
   std::size_t at = 0;
   while (at < content.size()) {
-    const char c = content[at];
-    const auto lead = static_cast<unsigned char>(c);
-    if (plain[lead]) {
-      const std::size_t end = EndOfRun(content, at + 1, plain);
-      bytes.append(content, at, end - at);
-      if (columns != nullptr) {
-        for (std::size_t index = at; index < end; ++index) columns->push_back(column + index - at);
-      }
-      column += end - at;
-      at = end;
-      continue;
-    }
-    if (c == '\\') {
-      const char next = at + 1 < content.size() ? content[at + 1] : '\0';
-      std::size_t length = 2;
-      if (next != '\0' && kEscapedAsThemselves.find(next) != std::string_view::npos) {
-        emit(static_cast<unsigned char>(next));
-      } else if (next == '&') {
-        // stands for nothing: it keeps blanks and empty lines where they are
-      } else if (next == 'x' && at + 3 < content.size() && HexDigit(content[at + 2]) >= 0 &&
-                 HexDigit(content[at + 3]) >= 0) {
-        const int byte = HexDigit(content[at + 2]) * 16 + HexDigit(content[at + 3]);
-        wrote_codes = wrote_codes || byte == kLineEnd || byte == kEndMarker;
-        emit(byte);
-        length = 4;
-      } else if (next == 'x') {
-        error([] { return std::string("\\x takes two hex digits"); });
-      } else if (next == '~') {
-        error([] {
-          return std::string("a tilde is always the rule marker: the document cannot show one");
-        });
+    const Lexeme lexeme = NextLexeme(content, mode, at);
+    if (lexeme.kind == Kind::kRun) {
+      bytes.append(content, at, lexeme.length);
+    } else if (lexeme.kind == Kind::kByte) {
+      bytes += static_cast<char>(lexeme.byte);
+      wrote_codes = wrote_codes || lexeme.byte == kLineEnd || lexeme.byte == kEndMarker;
+    } else if (lexeme.kind != Kind::kNothing && diagnostics != nullptr) {
+      // Past the findings kept only the count goes on, so that a source
+      // wrong in every byte (a file of zeros) builds no message for them.
+      if (diagnostics->Full()) {
+        diagnostics->Error({}, {});
       } else {
-        error([next] {
-          return next == '\0' ? std::string("a backslash ends the line: write \\\\ for a backslash")
-                              : std::string("unknown escape \\") + next;
-        });
-        length = next == '\0' ? 1 : 2;
+        auto [message, hint] = FaultText(lexeme);
+        diagnostics->Error({line, column}, std::move(message), std::move(hint));
       }
-      at += length;
-      column += length;
-      continue;
     }
-    if (lead < 0x80) {
-      if (lead < 0x20 || lead == 0x7F) {
-        error([lead] {
-          return lead == '\t' ? std::string("a tab has no code-page-437 form: use spaces")
-                              : "control character " + CodePointText(lead) + ": write \\x" +
-                                    Hex(lead) + " for the raw byte";
-        });
-      } else if (mode == LexMode::kText && MarkupCode(c) >= 0) {
-        emit(MarkupCode(c));
-      } else {
-        emit(lead);
-      }
-      ++at;
-      ++column;
-      continue;
-    }
-    char32_t code_point = 0;
-    const std::size_t length = DecodeUtf8(content.substr(at), code_point);
-    if (length == 0) {
-      error([] { return std::string("the source is not valid UTF-8 here"); });
-      ++at;
-      ++column;
-      continue;
-    }
-    const int byte = ByteOf(code_point);
-    const auto quoted = [code_point] {
-      std::string glyph = "'";
-      AppendUtf8(code_point, glyph);
-      return glyph + "'";
-    };
-    if (byte < 0) {
-      error([&] {
-        return quoted() + " (" + CodePointText(code_point) + ") has no code-page-437 form";
-      });
-    } else if (CodeName(byte) != nullptr) {
-      error([&] {
-        return quoted() + " is byte " + std::to_string(byte) + ", " + CodeName(byte) +
-               ", which the viewer never shows: write \\x" + Hex(static_cast<unsigned>(byte)) +
-               " for the raw byte";
-      });
-    } else {
-      emit(byte);
-    }
-    at += length;
-    ++column;
+    at += lexeme.length;
+    column += lexeme.columns;
   }
   return wrote_codes;
+}
+
+std::size_t ColumnOfByte(std::string_view content, LexMode mode, std::size_t index, LexPoint& point,
+                         std::vector<LexPoint>* marks) {
+  while (point.at < content.size()) {
+    const Lexeme lexeme = NextLexeme(content, mode, point.at);
+    const std::size_t written = lexeme.Bytes();
+    if (point.bytes + written > index) return point.column + (index - point.bytes);
+    point.at += lexeme.length;
+    point.column += lexeme.columns;
+    point.bytes += written;
+    if (marks != nullptr && point.at >= marks->back().at + kLexMarkSpacing) marks->push_back(point);
+  }
+  return point.column;
 }
 
 }  // namespace tools

@@ -19,14 +19,39 @@ namespace tools {
 // title, names and @bytes every character is itself.
 enum class LexMode { kText, kPlain };
 
+// What to write instead of a tilde, which no document can show (its byte
+// is the rule marker), when `after` follows it: $HOME/ for ~/.
+std::string TildeHint(char after);
+
 // The characters of UTF-8 `text`: a source's columns count them.
 std::size_t CountCharacters(std::string_view text);
 
-// The bytes of `content` in `mode`, as the compiler takes them; errors are
-// placed at `line`, with `column` the column of the content's first
-// character. `columns`, when given, receives each byte's column. Returns
-// whether a code 13 or 17 was written, which only \xHH can write.
+// The bytes of `content` in `mode`, as the compiler takes them, appended to
+// `bytes`; errors go to `diagnostics`, when given, placed at `line`, with
+// `column` the column of the content's first character. Returns whether a
+// code 13 or 17 was written, which only \xHH can write.
 bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
-                std::string& bytes, Diagnostics* diagnostics, std::vector<std::size_t>* columns);
+                std::string& bytes, Diagnostics* diagnostics);
+
+// A point between two steps of the lexer in a content: its offset, its
+// column, and the bytes written before it.
+struct LexPoint {
+  std::size_t at = 0;
+  std::size_t column = 1;
+  std::size_t bytes = 0;
+};
+
+// How far apart, in source bytes, ColumnOfByte leaves its marks.
+inline constexpr std::size_t kLexMarkSpacing = 4096;
+
+// The column of the byte at `index` of what `content` gives in `mode`;
+// past its bytes, the column after its end. The walk starts at `point`,
+// which must stand at or before that byte, and leaves it at the step that
+// writes it, so that a later call for a byte at or after it goes on from
+// there instead of from the content's start. With `marks`, whose last
+// point is at or before `point`, a point is added each kLexMarkSpacing
+// source bytes walked, for a later call to start near an earlier byte.
+std::size_t ColumnOfByte(std::string_view content, LexMode mode, std::size_t index, LexPoint& point,
+                         std::vector<LexPoint>* marks = nullptr);
 
 }  // namespace tools

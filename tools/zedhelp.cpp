@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   // full disk or a closed pipe shows.
   errno = 0;
   if (std::cout.flush()) return status;
-  std::cerr << "zedhelp: cannot write standard output"
-            << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()) << '\n';
+  tools::PrintFailure(std::cerr, tools::DiagnosticFormatOf(args), {},
+                      "cannot write standard output" +
+                          (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
   return tools::kExitUsage;
 }

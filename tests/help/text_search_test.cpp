@@ -346,6 +346,19 @@ std::vector<std::string> ReferencePlaces(std::string_view document,
 // ends and end markers meet in every order and at every block edge. The
 // last rounds are dense, with thousands of matches past the kept ones,
 // which the scan counts from the stored bytes where it can.
+// The sanitizers slow the scan and its plain reading many times over, so
+// there the test takes fewer rounds (the long ones still run past the
+// scan's buffer), to keep a wide margin under its timeout on a busy machine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr int kShortRounds = kSanitized ? 10 : 30, kLongRounds = kSanitized ? 3 : 10,
+              kDenseRounds = kSanitized ? 2 : 6;
+
 TEST_F(TextSearchTest, AgreesWithAPlainReadingOfEveryTopic) {
   std::mt19937 random(20261224);
   constexpr std::string_view kPieces[] = {"a",    "b",    "A",    " ",    "  ",
@@ -365,13 +378,14 @@ TEST_F(TextSearchTest, AgreesWithAPlainReadingOfEveryTopic) {
                                            " ab b",
                                            "aba",
                                            "ab ab"};
-  for (int round = 0; round < 46; ++round) {
-    const bool dense = round >= 40;
+  for (int round = 0; round < kShortRounds + kLongRounds + kDenseRounds; ++round) {
+    const bool dense = round >= kShortRounds + kLongRounds;
     std::string document(kTitle);
     const int topics = 1 + static_cast<int>(random() % 6);
     for (int topic = 0; topic < topics; ++topic) {
       std::string text;
-      const std::size_t length = random() % (round < 30 ? 3000 : 400000) + (dense ? 200000 : 0);
+      const std::size_t length =
+          random() % (round < kShortRounds ? 3000 : 400000) + (dense ? 200000 : 0);
       while (text.size() < length) {
         // Mostly filler, so the fast scan has room to run.
         text += random() % (dense ? 2 : 4) == 0

@@ -41,6 +41,14 @@ constexpr const char* kClean = "@title T\n@topic HELP\nText.\n";
 TEST(CheckSource, CleanDocumentHasNoFindings) { EXPECT_EQ(CheckOutput(kClean), ""); }
 
 TEST(CheckSource, ReportsEachFaultAtItsPlace) {
+  const std::string kLoneStar =
+      "this highlight marker has no partner on its line: the viewer draws the rest of the line "
+      "bright, and the lines below it up to the next pair of markers; write \\* for a star\n";
+  const std::string kNoCloser =
+      "this [ has no ] on its line; a link stays on one line; write \\[ for a literal bracket\n";
+  const std::string kNoTitle =
+      "the source must begin with its @title line: the document's first line is its title; "
+      "write @title TEXT before this line\n";
   const Case cases[] = {
       {"link to no topic", "@title T\n@topic HELP\nSee [NOWHERE] now.\n",
        "t.zhs:3:5: error: link to 'NOWHERE': no topic has that name\n"},
@@ -66,14 +74,33 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       // Without the title the first heading must not be read as the title,
       // which would make the rest of the findings up.
       {"no title before the topics", "@topic CONTENTS\n[HELP]\n@topic HELP\ny\n",
-       "t.zhs:1:1: error: the source begins with its @title line\n"},
-      {"text before the title", "hello\n\nmore\n@topic HELP\ny\n",
-       "t.zhs:1:1: error: the source begins with its @title line\n"},
-      {"link pair over two lines", "@title T\n@topic HELP\nsee [HE\nLP] x\n",
+       "t.zhs:1:1: error: " + kNoTitle},
+      {"text before the title", "hello\n\nmore\n@topic HELP\ny\n", "t.zhs:1:1: error: " + kNoTitle},
+      // One slip, one error that names it: the bracket without its partner
+      // is taken as the character, so the links after it stay as written.
+      {"link over two lines", "@title T\n@topic HELP\nsee [HE\nLP] x\n",
+       "t.zhs:3:5: error: " + kNoCloser},
+      {"unclosed link", "@title T\n@topic HELP\nsee [HELP\n", "t.zhs:3:5: error: " + kNoCloser},
+      {"a missing ]", "@title T\n@topic HELP\nsee [HELP for more,\nand [A].\n@topic A\n[HELP]\n",
+       "t.zhs:3:5: error: " + kNoCloser},
+      {"a [ inside a link", "@title T\n@topic HELP\nsee [HELP or [A].\n@topic A\n[HELP]\n",
+       "t.zhs:3:5: error: " + kNoCloser},
+      {"a ] that closes nothing", "@title T\n@topic HELP\nsee HELP] or {xy} }\n@topic _\n[HELP]\n",
+       "t.zhs:3:9: error: this ] closes no [ on its line; write \\] for a literal bracket\n"
+       "t.zhs:3:19: error: this } closes no { on its line; write \\} for a literal brace\n"},
+      {"an underscore link left open", "@title T\n@topic HELP\na {word\n",
+       "t.zhs:3:3: error: this { has no } on its line; an underscore link stays on one line; "
+       "write \\{ for a literal brace\n"},
+      {"raw link markers over two lines", "@title T\n@topic HELP\nsee \\x14HE\nLP\\x14 x\n",
        "t.zhs:3:5: error: the link pair spans lines: each pair stays on one line\n"
        "t.zhs:3:5: error: link to '': no topic has that name\n"},
-      {"unclosed link", "@title T\n@topic HELP\nsee [HELP\n",
+      {"a raw link marker never closed", "@title T\n@topic HELP\nsee \\x14HELP\n",
        "t.zhs:3:5: error: the link is never closed\n"},
+      {"text in brackets, as a synopsis has", "@title T\n@topic HELP\ntar [-f ARCHIVE] [FILE...]\n",
+       "t.zhs:3:5: error: link to '-f ARCHIVE': no topic has that name; write \\[ for a literal "
+       "bracket\n"
+       "t.zhs:3:18: error: link to 'FILE...': no topic has that name; write \\[ for a literal "
+       "bracket\n"},
       {"name over 100 bytes", "@title T\n@topic HELP\nx\n@topic " + std::string(101, 'N') + "\n",
        "t.zhs:4:1: error: the name is 101 bytes: the search is sure to find names of up to 100\n"
        "t.zhs:4:1: warning: no link leads to topic '" +
@@ -87,19 +114,27 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       {"a line past what a line holds", "@title T\n@topic HELP\n" + std::string(32767, 'a') + "*\n",
        "t.zhs:3:73: warning: the line is wider than the 72 columns of the text area\n"
        "t.zhs:3:32768: error: a line holds at most 32,767 bytes\n"
-       "t.zhs:3:32768: warning: this highlight marker leaves the rest of the line highlighted; "
-       "write \\* for a star\n"},
+       "t.zhs:3:32768: warning: " +
+           kLoneStar},
       {"text after a rule", "@title T\n@topic HELP\nab~cd\n",
-       "t.zhs:3:4: warning: text after a rule is not shown: the rule fills the line\n"},
-      {"highlight before a link", "@title T\n@topic HELP\n*Note* [HELP]\n",
-       "t.zhs:3:8: warning: 2 highlight markers stand before this link on its line: it is drawn "
-       "that many columns right of its text\n"},
-      {"one highlight marker before a link", "@title T\n@topic HELP\n*Note [HELP]*\n",
-       "t.zhs:3:7: warning: 1 highlight marker stands before this link on its line: it is drawn "
-       "that many columns right of its text\n"},
+       "t.zhs:3:4: warning: text after a rule is not shown: the rule fills the line; a tilde is "
+       "the rule marker and cannot be shown: write the word it stands for (about, home, not)\n"},
+      {"a home folder's tilde", "@title T\n@topic HELP\nin ~/.config\n",
+       "t.zhs:3:5: warning: text after a rule is not shown: the rule fills the line; a tilde is "
+       "the rule marker and cannot be shown: write $HOME/ for ~/\n"},
+      {"highlight before a link", "@title T\n@topic HELP\n*Note* [HELP]\n", ""},
+      {"one highlight marker before a link", "@title T\n@topic HELP\n*Note [HELP]*\n", ""},
+      {"a link after highlight markers, drawn through column 75",
+       "@title T\n@topic HELP\n*Note*" + std::string(64, ' ') + "[HELP]\n", ""},
       {"unreachable topic", "@title T\n@topic HELP\nx\n@topic LOST\ny\n",
        "t.zhs:4:1: warning: no link leads to topic 'LOST', and it is neither the first topic nor "
        "HELP\n"},
+      {"an island of topics linking to each other",
+       "@title T\n@topic HELP\nx\n@topic ISLAND-A\n[ISLAND-B]\n@topic ISLAND-B\n[ISLAND-A]\n",
+       "t.zhs:4:1: warning: topic 'ISLAND-A' cannot be reached from the first topic or HELP: the "
+       "links to it stand in topics that cannot be reached either, such as 'ISLAND-B'\n"
+       "t.zhs:6:1: warning: topic 'ISLAND-B' cannot be reached from the first topic or HELP: the "
+       "links to it stand in topics that cannot be reached either, such as 'ISLAND-A'\n"},
       {"title past the hint", "@title " + std::string(62, 't') + "\n@topic HELP\nx\n",
        "t.zhs:1:8: warning: the title is 62 characters: past 61 the status row loses the help "
        "hint\n"},
@@ -114,11 +149,15 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "t.zhs:2:21: warning: count byte 9, but the topic has 1 lines: its progress bar will be "
        "off\n"},
       {"a star that leaves the highlight on", "@title T\n@topic HELP\nrm *.log\n",
-       "t.zhs:3:4: warning: this highlight marker leaves the rest of the line highlighted; write "
-       "\\* for a star\n"},
-      {"a cron line: the last of five stars", "@title T\n@topic HELP\n* * * * * job\n",
-       "t.zhs:3:9: warning: this highlight marker leaves the rest of the line highlighted; write "
-       "\\* for a star\n"},
+       "t.zhs:3:4: warning: " + kLoneStar},
+      {"a cron line: the first of five stars", "@title T\n@topic HELP\n* * * * * job\n",
+       "t.zhs:3:1: warning: " + kLoneStar},
+      {"the lone star before a pair", "@title T\n@topic HELP\n*.log files are *kept*\n",
+       "t.zhs:3:1: warning: " + kLoneStar},
+      {"the lone star after a pair", "@title T\n@topic HELP\nsee *a* and 2 * 3\n",
+       "t.zhs:3:15: warning: " + kLoneStar},
+      {"the lone star at the line's end", "@title T\n@topic HELP\n*a*b*\n",
+       "t.zhs:3:5: warning: " + kLoneStar},
       {"stars in pairs and escaped", "@title T\n@topic HELP\n*a* \\* *b*\n", ""},
       {"a link closed as an underscore link", "@title T\n@topic HELP\nsee [HELP} x\n",
        "t.zhs:3:5: error: the link opened with [ here is closed with }, which makes it an "
@@ -154,11 +193,8 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "t.zhs:3:1: error: unknown directive @see: the directives are @title, @topic, @end and "
        "@bytes; write \\@ for a text line that begins with @\n"},
       {"@topic with no name", "@title T\n@topic HELP\n[HELP]\n@topic\nx\n",
-       "t.zhs:4:1: error: the search for topic '' stops at the heading of topic 'HELP' (line 2), "
-       "which comes earlier and begins with that name\n"
-       "t.zhs:4:1: warning: no link leads to topic '', and it is neither the first topic nor "
-       "HELP\n"
-       "t.zhs:4:7: error: @topic has no name; write @topic NAME\n"},
+       "t.zhs:4:7: error: @topic has no name; write @topic NAME (a topic's empty name is written "
+       "@topic \\&)\n"},
       {"@topic with spaces after its name", "@title T\n@topic HELP  \nx\n",
        "t.zhs:1:8: error: the document has no HELP topic, which the help key shows; did you mean "
        "'HELP  '?\n"
@@ -182,6 +218,43 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
   for (const Case& c : cases) {
     EXPECT_EQ(CheckOutput(c.source), c.findings) << c.what;
   }
+}
+
+// Many findings on one long line, with characters of two and three bytes
+// and escapes between them, each at its column, also the one that comes
+// last but stands mid-line (the lone star, found at the line's end): the
+// finder of places walks on from the last one, and back from a mark.
+TEST(CheckSource, PlacesManyFindingsOnOneLongLine) {
+  std::string line;
+  std::string expected;
+  std::size_t column = 1;
+  const auto add = [&](const std::string& text, std::size_t characters) {
+    line += text;
+    column += characters;
+  };
+  for (int link = 0; link < 3000; ++link) {
+    if (link == 1700) {
+      expected += "t.zhs:3:" + std::to_string(column) +
+                  ": warning: this highlight marker has no partner on its line: the viewer draws "
+                  "the rest of the line bright, and the lines below it up to the next pair of "
+                  "markers; write \\* for a star\n";
+      add("*.log ", 6);
+    }
+    const std::string name = std::string("N").append(std::to_string(link));
+    expected += "t.zhs:3:" + std::to_string(column) + ": error: link to '" + name +
+                "': no topic has that name\n";
+    add("[" + name + "] é═\\[ ", name.size() + 8);
+  }
+  // The findings about widths and the 50 links are not looked at here.
+  std::istringstream findings(CheckOutput("@title T\n@topic HELP\n" + line + "\n"));
+  std::string looked_at;
+  for (std::string finding; std::getline(findings, finding);) {
+    if (finding.find("link to") != std::string::npos ||
+        finding.find("partner") != std::string::npos) {
+      looked_at += finding + "\n";
+    }
+  }
+  EXPECT_EQ(looked_at, expected);
 }
 
 // The search check against the search itself, on random documents whose

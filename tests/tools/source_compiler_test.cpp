@@ -84,7 +84,9 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
   const struct {
     std::string what, source, findings;
   } cases[] = {
-      {"no title", "@topic A\nx\n", "t.zhs:1:1: error: the source begins with its @title line\n"},
+      {"no title", "@topic A\nx\n",
+       "t.zhs:1:1: error: the source must begin with its @title line: the document's first line is "
+       "its title; write @title TEXT before this line\n"},
       {"second title", "@title T\n@title U\n",
        "t.zhs:2:1: error: the title is given once, before the first topic\n"},
       {"empty title", "@title\n", "t.zhs:1:7: error: the title needs at least one character\n"},
@@ -110,8 +112,12 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
       {"unknown escape", "@title T\n@topic A\nx\\q\n", "t.zhs:3:2: error: unknown escape \\q\n"},
       {"short hex escape", "@title T\n@topic A\nx\\x4\n",
        "t.zhs:3:2: error: \\x takes two hex digits\n"},
-      {"tilde escape", "@title T\n@topic A\n\\~\n",
-       "t.zhs:3:1: error: a tilde is always the rule marker: the document cannot show one\n"},
+      {"tilde escape", "@title T\n@topic A\n\\~ 5 minutes\n",
+       "t.zhs:3:1: error: a tilde cannot be shown: its byte is the rule marker; write the word it "
+       "stands for (about, home, not)\n"},
+      {"tilde escape before a slash", "@title T\n@topic A\nsee \\~/.config\n",
+       "t.zhs:3:5: error: a tilde cannot be shown: its byte is the rule marker; write $HOME/ for "
+       "~/\n"},
       {"13 in a name", "@title T\n@topic A\\x0DB\n",
        "t.zhs:2:9: error: a name cannot hold code 13: it ends the heading line\n"},
       {"13 in the title", "@title T\\x0DU\n",
