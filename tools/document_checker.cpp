@@ -467,16 +467,15 @@ void DocumentChecker::Checker::CheckLink(const TopicReader& reader, std::size_t 
   } else {
     links_.emplace_back(topic, static_cast<std::size_t>(target));
   }
-  const std::size_t last_column = kTextAreaLeft - 1 + reader.LinkColumn() + name.size() - 1;
+  // The link is drawn over its own text: the highlight markers before it
+  // and in its name take no cell.
+  const auto markers = static_cast<std::size_t>(
+      std::count(name.begin(), name.end(), static_cast<char>(format::kHighlightMarker)));
+  const std::size_t last_column =
+      kTextAreaLeft - 1 + reader.LinkColumn() - highlights + name.size() - markers - 1;
   if (!name.empty() && last_column > kTextAreaRight) {
     Warning(open, "the link is drawn through column " + std::to_string(last_column) +
                       ", past the text area's column " + std::to_string(kTextAreaRight));
-  }
-  if (highlights > 0) {
-    Warning(open, std::to_string(highlights) +
-                      (highlights == 1 ? " highlight marker stands" : " highlight markers stand") +
-                      " before this link on its line: it is drawn that many columns right of "
-                      "its text");
   }
 }
 
