@@ -59,7 +59,7 @@ struct LoopState {
 // The find commands' state is large (the scan's buffer, the matches kept),
 // so it lives in zeroed static storage as the view state does, and a page
 // of it is touched only when a search fills it.
-constinit FindState find_state;
+constinit FindState find_state{};
 
 bool ShowingHelp(const ViewState& state) { return state.CurrentTopic == format::kHelpTopic; }
 
