@@ -2,7 +2,8 @@
 """The packed viewer in a real X terminal emulator, under Xvfb.
 
 For one terminal (xterm, rxvt-unicode or st), at 80x25 and 100x30, with its
-stock settings and with one other way of sending ALT, a reader's session is
+stock settings and with one other way of sending ALT, and at 132x43 with
+its stock settings, a reader's session is
 typed with xdotool: line and page scrolls, the wheel, TAB, ENTER,
 BACKSPACE, find, the list, the next and previous match, go-to, a click on a
 link, and ALT-X. After every step the terminal window is read back with
@@ -31,7 +32,9 @@ import zlib
 
 SKIPPED = 77
 FONT = "DejaVu Sans Mono"
+# Each size with every meta mode, and the largest with the stock one.
 SIZES = [(80, 25), (100, 30)]
+LARGEST = (132, 43)
 SCREEN_COLUMNS, SCREEN_ROWS = 80, 25
 TEXT_ROWS = range(3, 23)  # screen rows 3-22
 TEXT_COLUMNS = range(4, 76)  # screen columns 4-75
@@ -251,7 +254,7 @@ class Session:
         self.shots.append((step, shot))
         return shot
 
-    def settled_shot(self, step, differs_from=None, timeout=4.0):
+    def settled_shot(self, step, differs_from=None, timeout=8.0):
         """A screenshot once the screen stops changing (and differs from
         `differs_from`, when given)."""
         deadline = time.monotonic() + timeout
@@ -474,23 +477,24 @@ def main():
     process, display = xvfb
     failures = 0
     try:
-        for columns, rows in SIZES:
-            for mode in MODES[terminal]:
-                case = "%s at %dx%d, %s" % (terminal, columns, rows, mode)
-                session = None
-                try:
-                    session = Session(display, terminal, columns, rows, mode, viewer, memory_session, out)
-                    run_session(session)
-                    print("ok: %s" % case)
-                except (Failure, subprocess.SubprocessError) as failure:
-                    failures += 1
-                    print("FAILED: %s: %s" % (case, failure))
-                    if session is not None:
-                        for path in session.keep_shots():
-                            print("  kept %s" % path)
-                finally:
-                    if session is not None:
-                        session.close()
+        cases = [(size, mode) for size in SIZES for mode in MODES[terminal]]
+        cases.append((LARGEST, "stock"))
+        for (columns, rows), mode in cases:
+            case = "%s at %dx%d, %s" % (terminal, columns, rows, mode)
+            session = None
+            try:
+                session = Session(display, terminal, columns, rows, mode, viewer, memory_session, out)
+                run_session(session)
+                print("ok: %s" % case)
+            except (Failure, subprocess.SubprocessError) as failure:
+                failures += 1
+                print("FAILED: %s: %s" % (case, failure))
+                if session is not None:
+                    for path in session.keep_shots():
+                        print("  kept %s" % path)
+            finally:
+                if session is not None:
+                    session.close()
     finally:
         process.terminate()
         process.wait()
