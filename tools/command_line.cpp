@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "tools/decompiler.h"
@@ -28,7 +29,8 @@ constexpr std::string_view kUsage =
     "                                    documents or packed programs\n"
     "  decompile FILE -o SOURCE          a document or packed program back to source\n"
     "  pack VIEWER DOCUMENT -o PROGRAM   the viewer (ZEDIRU.exe or any packed\n"
-    "                                    program) with another document\n"
+    "                                    program) with another document, or a\n"
+    "                                    source compiled as compile does\n"
     "  unpack PROGRAM -o DOCUMENT        take the document out of a packed program\n"
     "  export --html FILE -o FOLDER      a source, document or packed program as web\n"
     "                                    pages: one a topic, and index.html\n"
@@ -78,6 +80,12 @@ class Session {
 
  private:
   int Compile(const Command& command);
+  // Compiles `source`, read from `path`, handing the document to `write` a
+  // piece at a time, with its findings printed as compile prints them;
+  // the status they give, clean with --force. The document is whole when
+  // the status is clean.
+  int CompileChecked(const Command& command, const std::string& path, std::string_view source,
+                     const std::function<void(std::string_view)>& write);
   int Check(const Command& command);
   int Decompile(const Command& command);
   int Pack(const Command& command);
@@ -216,17 +224,24 @@ int Session::Compile(const Command& command) {
   const std::string& path = command.inputs[0];
   InputFile source;
   if (!Read(path, source)) return kExitUsage;
-  Diagnostics diagnostics;
   // The document goes out as it is compiled; dropped, when an error stops
   // it, it leaves nothing behind.
   OutputFile output(command.output, false);
-  CheckSource(source.Bytes(), diagnostics,
-              [&output](std::string_view piece, std::size_t, const DocumentLayout&) {
-                output.Write(piece);
-              });
-  const int status = Findings(diagnostics, command, path, source.Bytes());
-  if (status != kExitClean && !command.force) return status;
+  const int status = CompileChecked(command, path, source.Bytes(),
+                                    [&output](std::string_view piece) { output.Write(piece); });
+  if (status != kExitClean) return status;
   return Commit(output);
+}
+
+int Session::CompileChecked(const Command& command, const std::string& path,
+                            std::string_view source,
+                            const std::function<void(std::string_view)>& write) {
+  Diagnostics diagnostics;
+  CheckSource(
+      source, diagnostics,
+      [&write](std::string_view piece, std::size_t, const DocumentLayout&) { write(piece); });
+  const int status = Findings(diagnostics, command, path, source);
+  return command.force ? kExitClean : status;
 }
 
 bool Session::OutputIsAnInput(const Command& command) {
@@ -307,16 +322,23 @@ int Session::Pack(const Command& command) {
          " the viewer: pack takes the viewer first (pack VIEWER DOCUMENT -o PROGRAM)");
     return kExitUsage;
   }
-  if (document_kind == InputKind::kSource) {
-    return FileError(document_path,
-                     "a help source, not a document: compile it first (or try it with view)");
-  }
   if (document_kind == InputKind::kProgram) {
     return FileError(document_path, "a packed program, not a document: unpack it first");
   }
+  // A source is compiled as compile does it, and so checked already.
+  std::string compiled;
+  std::string_view packed = document.Bytes();
+  std::string checked_path = document_path;
+  if (document_kind == InputKind::kSource) {
+    const int status = CompileChecked(command, document_path, packed,
+                                      [&compiled](std::string_view piece) { compiled += piece; });
+    if (status != kExitClean) return status;
+    packed = compiled;
+    checked_path.clear();
+  }
   std::string program;
   const int status =
-      PackChecked(command, viewer_path, viewer.Bytes(), document_path, document.Bytes(), program);
+      PackChecked(command, viewer_path, viewer.Bytes(), checked_path, packed, program);
   if (status != kExitClean) return status;
   return Write(command.output, program, true);
 }
@@ -452,11 +474,26 @@ int Session::View(const Command& command) {
   std::string program;
   int status = PackChecked(command, viewer_path, viewer.Bytes(), checked_path, document, program);
   if (status != kExitClean) return status;
+  const std::string topic = command.inputs.size() > 1 ? command.inputs[1] : std::string();
+  // The viewer would open on its first topic and say "Search string not
+  // found.": a mistyped name is better told here, with a guess. It looks
+  // for its argument in capitals, leading blanks dropped.
+  std::string wanted = topic.substr(std::min(topic.find_first_not_of(' '), topic.size()));
+  for (char& c : wanted) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (!wanted.empty() && !SearchFinds(document, wanted)) {
+    std::string message = "no topic has the name " + Quote(wanted);
+    if (const std::string hint = SuggestName(ReadLayout(document), wanted); !hint.empty()) {
+      message += "; " + hint;
+    }
+    PrintFailure(err_, format_, path, message);
+    return kExitUsage;
+  }
   const std::string program_path = folder.Path(kPreviewProgramName);
   if (const int written = Write(program_path, program, true); written != kExitClean) {
     return written;
   }
-  const std::string topic = command.inputs.size() > 1 ? command.inputs[1] : std::string();
   if (!RunPreview(folder, program_path, topic, status, error)) {
     Fail(error);
     return kExitUsage;

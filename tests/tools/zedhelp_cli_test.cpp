@@ -199,8 +199,6 @@ TEST_F(ZedhelpCommand, PackRefusesWhatIsNotTheViewerOrADocument) {
       {"pack /bin/true a.hlp -o p", 1,
        "/bin/true: error: not the viewer's program: it is another program: it lacks the "
        "viewer's ELF note\n"},
-      {"pack " + viewer + " a.zhs -o p", 1,
-       "a.zhs: error: a help source, not a document: compile it first (or try it with view)\n"},
       {"pack " + viewer + " " + viewer + " -o p", 1,
        std::string(ZEDIRU_PROGRAM) +
            ": error: a packed program, not a document: unpack it first\n"},
@@ -214,6 +212,27 @@ TEST_F(ZedhelpCommand, PackRefusesWhatIsNotTheViewerOrADocument) {
     EXPECT_EQ(errors, c.errors) << c.args;
     EXPECT_FALSE(fs::exists(Path("p"))) << c.args;
   }
+}
+
+// A source is packed as compile then pack would pack it: its findings as
+// compile tells them, and nothing written when they hold an error.
+TEST_F(ZedhelpCommand, PackTakesASource) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n@topic LOST\ny\n");
+  WriteFile("bad.zhs", "@title T\n@topic HELP\n[NOWHERE]\n");
+  const std::string viewer = "'" ZEDIRU_PROGRAM "'";
+  std::string compile_errors, pack_errors;
+  ASSERT_EQ(Run("compile a.zhs -o a.hlp", &compile_errors), 0);
+  ASSERT_EQ(Run("pack " + viewer + " a.hlp -o from-document"), 0);
+  EXPECT_EQ(Run("pack " + viewer + " a.zhs -o from-source", &pack_errors), 0);
+  EXPECT_EQ(pack_errors, compile_errors);  // the warning, once
+  EXPECT_EQ(ReadFile("from-source"), ReadFile("from-document"));
+
+  EXPECT_EQ(Run("compile bad.zhs -o bad.hlp", &compile_errors), 1);
+  EXPECT_EQ(Run("pack " + viewer + " bad.zhs -o p", &pack_errors), 1);
+  EXPECT_EQ(pack_errors, compile_errors);
+  EXPECT_FALSE(fs::exists(Path("p")));
+  EXPECT_EQ(Run("pack --force " + viewer + " bad.zhs -o p"), 0);
+  EXPECT_TRUE(fs::exists(Path("p")));
 }
 
 // A document with errors is packed only when forced; its warnings are
@@ -364,6 +383,31 @@ TEST_F(ZedhelpCommand, ViewRefusesAsCompileAndPackDo) {
     Run(c.same_as, &expected_errors);
     EXPECT_EQ(view_errors, expected_errors) << c.view;
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << c.view;
+  }
+}
+
+// A topic the viewer's search would not find is refused before the viewer
+// starts, with a guess at the name meant.
+TEST_F(ZedhelpCommand, ViewChecksTheTopicFirst) {
+  fs::create_directories(dir_ / "tmp");
+  WriteFile("a.zhs", "@title T\n@topic HELP\n[USAGE]\n@topic USAGE\nx\n");
+  const std::string viewer = " --viewer '" ZEDIRU_PROGRAM "'";
+  const struct {
+    const char* topic;
+    const char* errors;
+  } cases[] = {
+      {"NOSUCH", "a.zhs: error: no topic has the name 'NOSUCH'\n"},
+      // The viewer looks for its argument in capitals.
+      {"usagee", "a.zhs: error: no topic has the name 'USAGEE'; did you mean 'USAGE'?\n"},
+      {"'USAGE '", "a.zhs: error: no topic has the name 'USAGE '; did you mean 'USAGE'?\n"},
+  };
+  for (const auto& c : cases) {
+    std::string errors;
+    EXPECT_EQ(
+        Run("view a.zhs " + std::string(c.topic) + viewer, &errors, ">/dev/null", "TMPDIR=tmp"), 2)
+        << c.topic;
+    EXPECT_EQ(errors, c.errors) << c.topic;
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << c.topic;
   }
 }
 
