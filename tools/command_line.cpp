@@ -15,6 +15,7 @@
 #include "tools/html_export.h"
 #include "tools/program_file.h"
 #include "tools/source_compiler.h"
+#include "tools/source_files.h"
 #include "tools/text_export.h"
 #include "tools/view_command.h"
 
@@ -91,9 +92,14 @@ class Session {
   int Pack(const Command& command);
   int Unpack(const Command& command);
   int Export(const Command& command);
-  // Writes the site into the folder command.output names; `source` is the
-  // text of a source, as for Findings.
-  int ExportSite(const Command& command, const std::string& path, std::string_view source,
+  // A source's text and its lines' origins, as Findings takes them.
+  struct SourceOf {
+    std::string_view text;
+    const LineOrigins* origins;
+  };
+  // Writes the site into the folder command.output names; `source` is
+  // empty for a document.
+  int ExportSite(const Command& command, const std::string& path, SourceOf source,
                  std::string_view document, const DocumentLayout& layout, const Locator& locator,
                  Diagnostics& diagnostics);
   int View(const Command& command);
@@ -140,11 +146,13 @@ class Session {
     return kExitFindings;
   }
   // Prints the findings, and their count in the human form; the status
-  // they give. `source` is the text of a source, for byte columns.
+  // they give. `source` is the text of a source, for byte columns, and
+  // `origins` where its lines came from when it includes others.
   int Findings(const Diagnostics& diagnostics, const Command& command, const std::string& path,
-               std::string_view source = {}) {
+               std::string_view source = {}, const LineOrigins* origins = nullptr) {
     PrintOptions options = command.print;
     if (command.byte_columns) options.byte_columns_of = source;
+    options.origins = origins;
     diagnostics.Print(err_, path, options);
     const std::size_t findings = diagnostics.ErrorCount() + diagnostics.WarningCount();
     if (findings > 0 && options.format == DiagnosticFormat::kHuman) {
@@ -237,10 +245,12 @@ int Session::CompileChecked(const Command& command, const std::string& path,
                             std::string_view source,
                             const std::function<void(std::string_view)>& write) {
   Diagnostics diagnostics;
+  SourceFiles files;
+  files.Expand(path, source, diagnostics);
   CheckSource(
-      source, diagnostics,
+      files.Text(), diagnostics,
       [&write](std::string_view piece, std::size_t, const DocumentLayout&) { write(piece); });
-  const int status = Findings(diagnostics, command, path, source);
+  const int status = Findings(diagnostics, command, path, files.Text(), &files);
   return command.force ? kExitClean : status;
 }
 
@@ -271,8 +281,10 @@ int Session::CheckFile(const Command& command, const std::string& path) {
   std::string unpacked;
   Diagnostics diagnostics;
   if (KindOf(bytes) == InputKind::kSource) {
-    CheckSource(bytes, diagnostics);
-    return Findings(diagnostics, command, path, bytes);
+    SourceFiles files;
+    files.Expand(path, bytes, diagnostics);
+    CheckSource(files.Text(), diagnostics);
+    return Findings(diagnostics, command, path, files.Text(), &files);
   }
   if (!DocumentOf(path, bytes, unpacked)) return kExitFindings;
   CheckBinary(bytes, diagnostics);
@@ -378,6 +390,8 @@ int Session::Export(const Command& command) {
   std::string_view document = file.Bytes();
   // A source's text, for findings in byte columns; empty for a document.
   std::string_view source;
+  SourceFiles files;
+  const LineOrigins* origins = nullptr;
   std::string unpacked;
   Diagnostics diagnostics;
   std::optional<Compiled> compiled;
@@ -385,9 +399,11 @@ int Session::Export(const Command& command) {
   const Locator* locator = nullptr;
   DocumentLayout layout;
   if (KindOf(document) == InputKind::kSource) {
-    source = document;
+    files.Expand(path, document, diagnostics);
+    source = files.Text();
+    origins = &files;
     compiled.emplace(CompileSource(source, diagnostics));
-    if (diagnostics.ErrorCount() > 0) return Findings(diagnostics, command, path, source);
+    if (diagnostics.ErrorCount() > 0) return Findings(diagnostics, command, path, source, origins);
     document = compiled->document;
     layout = compiled->Layout();
     locator = &compiled->map;
@@ -402,15 +418,16 @@ int Session::Export(const Command& command) {
     }
   }
   if (command.format == "--html") {
-    return ExportSite(command, path, source, document, layout, *locator, diagnostics);
+    return ExportSite(command, path, {source, origins}, document, layout, *locator, diagnostics);
   }
-  if (const int status = Findings(diagnostics, command, path, source); status != kExitClean) {
+  if (const int status = Findings(diagnostics, command, path, source, origins);
+      status != kExitClean) {
     return status;
   }
   return Write(command.output, ExportText(document, layout), false);
 }
 
-int Session::ExportSite(const Command& command, const std::string& path, std::string_view source,
+int Session::ExportSite(const Command& command, const std::string& path, SourceOf source,
                         std::string_view document, const DocumentLayout& layout,
                         const Locator& locator, Diagnostics& diagnostics) {
   // The warnings come from drawing the pages; with --werror they must stop
@@ -419,7 +436,8 @@ int Session::ExportSite(const Command& command, const std::string& path, std::st
     Diagnostics trial = diagnostics;
     ExportHtml(document, layout, locator, trial,
                [](const std::string&, std::string_view) { return true; });
-    if (trial.WarningCount() > 0) return Findings(trial, command, path, source);
+    if (trial.WarningCount() > 0)
+      return Findings(trial, command, path, source.text, source.origins);
   }
   const std::string& folder = command.output;
   if (::mkdir(folder.c_str(), 0777) != 0) {
@@ -438,7 +456,7 @@ int Session::ExportSite(const Command& command, const std::string& path, std::st
                                   [&](const std::string& name, std::string_view bytes) {
                                     return Write(folder + '/' + name, bytes, false) == kExitClean;
                                   });
-  return written ? Findings(diagnostics, command, path, source) : kExitUsage;
+  return written ? Findings(diagnostics, command, path, source.text, source.origins) : kExitUsage;
 }
 
 int Session::View(const Command& command) {

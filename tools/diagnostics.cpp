@@ -88,15 +88,26 @@ void Diagnostics::Print(std::ostream& out, std::string_view file,
   for (const Diagnostic* item : sorted) {
     const std::size_t column =
         options.byte_columns_of.empty() ? item->place.column : byte_columns.Of(item->place);
+    std::string_view item_file = file;
+    std::size_t line = item->place.line;
+    std::string message = item->message;
+    if (options.origins != nullptr) {
+      const LineOrigins::Origin origin = options.origins->OriginOf(line);
+      item_file = origin.file;
+      line = origin.line;
+      if (const std::string chain = options.origins->Chain(item->place.line); !chain.empty()) {
+        message += " (" + chain + ")";
+      }
+    }
     if (options.format == DiagnosticFormat::kJson) {
-      out << "{\"file\":" << json_file << ",\"line\":" << item->place.line
-          << ",\"column\":" << column << ",\"severity\":\"" << SeverityName(item->severity)
-          << "\",\"message\":" << JsonString(item->message)
+      out << "{\"file\":" << (options.origins != nullptr ? JsonString(item_file) : json_file)
+          << ",\"line\":" << line << ",\"column\":" << column << ",\"severity\":\""
+          << SeverityName(item->severity) << "\",\"message\":" << JsonString(message)
           << ",\"hint\":" << (item->hint.empty() ? "null" : JsonString(item->hint)) << "}\n";
       continue;
     }
-    out << file << ':' << item->place.line << ':' << column << ": " << SeverityName(item->severity)
-        << ": " << item->message;
+    out << item_file << ':' << line << ':' << column << ": " << SeverityName(item->severity) << ": "
+        << message;
     if (!item->hint.empty()) out << "; " << item->hint;
     out << '\n';
   }

@@ -33,12 +33,31 @@ struct Diagnostic {
 
 enum class DiagnosticFormat { kHuman, kJson };
 
+// Where the lines of a text that was put together from several files (a
+// source and the sources it includes) came from: a finding on one names
+// its file and line there, and the chain of includes that led to it.
+class LineOrigins {
+ public:
+  struct Origin {
+    std::string_view file;
+    std::size_t line;
+  };
+  virtual ~LineOrigins() = default;
+  virtual Origin OriginOf(std::size_t line) const = 0;
+  // "in a.zhs:3, included from main.zhs:10"; empty for a line of the
+  // source that includes the others.
+  virtual std::string Chain(std::size_t line) const = 0;
+};
+
 struct PrintOptions {
   DiagnosticFormat format = DiagnosticFormat::kHuman;
   // Set to a source's text to give columns in bytes rather than characters:
   // many editors read a column as a byte offset. A binary document's
   // columns are bytes already.
   std::string_view byte_columns_of;
+  // When given, the findings' lines are those of the text it describes,
+  // and each finding names the file and line it came from.
+  const LineOrigins* origins = nullptr;
 };
 
 class Diagnostics {

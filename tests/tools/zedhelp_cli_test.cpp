@@ -150,6 +150,46 @@ TEST_F(ZedhelpCommand, DiagnosticsAsJson) {
             "j.zhs:3:4: error: link to 'NO\"WHERE': no topic has that name");
 }
 
+// A document split over sources: each @include is relative to the source
+// that names it, every command reads across them, and every finding names
+// its own file and line, with the chain of includes that led there.
+TEST_F(ZedhelpCommand, IncludesSourcesRelativeToTheIncludingOne) {
+  fs::create_directories(dir_ / "sub");
+  WriteFile("main.zhs", "@title T\n@topic HELP\nSee [A] and [B].\n@include sub/a.zhs\n");
+  WriteFile("sub/a.zhs", "@topic A\nA [HELP]\n@include b.zhs\n");
+  WriteFile("sub/b.zhs", "@topic B\nB [HELP]\n");
+  WriteFile("whole.zhs",
+            "@title T\n@topic HELP\nSee [A] and [B].\n@topic A\nA [HELP]\n"
+            "@topic B\nB [HELP]\n");
+  ASSERT_EQ(Run("compile main.zhs -o main.hlp"), 0);
+  ASSERT_EQ(Run("compile whole.zhs -o whole.hlp"), 0);
+  EXPECT_EQ(ReadFile("main.hlp"), ReadFile("whole.hlp"));
+  ASSERT_EQ(Run("decompile main.hlp -o one.zhs"), 0);  // one source
+  EXPECT_EQ(ReadFile("one.zhs").find("@include"), std::string::npos);
+  ASSERT_EQ(Run("export --text main.zhs -o main.txt"), 0);
+  ASSERT_EQ(Run("export --text whole.zhs -o whole.txt"), 0);
+  EXPECT_EQ(ReadFile("main.txt"), ReadFile("whole.txt"));
+  std::string errors;
+  EXPECT_EQ(Run("view main.zhs NOSUCH --viewer '" ZEDIRU_PROGRAM "'", &errors), 2);
+  EXPECT_EQ(errors, "main.zhs: error: no topic has the name 'NOSUCH'\n");
+
+  WriteFile("sub/b.zhs", "@topic B\nB [NOWHERE]\n@include a.zhs\n@include gone.zhs\n");
+  EXPECT_EQ(Run("check main.zhs", &errors), 1);
+  EXPECT_EQ(errors,
+            "sub/b.zhs:2:3: error: link to 'NOWHERE': no topic has that name (in sub/b.zhs:2, "
+            "included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "sub/b.zhs:3:10: error: a cycle of includes: sub/a.zhs is being included already (in "
+            "sub/b.zhs:3, included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "sub/b.zhs:4:10: error: cannot read sub/gone.zhs: No such file or directory (in "
+            "sub/b.zhs:4, included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "main.zhs: 3 errors, 0 warnings\n");
+  EXPECT_EQ(Run("compile --diagnostics=json main.zhs -o main.hlp", &errors), 1);
+  EXPECT_EQ(errors.substr(0, errors.find('\n')),
+            R"j({"file":"sub/b.zhs","line":2,"column":3,"severity":"error","message":"link to )j"
+            R"j('NOWHERE': no topic has that name (in sub/b.zhs:2, included from sub/a.zhs:3, )j"
+            R"j(included from main.zhs:4)","hint":null})j");
+}
+
 TEST_F(ZedhelpCommand, WarningsFailOnlyWithWerror) {
   WriteFile("w.zhs", "@title T\n@topic HELP\nx\n@topic LOST\ny\n");
   EXPECT_EQ(Run("check w.zhs"), 0);
