@@ -2,6 +2,7 @@
 #include "tools/diagnostics.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "tools/code_page.h"
@@ -169,6 +170,30 @@ void Report(Diagnostics& diagnostics, const Locator& locator, Severity severity,
   } else {
     diagnostics.Warning(place, std::move(message), std::move(hint));
   }
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most) {
+  if (a.size() > b.size() + most || b.size() > a.size() + most) return most + 1;
+  if (a.size() > kComparedLength || b.size() > kComparedLength) return most + 1;
+  using Row = std::array<std::size_t, kComparedLength + 1>;
+  Row before{}, row{}, current{};
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    std::size_t best = current[0];
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t replace = row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      current[j] = std::min({row[j] + 1, current[j - 1] + 1, replace});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        current[j] = std::min(current[j], before[j - 2] + 1);
+      }
+      best = std::min(best, current[j]);
+    }
+    if (best > most) return most + 1;
+    std::swap(before, row);
+    std::swap(row, current);
+  }
+  return row[b.size()];
 }
 
 std::string CountLine(std::size_t errors, std::size_t warnings) {

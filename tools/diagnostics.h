@@ -127,6 +127,15 @@ void Report(Diagnostics& diagnostics, const Locator& locator, Severity severity,
 void PrintFailure(std::ostream& out, DiagnosticFormat format, std::string_view file,
                   std::string_view message, std::string_view usage = {});
 
+// The longest name a "did you mean" hint compares.
+inline constexpr std::size_t kComparedLength = 100;
+
+// How far apart two names of up to kComparedLength bytes are in edits of
+// one character (insert, delete, replace, swap two neighbours), stopping
+// once past `most` (and giving most + 1 for longer names). Rows on the
+// stack: it runs once for every name a hint looks at.
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most);
+
 // "3 errors, 1 warning": the closing count of the human form.
 std::string CountLine(std::size_t errors, std::size_t warnings);
 

@@ -498,36 +498,6 @@ void DocumentChecker::Checker::CheckUnderscoreLink(const TopicReader& reader, st
                     " does: underscore links of one length share one topic");
 }
 
-// The longest name "did you mean" compares.
-constexpr std::size_t kComparedLength = 100;
-
-// How far apart two names of up to kComparedLength bytes are in edits of
-// one character (insert, delete, replace, swap two neighbours), stopping
-// once past `most`. Rows on the stack: it runs once for every name.
-std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most) {
-  if (a.size() > b.size() + most || b.size() > a.size() + most) return most + 1;
-  if (a.size() > kComparedLength || b.size() > kComparedLength) return most + 1;
-  using Row = std::array<std::size_t, kComparedLength + 1>;
-  Row before{}, row{}, current{};
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    current[0] = i;
-    std::size_t best = current[0];
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t replace = row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-      current[j] = std::min({row[j] + 1, current[j - 1] + 1, replace});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        current[j] = std::min(current[j], before[j - 2] + 1);
-      }
-      best = std::min(best, current[j]);
-    }
-    if (best > most) return most + 1;
-    std::swap(before, row);
-    std::swap(row, current);
-  }
-  return row[b.size()];
-}
-
 // A name as "did you mean" compares it: upper case, without spaces at the ends.
 std::string Folded(std::string_view name) {
   const std::size_t begin = name.find_first_not_of(' ');

@@ -97,6 +97,9 @@ class Compiler {
   void Topic(const Directive& directive, std::size_t number);
   void End(const Directive& directive, std::size_t number);
   void Bytes(const Directive& directive, std::size_t number);
+  // Gives a name its value: "@set NAME VALUE", VALUE as written up to the
+  // line's end, lexed at once in both modes.
+  void Set(const Directive& directive, std::size_t number);
   void TextLine(std::string_view line, std::size_t number);
   void BeginTextLine(std::size_t number, std::string_view content);
   // Lexes text `content` into the topic, from `column` of line `number`.
@@ -170,6 +173,7 @@ class Compiler {
   std::size_t topic_count_ = 0;
   bool gap_written_ = false;  // @bytes replaced the default gap
   std::vector<Option> options_;
+  Variables variables_;
 };
 
 Compiled Compiler::Run() {
@@ -191,10 +195,21 @@ Compiled Compiler::Run() {
   CloseGap();
   EndGap(Size());
   if (pieces_ != nullptr) DropPiece();
+  out_.map.KeepVariables(std::move(variables_));
   return std::move(out_);
 }
 
-constexpr std::string_view kDirectives[] = {"title", "topic", "end", "bytes"};
+constexpr std::string_view kDirectives[] = {"title", "topic", "end", "bytes", "include", "set"};
+
+// "@title, @topic, ... and @set".
+std::string DirectiveList() {
+  std::string list;
+  for (const std::string_view word : kDirectives) {
+    if (!list.empty()) list += word == kDirectives[std::size(kDirectives) - 1] ? " and " : ", ";
+    list.append("@").append(word);
+  }
+  return list;
+}
 
 // `word` in lower case: a directive written with capitals is named with a hint.
 std::string LowerCase(std::string_view word) {
@@ -207,7 +222,7 @@ std::string LowerCase(std::string_view word) {
 
 void Compiler::CompileLine(std::string_view line, std::size_t number) {
   if (!line.empty() && line[0] == '#') return;
-  if (line.empty() || line[0] != '@') {
+  if (line.empty() || line[0] != '@' || line.substr(0, 7) == "@value{") {
     if (!skim_) TextLine(line, number);
     return;
   }
@@ -220,9 +235,36 @@ void Compiler::CompileLine(std::string_view line, std::size_t number) {
     Topic(directive, number);
   } else if (directive.word == "end") {
     End(directive, number);
-  } else {
+  } else if (directive.word == "bytes") {
     Bytes(directive, number);
+  } else if (directive.word == "set") {
+    Set(directive, number);
+  } else {
+    // zedhelp expands it when it reads a source's file; this text came
+    // without its file.
+    Error(number, 1, "@include stands only in a source read from its file, whose folder it names");
   }
+}
+
+void Compiler::Set(const Directive& directive, std::size_t number) {
+  TakeOptions(directive, number, {});
+  const std::string_view content = directive.content;
+  const std::size_t space = std::min(content.find(' '), content.size());
+  const std::string_view name = content.substr(0, space);
+  if (!IsValueName(name)) {
+    Error(number, directive.content_column,
+          name.empty()
+              ? "@set names no value"
+              : "@set " + std::string(name) + ": a value's name is letters, digits, - and _",
+          "write @set NAME VALUE");
+    return;
+  }
+  const std::string_view value = content.substr(std::min(space + 1, content.size()));
+  const std::size_t column = directive.content_column + space + 1;
+  Variable variable;
+  LexContent(value, LexMode::kText, number, column, variable.text, &diagnostics_, &variables_);
+  LexContent(value, LexMode::kPlain, number, column, variable.plain, nullptr, &variables_);
+  variables_[std::string(name)] = std::move(variable);
 }
 
 bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directive& directive) {
@@ -239,8 +281,8 @@ bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directi
     const auto* known = std::find(std::begin(kDirectives), std::end(kDirectives), lower);
     if (known == std::end(kDirectives)) {
       Error(number, 1,
-            "unknown directive @" + std::string(directive.word) +
-                ": the directives are @title, @topic, @end and @bytes",
+            "unknown directive @" + std::string(directive.word) + ": the directives are " +
+                DirectiveList(),
             "write \\@ for a text line that begins with @");
       return false;
     }
@@ -510,7 +552,7 @@ std::vector<std::pair<std::size_t, std::size_t>> Compiler::UnpairedBrackets(
   static constexpr ByteSet kNoBracket = [] {
     ByteSet set{};
     for (int byte = 0; byte < 256; ++byte) set[static_cast<std::size_t>(byte)] = true;
-    for (const char c : std::string_view("[]{}\\")) set[static_cast<unsigned char>(c)] = false;
+    for (const char c : std::string_view("[]{}\\@")) set[static_cast<unsigned char>(c)] = false;
     return set;
   }();
   std::vector<std::pair<std::size_t, std::size_t>> unpaired;  // offset, column
@@ -536,6 +578,15 @@ std::vector<std::pair<std::size_t, std::size_t>> Compiler::UnpairedBrackets(
     const char c = content[at];
     if (c == '\\') {
       ++at;  // the escaped character is text
+      continue;
+    }
+    if (c == '@') {
+      // The braces of @value{NAME} are no link's.
+      const std::size_t close = content.find('}', at);
+      if (content.substr(at, 7) == "@value{" && close != std::string_view::npos &&
+          IsValueName(content.substr(at + 7, close - at - 7))) {
+        at = close;
+      }
       continue;
     }
     const bool lead = std::exchange(first, false);
@@ -632,7 +683,8 @@ std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t n
                            std::size_t column, bool* raw_codes) {
   const std::size_t begin = Size();
   out_.map.Add(begin, number, column, content, mode);
-  const bool wrote_codes = LexContent(content, mode, number, column, Document(), &diagnostics_);
+  const bool wrote_codes =
+      LexContent(content, mode, number, column, Document(), &diagnostics_, &variables_);
   if (raw_codes != nullptr) *raw_codes = wrote_codes;
   return begin;
 }
@@ -640,7 +692,7 @@ std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t n
 std::size_t Compiler::ColumnOf(std::string_view content, LexMode mode, std::size_t column,
                                std::size_t index) const {
   LexPoint start{0, column, 0};
-  return ColumnOfByte(content, mode, index, start);
+  return ColumnOfByte(content, mode, index, start, nullptr, &variables_);
 }
 
 }  // namespace
@@ -656,8 +708,9 @@ void SourceMap::Add(std::size_t begin, std::size_t line, std::size_t column,
 Place SourceMap::Locate(std::size_t position) const {
   if (filling_ == Filling::kOnDemand) {
     Diagnostics again;  // the first compile reported them already
-    stretches_ =
-        std::move(Compiler(source_, again, Filling::kRecording, nullptr).Run().map.stretches_);
+    Compiled recorded = Compiler(source_, again, Filling::kRecording, nullptr).Run();
+    stretches_ = std::move(recorded.map.stretches_);
+    variables_ = std::move(recorded.map.variables_);
     filling_ = Filling::kRecording;
   }
   auto after = std::upper_bound(stretches_.begin(), stretches_.end(), position,
@@ -682,8 +735,8 @@ Place SourceMap::Locate(std::size_t position) const {
     walk_ = *(mark - 1);
   }
   const bool past_marks = walk_.at >= marks_.back().at;
-  return {stretch.line,
-          ColumnOfByte(content, stretch.mode, index, walk_, past_marks ? &marks_ : nullptr)};
+  return {stretch.line, ColumnOfByte(content, stretch.mode, index, walk_,
+                                     past_marks ? &marks_ : nullptr, &variables_)};
 }
 
 Compiled SkimSource(std::string_view source) {

@@ -65,6 +65,20 @@ TEST(CompileSource, WritesEachConstructAsItsBytes) {
        Bytes({"T", kNl, kHead, "A", Count(1), kNl, "x"})},
       {"a source line ending in CR LF", "@title T\r\n@topic A\r\nx\r\n",
        Bytes({"T", kNl, kHead, "A", Count(1), kNl, "x", kEnd, "\n"})},
+      // A value is lexed as the place it stands in lexes: markup in text,
+      // itself in names and the title.
+      {"values in the title, a name, a text line and a link",
+       "@set P *tar*\n@set V 1.2\n@title @value{P} @value{V}\n@topic @value{P}\n"
+       "@value{V} [@value{P}] {@value{V}}\n",
+       Bytes({"*tar* 1.2", kNl, kHead, "*tar*", Count(1), kNl,
+              "1.2 \x14\x13tar\x13\x14 \x12"
+              "1.2\x12",
+              kEnd, "\n"})},
+      {"a value set again", "@set V 1\n@title T\n@topic A\n@value{V}\n@set V 2\n@value{V}\n",
+       Bytes({"T", kNl, kHead, "A", Count(2), kNl, "1", kNl, "2", kEnd, "\n"})},
+      {"not a value", "@title T\n@topic A\na@b @value{} @value{x y}\n",
+       Bytes({"T", kNl, kHead, "A", Count(1), kNl, "a@b @value\x12\x12 @value\x12x y\x12", kEnd,
+              "\n"})},
   };
   for (const auto& c : cases) {
     std::string findings;
@@ -97,8 +111,8 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
        "t.zhs:5:1: error: text outside a topic (a text line belongs after @topic)\n"
        "t.zhs:9:1: error: text outside a topic (a text line belongs after @topic)\n"},
       {"unknown directive", "@title T\n@topci A\n",
-       "t.zhs:2:1: error: unknown directive @topci: the directives are @title, @topic, @end and "
-       "@bytes; write \\@ for a text line that begins with @\n"},
+       "t.zhs:2:1: error: unknown directive @topci: the directives are @title, @topic, @end, "
+       "@bytes, @include and @set; write \\@ for a text line that begins with @\n"},
       {"no code-page-437 form", "@title T\n@topic A\nab – c\n",
        "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form\n"},
       {"a glyph the viewer never shows", "@title T\n@topic A\nab◄\n",
@@ -138,6 +152,19 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
        "t.zhs:3:1: error: the closing byte cannot be 17: 17 17 vanishes and the topic goes on\n"},
       {"misread heading", "@title T\n@topic(count=5,end=13) A\n",
        "t.zhs:2:1: error: a heading whose 13 is followed by 13 needs count=13\n"},
+      {"a value no @set gave", "@set VERSION 1\n@title T\n@topic A\nv@value{VERSON} @value{X}\n",
+       "t.zhs:4:2: error: @value{VERSON}: no @set before gives it a value; did you mean "
+       "'VERSION'?\n"
+       "t.zhs:4:17: error: @value{X}: no @set before gives it a value; give it a value first with "
+       "@set X VALUE\n"},
+      {"a finding after a value stands at its source column",
+       "@set LONG a long value\n@title T\n@topic A\n@value{LONG} \\x11x\n",
+       "t.zhs:4:14: error: this code 17 ends the topic early (\\x11\\x11 is a pair that "
+       "vanishes)\n"},
+      {"a bad name to set", "@set 1.2 x\n@set\n@title T\n@topic A\nx\n",
+       "t.zhs:1:6: error: @set 1.2: a value's name is letters, digits, - and _; write @set NAME "
+       "VALUE\n"
+       "t.zhs:2:5: error: @set names no value; write @set NAME VALUE\n"},
       {"text after a closed file", "@title T\n@topic A\n@end(close=none)\n@topic B\nx\n",
        "t.zhs:4:1: error: nothing can follow a topic whose end marker is missing or ends the "
        "file\n"},
