@@ -193,7 +193,8 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "@topic?\n"},
       {"an unknown directive", "@title T\n@topic HELP\n@see HELP\n",
        "t.zhs:3:1: error: unknown directive @see: the directives are @title, @topic, @end, "
-       "@bytes, @include and @set; write \\@ for a text line that begins with @\n"},
+       "@bytes, @include, @set, @navigation, @index and @printindex; write \\@ for a text line "
+       "that begins with @\n"},
       {"@topic with no name", "@title T\n@topic HELP\n[HELP]\n@topic\nx\n",
        "t.zhs:4:7: error: @topic has no name; write @topic NAME (a topic's empty name is written "
        "@topic \\&)\n"},
