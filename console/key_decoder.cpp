@@ -46,21 +46,34 @@ int Emit(Key key, InputEvent* events) {
 
 // ALT with `c`: the letter's scan code; ALT with anything else is not a
 // key the PC gives, and is consumed.
-int AltKey(std::uint8_t c, InputEvent* events) {
-  const std::uint8_t lower = (c >= 'A' && c <= 'Z') ? static_cast<std::uint8_t>(c + 32) : c;
+int AltKey(unsigned c, InputEvent* events) {
+  const unsigned lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
   if (lower < 'a' || lower > 'z') return 0;
   return Emit(ExtendedKey(kAltLetterScan[lower - 'a']), events);
 }
 
-// A decoded UTF-8 character. U+0080-U+00FF without a code-page-437 byte is
-// what a UTF-8 terminal sends for an 8-bit meta key (ALT-x is U+00F8).
-int CharacterOf(char32_t code_point, InputEvent* events) {
+// A decoded UTF-8 character. U+0080-U+00FF is what a UTF-8 terminal sends
+// for an 8-bit meta key (ALT-x is U+00F8, ALT-f U+00E6): where the terminal
+// is known to send ALT so, every such letter is one; elsewhere only those
+// without a code-page-437 byte are, and æ, ç or é are typed text.
+int CharacterOf(char32_t code_point, bool eight_bit_meta, InputEvent* events) {
+  const bool meta_form = code_point >= 0x80 && code_point <= 0xFF;
+  if (meta_form && eight_bit_meta && AltKey(code_point & 0x7F, events) == 1) return 1;
   const int byte = UpperByteForGlyph(code_point);
   if (byte >= 0) return Emit(CharacterKey(static_cast<std::uint8_t>(byte)), events);
-  if (code_point >= 0x80 && code_point <= 0xFF) {
-    return AltKey(static_cast<std::uint8_t>(code_point & 0x7F), events);
-  }
+  if (meta_form) return AltKey(static_cast<std::uint8_t>(code_point & 0x7F), events);
   return Emit(ExtendedKey(kScanUnknownCharacter), events);
+}
+
+// A key with modifiers in the form CSI u (CSI code ; modifiers u) or
+// xterm's modifyOtherKeys (CSI 27 ; modifiers ; code ~), where the
+// modifiers are 1 plus a bit mask of Shift 1, ALT 2, Ctrl 4. ALT with a
+// letter, Shift or not, is its ALT key; any other is consumed.
+int ModifiedKey(int code, int modifiers, InputEvent* events) {
+  constexpr int kAltBit = 2, kCtrlBit = 4;
+  const int held = modifiers - 1;
+  if (held < 0 || (held & kAltBit) == 0 || (held & kCtrlBit) != 0 || code > 0x7F) return 0;
+  return AltKey(static_cast<std::uint8_t>(code), events);
 }
 
 // The final byte of an unmodified cursor key, in its CSI or SS3 form; 0
@@ -246,10 +259,35 @@ int KeyDecoder::FinishCsi(InputEvent* events) {
     if (!ParseNumbers(after_mark, numbers, count) || count != 3) return 0;
     return Mouse(numbers[0], numbers[1] - 1, numbers[2] - 1, final_byte == 'm', events);
   }
+  if (final_byte == 'y') {
+    ReadModeReport(parameters);
+    return 0;
+  }
+  int numbers[3] = {};
+  int count = 0;
+  const bool numeric = ParseNumbers(parameters, numbers, count);
+  if (final_byte == 'u' && numeric && count == 2)
+    return ModifiedKey(numbers[0], numbers[1], events);
+  if (final_byte == '~' && numeric && count == 3 && numbers[0] == 27) {
+    return ModifiedKey(numbers[2], numbers[1], events);
+  }
   if (final_byte == '~') return ScanKey(TildeKeyScan(parameters), events);
   if (!parameters.empty() && parameters != "1") return 0;
   if (final_byte == 'Z') return Emit(ExtendedKey(kScanShiftTab), events);
   return ScanKey(CursorKeyScan(final_byte), events);
+}
+
+void KeyDecoder::ReadModeReport(std::string_view parameters) {
+  // DECRPM for metaSendsEscape: ? 1036 ; state $, where 1 and 3 mean set,
+  // 2 and 4 reset and 0 a mode the terminal does not know.
+  constexpr std::string_view kHead = "?1036;";
+  if (parameters.size() != kHead.size() + 2 || parameters.substr(0, kHead.size()) != kHead ||
+      parameters.back() != '$') {
+    return;
+  }
+  const char state = parameters[kHead.size()];
+  if (state == '1' || state == '3') eight_bit_meta_ = false;
+  if (state == '2' || state == '4') eight_bit_meta_ = true;
 }
 
 int KeyDecoder::Mouse(int button, int column, int row, bool release, InputEvent* events) {
@@ -293,7 +331,7 @@ int KeyDecoder::FeedUtf8(std::uint8_t byte, InputEvent* events) {
   length_ = 0;
   char32_t code_point = lead & (needed == 2 ? 0x1Fu : needed == 3 ? 0x0Fu : 0x07u);
   for (int i = 1; i < needed; ++i) code_point = (code_point << 6) | (sequence_[i] & 0x3Fu);
-  return CharacterOf(code_point, events);
+  return CharacterOf(code_point, eight_bit_meta_, events);
 }
 
 }  // namespace console

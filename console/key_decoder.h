@@ -9,9 +9,14 @@
 //   their CSI and SS3 forms (xterm, rxvt, the Linux console, screen/tmux)
 //   as code 0 and the PC scan code; keypad ENTER (SS3 M) as 13. With a
 //   modifier (ESC [ 1 ; 5 C) they are consumed.
-// - ALT with a letter, sent as an ESC prefix or with the 8th bit set (raw,
-//   or UTF-8 encoded as U+0080-U+00FF), as code 0 and the letter's PC scan
-//   code: ALT-X is 0,45 and ALT-P 0,25 in either case.
+// - ALT with a letter, sent as an ESC prefix, with the 8th bit set (raw,
+//   or UTF-8 encoded as U+0080-U+00FF), or in the CSI u and modifyOtherKeys
+//   forms (ESC [ 120 ; 3 u, ESC [ 27 ; 3 ; 120 ~), as code 0 and the
+//   letter's PC scan code: ALT-X is 0,45 and ALT-P 0,25 in every form.
+//   A UTF-8 encoded letter that has a code-page-437 byte (æ, ç, é) is
+//   typed text, unless the terminal has answered that it sends ALT with the
+//   8th bit: a mode report (DECRPM) saying xterm's metaSendsEscape (mode
+//   1036) is reset. The console sets that mode, and asks, where it can.
 // - UTF-8 characters whose glyph is a code-page-437 byte of 128-255 as that
 //   byte; any other character as code 0 and kScanUnknownCharacter, which
 //   the page ignores and an editable line refuses with a beep.
@@ -22,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "console/console.h"
 
@@ -56,6 +62,7 @@ class KeyDecoder {
   int FeedUtf8(std::uint8_t byte, InputEvent* events);
   int FinishCsi(InputEvent* events);
   int Mouse(int button, int column, int row, bool release, InputEvent* events);
+  void ReadModeReport(std::string_view parameters);
   void Hold(std::uint8_t byte);
   int Restart(std::uint8_t byte, InputEvent* events);
 
@@ -67,6 +74,8 @@ class KeyDecoder {
   // Mouse buttons held as of the last report (MouseReport bits): SGR and
   // X10 reports name the button that changed, not all that are down.
   std::uint8_t buttons_ = 0;
+  // The terminal sends ALT with the 8th bit, as its mode report says.
+  bool eight_bit_meta_ = false;
 };
 
 }  // namespace console

@@ -3,7 +3,7 @@
 //
 //   terminal_guard.cpp  the terminal's modes and the restore string, put
 //                       back on every way out, signals included
-//   screen_writer.cpp   the video page shown on the terminal, in the
+//   screen_writer*.cpp  the video page shown on the terminal, in the
 //                       fewest bytes (screen_writer.h)
 //   input_reader.cpp    the terminal's bytes decoded into the input queues
 //
@@ -45,6 +45,12 @@ long NowMs();
 // follow the mouse) and SGR coordinates, which have no 223-column limit.
 inline constexpr char kMouseOn[] = "\033[?1002h\033[?1003h\033[?1006h";
 inline constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l";
+// xterm's metaSendsEscape (mode 1036), saved, set and asked after: ALT as
+// an ESC prefix, where xterm's default of the 8th bit would make ALT-F
+// arrive as a typed æ. Its mode report tells the key decoder whether the
+// terminal took it. Put back as it was at the end.
+inline constexpr char kMetaEscapeOn[] = "\033[?1036s\033[?1036h\033[?1036$p";
+inline constexpr char kMetaEscapeBack[] = "\033[?1036r";
 
 // Saves the terminal's modes and file status flags; false when it has no
 // modes.

@@ -148,7 +148,11 @@ bool WriteAll(const char* bytes, std::size_t length) {
 
 void BuildRestoreString(int lines) {
   guard.restore_length = 0;
+  // Only a terminal with xterm's switchable meta mode (smm) is sent the
+  // mode: others may show what they do not know.
+  const bool meta_mode = terminfo::String("smm") != nullptr;
   if (Get().mouse) AppendRestore(kMouseOff);
+  if (meta_mode) AppendRestore(kMetaEscapeBack);
   // A frame cut short may leave a scroll region or the line-drawing set.
   AppendRestore(terminfo::Format(terminfo::String("csr"), 0, lines - 1));
   AppendRestore(terminfo::String("rmacs"));
@@ -162,6 +166,7 @@ void BuildRestoreString(int lines) {
   guard.enter_length = 0;
   Append(guard.enter, guard.enter_length, terminfo::String("smcup"));
   if (Get().mouse) Append(guard.enter, guard.enter_length, kMouseOn);
+  if (meta_mode) Append(guard.enter, guard.enter_length, kMetaEscapeOn);
 }
 
 // Safe in a signal handler: a flag, write() and tcsetattr() only.

@@ -112,14 +112,9 @@ void DrawButtons(const ViewState& state) {
 }
 
 // Every link plain, then the selected one in its selected look.
-void DrawLinks(ViewState& state) {
-  const int selected = state.SelectedLink;
-  for (int link = 1; link <= state.LinkCount; ++link) {
-    state.SelectedLink = link;
-    HighlightLink(state, 1);
-  }
-  state.SelectedLink = selected;
-  HighlightLink(state, 0);
+void DrawLinks(const ViewState& state) {
+  for (int link = 1; link <= state.LinkCount; ++link) HighlightLink(state, link, LinkLook::kPlain);
+  HighlightLink(state, state.SelectedLink, LinkLook::kSelected);
 }
 
 // Waits for a key or a pressed button; false when no input can come any
@@ -164,30 +159,28 @@ void Back(ViewState& state, LoopState& loop) {
 
 void NextLink(ViewState& state) {
   if (state.LinkCount > 0) {
-    HighlightLink(state, 1);
+    HighlightLink(state, state.SelectedLink, LinkLook::kPlain);
     ++state.SelectedLink;
   }
   if (state.SelectedLink > state.LinkCount) {
     state.SelectedLink = 1;
-    HighlightLink(state, 0);
+    HighlightLink(state, state.SelectedLink, LinkLook::kSelected);
   }
 }
 
 void PreviousLink(ViewState& state) {
-  HighlightLink(state, 1);
+  HighlightLink(state, state.SelectedLink, LinkLook::kPlain);
   --state.SelectedLink;
   if (state.SelectedLink < 1) state.SelectedLink = state.LinkCount;
-  HighlightLink(state, 0);
+  HighlightLink(state, state.SelectedLink, LinkLook::kSelected);
 }
 
-// The first link whose shown text lies under the click; 0 when none.
+// The first link drawn under the click; 0 when none.
 int LinkAt(const ViewState& state, int row, int column) {
   for (int link = 1; link <= state.LinkCount; ++link) {
-    const LinkEntry& entry = state.LinkTable[static_cast<std::size_t>(link)];
-    if (entry.line < state.TopLine || entry.line > state.TopLine + kFurtherLines) continue;
-    const int first = entry.column + kTextLeft - 1;
-    const int last = first + static_cast<int>(entry.name.Size()) - 1;
-    if (row == entry.line + kTextTop - state.TopLine && column >= first && column <= last) {
+    const LinkCells cells = ShownLinkCells(state, link);
+    if (cells.row != 0 && row == cells.row && column >= cells.column &&
+        column < cells.column + cells.width) {
       return link;
     }
   }
@@ -205,7 +198,7 @@ void Click(ViewState& state, LoopState& loop) {
     loop.ending_status = kEndedStatus;
     return;
   }
-  HighlightLink(state, 1);
+  HighlightLink(state, state.SelectedLink, LinkLook::kPlain);
   if (At(state, kButtonRow, kHelpButtonColumn) && !ShowingHelp(state)) {
     RequestTopic(state, loop, format::kHelpTopic);
     return;
@@ -230,7 +223,7 @@ void Click(ViewState& state, LoopState& loop) {
     state.SelectedLink = link;
     RequestTopic(state, loop, state.LinkTable[static_cast<std::size_t>(link)].name.View());
   }
-  HighlightLink(state, 0);
+  HighlightLink(state, state.SelectedLink, LinkLook::kSelected);
 }
 
 // What a find command asks of the loop.

@@ -24,8 +24,8 @@ namespace {
 constexpr int kRowAreaOffset = (kTextLeft - 1) * 2;
 constexpr int kRowAreaBytes = kTextWidth * 2;
 
-constexpr char kLineCodes[] = {static_cast<char>(format::kHighlightMarker),
-                               static_cast<char>(format::kRuleMarker)};
+constexpr char kHighlightCode = static_cast<char>(format::kHighlightMarker);
+constexpr char kLineCodes[] = {kHighlightCode, static_cast<char>(format::kRuleMarker)};
 
 // The part of `text` that fits in the text area when drawn from screen
 // column `column`.
@@ -63,18 +63,41 @@ void DrawPage(const ViewState& state, int first_line, int further_lines, int win
   mouse::ShowMouse();
 }
 
-void HighlightLink(const ViewState& state, int plain) {
+LinkCells ShownLinkCells(const ViewState& state, int link) {
+  LinkCells cells;
+  if (link < 1 || link > format::kMaxTopicLinks) return cells;
+  const LinkEntry& entry = state.LinkTable[static_cast<std::size_t>(link)];
+  if (entry.line < state.TopLine || entry.line > state.TopLine + kTextRows - 1) return cells;
+  const std::string_view before =
+      Slice(state.TopicLines.Line(entry.line), 0, static_cast<std::size_t>(entry.column - 1));
+  const std::string_view name = entry.name.View();
+  const auto markers = [](std::string_view text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), kHighlightCode));
+  };
+  cells.row = entry.line + kTextTop - state.TopLine;
+  cells.column = entry.column - markers(before) + kTextLeft - 1;
+  cells.width = static_cast<int>(name.size()) - markers(name);
+  return cells;
+}
+
+void HighlightLink(const ViewState& state, int link, LinkLook look) {
   mouse::HideMouse();
-  if (state.SelectedLink < 1 || state.SelectedLink > format::kMaxTopicLinks) return;
-  const LinkEntry& link = state.LinkTable[static_cast<std::size_t>(state.SelectedLink)];
-  if (link.line < state.TopLine || link.line > state.TopLine + kTextRows - 1) return;
-  const int column = link.column + kTextLeft - 1;
-  console::Locate(link.line + kTextTop - state.TopLine, column);
-  console::SetColor(kLinkForeground, plain == 0 ? kSelectedLinkBackground : kLinkBackground);
+  const LinkCells cells = ShownLinkCells(state, link);
+  if (cells.row == 0) return;
+  console::Locate(cells.row, cells.column);
+  console::SetColor(kLinkForeground,
+                    look == LinkLook::kSelected ? kSelectedLinkBackground : kLinkBackground);
   // Cut as its line is: past the text area it would cover the scroll bar
   // and the shadow, and wrap onto the frame's next row, where no redraw
   // reaches.
-  console::PrintLine(CutAtTextEnd(link.name.View(), column));
+  const std::string_view name = state.LinkTable[static_cast<std::size_t>(link)].name.View();
+  std::size_t at = 0;
+  while (at < name.size()) {
+    const std::size_t code = std::min(name.find(kHighlightCode, at), name.size());
+    console::PrintText(CutAtTextEnd(Slice(name, at, code - at), console::CursorColumn()));
+    at = code + 1;
+  }
+  console::PrintLine({});
 }
 
 void ScrollWindow(int first_row, int last_row, int shift) {

@@ -10,10 +10,22 @@ namespace help {
 // LineCount), the first on text-area row window_row (1-20).
 void DrawPage(const ViewState& state, int first_line, int further_lines, int window_row);
 
-// Draws link SelectedLink selected (plain == 0) or plain, its name cut at
-// the text area's right edge; nothing when no link is selected or its line
-// is out of the text area.
-void HighlightLink(const ViewState& state, int plain);
+// The looks a link is drawn in.
+enum class LinkLook { kPlain, kSelected };
+
+// Where link `link` (1 to LinkCount) shows: its screen row, the screen
+// column of its first cell and how many cells its name covers. A link is
+// drawn over its own text, so the highlight markers of its line before it
+// and in its name take no cell, as they take none in the line. Row 0 when
+// there is no such link or its line is out of the text area.
+struct LinkCells {
+  int row = 0, column = 0, width = 0;
+};
+LinkCells ShownLinkCells(const ViewState& state, int link);
+
+// Draws link `link` in `look`, its name cut at the text area's right edge;
+// nothing where ShownLinkCells finds no row for it.
+void HighlightLink(const ViewState& state, int link, LinkLook look);
 
 // Draws the topic window and the page from TopLine again, as a load left
 // them: what a window drawn over the page leaves when it goes. The scroll

@@ -2,10 +2,6 @@
 // whole, and writing its output only when everything went well.
 #include "tools/command_line.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -13,7 +9,9 @@
 #include "tools/document_checker.h"
 #include "tools/document_layout.h"
 #include "tools/html_export.h"
+#include "tools/markdown_import.h"
 #include "tools/program_file.h"
+#include "tools/site_folder.h"
 #include "tools/source_compiler.h"
 #include "tools/source_files.h"
 #include "tools/text_export.h"
@@ -33,16 +31,20 @@ constexpr std::string_view kUsage =
     "                                    program) with another document, or a\n"
     "                                    source compiled as compile does\n"
     "  unpack PROGRAM -o DOCUMENT        take the document out of a packed program\n"
-    "  export --html FILE -o FOLDER      a source, document or packed program as web\n"
-    "                                    pages: one a topic, and index.html\n"
+    "  export --html FILE -o FOLDER      a source, document or packed program as a web\n"
+    "                                    site: index.html is the first topic\n"
     "  export --text FILE -o TEXT        the same as plain UTF-8 text\n"
     "  view FILE [TOPIC]                 show a source, document or packed program\n"
     "                                    in the installed viewer\n"
+    "  import FILE.md... [-o SOURCE]     Markdown files as one help source (to\n"
+    "                                    standard output without -o)\n"
     "\n"
     "  -o FILE              the file to write; nothing is written when there is an error;\n"
     "                       -o - writes text (a source, a text export) to standard output\n"
     "  --werror             count warnings as errors\n"
-    "  --force              compile, pack: write in spite of errors\n"
+    "  --force              compile, pack, export: write in spite of errors\n"
+    "  --single             export --html: the whole document as one page\n"
+    "  --wrap               export --html: wrap lines on narrow screens (else they scale)\n"
     "  --diagnostics=json   check, compile: one JSON object a finding\n"
     "  --columns=bytes      count columns in bytes, not characters\n"
     "  --viewer PROGRAM     the viewer for view (else ZEDIRU.exe beside zedhelp or on PATH)\n"
@@ -68,6 +70,7 @@ struct Command {
   bool force = false;
   PrintOptions print;
   bool byte_columns = false;
+  HtmlOptions html;
 };
 
 // What a command writes.
@@ -97,12 +100,13 @@ class Session {
     std::string_view text;
     const LineOrigins* origins;
   };
-  // Writes the site into the folder command.output names; `source` is
-  // empty for a document.
+  // Writes the site into the folder command.output names, unless the check
+  // finds errors (without --force); `source` is empty for a document.
   int ExportSite(const Command& command, const std::string& path, SourceOf source,
                  std::string_view document, const DocumentLayout& layout, const Locator& locator,
                  Diagnostics& diagnostics);
   int View(const Command& command);
+  int Import(const Command& command);
 
   // `viewer`'s image and `document` as one program in `program`; the
   // document is checked as check does (errors stop it unless --force)
@@ -198,10 +202,15 @@ int Session::Run(const Command& command) {
       {"unpack", "one file and -o FILE", 1, 1, Output::kBinary, &Session::Unpack},
       {"view", "a file and an optional topic", 1, 2, Output::kNone, &Session::View},
       {"export", "--html or --text, one file and -o OUTPUT", 1, 1, Output::kText, &Session::Export},
+      {"import", "one or more Markdown files", 1, kAny, Output::kText, &Session::Import},
   };
   format_ = command.print.format;
   if (!command.format.empty() && command.name != "export") {
     Fail(command.format + " is for export", kUsage);
+    return kExitUsage;
+  }
+  if ((command.html.single || command.html.wrap) && command.format != "--html") {
+    Fail("--single and --wrap are for export --html");
     return kExitUsage;
   }
   for (const Entry& entry : kCommands) {
@@ -430,33 +439,27 @@ int Session::Export(const Command& command) {
 int Session::ExportSite(const Command& command, const std::string& path, SourceOf source,
                         std::string_view document, const DocumentLayout& layout,
                         const Locator& locator, Diagnostics& diagnostics) {
-  // The warnings come from drawing the pages; with --werror they must stop
-  // the export before a page is written, so the pages are drawn once first.
-  if (command.werror) {
-    Diagnostics trial = diagnostics;
-    ExportHtml(document, layout, locator, trial,
-               [](const std::string&, std::string_view) { return true; });
-    if (trial.WarningCount() > 0)
-      return Findings(trial, command, path, source.text, source.origins);
+  // Broken links and the rest stop the export as they stop compile.
+  CheckDocument(document, layout, locator, diagnostics);
+  const int status = Findings(diagnostics, command, path, source.text, source.origins);
+  if (status != kExitClean && !command.force) return status;
+  HtmlSite site(document, layout, command.html);
+  SiteFolder folder(command.output);
+  std::string error;
+  std::vector<std::string> kept;
+  const bool written = folder.Prepare(site.Files(), command.inputs, error) &&
+                       site.Write([&](const std::string& name, std::string_view bytes) {
+                         return folder.Write(name, bytes, error);
+                       }) &&
+                       folder.Commit(kept, error);
+  if (!written) {
+    Fail(error);
+    return kExitUsage;
   }
-  const std::string& folder = command.output;
-  if (::mkdir(folder.c_str(), 0777) != 0) {
-    struct stat info {};
-    const int made_error = errno;
-    if (made_error != EEXIST) {
-      Fail(folder + ": cannot make the folder: " + std::strerror(made_error));
-      return kExitUsage;
-    }
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      Fail(folder + ": not a folder");
-      return kExitUsage;
-    }
+  for (const std::string& file : kept) {
+    Fail(file + " is left: an export wrote it, but it has changed since");
   }
-  const bool written = ExportHtml(document, layout, locator, diagnostics,
-                                  [&](const std::string& name, std::string_view bytes) {
-                                    return Write(folder + '/' + name, bytes, false) == kExitClean;
-                                  });
-  return written ? Findings(diagnostics, command, path, source.text, source.origins) : kExitUsage;
+  return kExitClean;
 }
 
 int Session::View(const Command& command) {
@@ -517,6 +520,23 @@ int Session::View(const Command& command) {
     return kExitUsage;
   }
   return status;
+}
+
+int Session::Import(const Command& command) {
+  std::vector<InputFile> inputs(command.inputs.size());
+  std::vector<MarkdownFile> files;
+  for (std::size_t index = 0; index < inputs.size(); ++index) {
+    if (!Read(command.inputs[index], inputs[index])) return kExitUsage;
+    files.push_back({command.inputs[index], inputs[index].Bytes()});
+  }
+  std::vector<Diagnostics> findings;
+  const std::string source = ImportMarkdown(files, findings);
+  int status = kExitClean;
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    status = std::max(status, Findings(findings[index], command, files[index].path));
+  }
+  if (status != kExitClean) return status;
+  return Write(command.output, source, false);
 }
 
 }  // namespace
@@ -592,6 +612,10 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
       command.format = arg;
     } else if (arg == "--force") {
       command.force = true;
+    } else if (arg == "--single") {
+      command.html.single = true;
+    } else if (arg == "--wrap") {
+      command.html.wrap = true;
     } else if (arg == "--diagnostics=json" || arg == "--diagnostics=human") {
       // taken above
     } else if (arg == "--columns=bytes" || arg == "--columns=characters") {
@@ -611,6 +635,8 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
   }
   if (command.name.empty()) return usage_error("a command is needed");
+  if (command.name == "import" && command.output.empty())
+    command.output.push_back(kStandardOutput[0]);
   return Session(out, err).Run(command);
 }
 

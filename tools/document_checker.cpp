@@ -13,6 +13,7 @@
 
 #include "format/document_format.h"
 #include "format/look.h"
+#include "tools/fnv_hash.h"
 #include "tools/name_search.h"
 #include "tools/source_lexer.h"
 
@@ -28,17 +29,6 @@ constexpr auto kTextAreaLeft = static_cast<std::size_t>(format::kTextLeft);
 constexpr std::size_t kTextAreaRight = kTextAreaLeft + kTextColumns - 1;
 constexpr auto kTopicLines = static_cast<std::size_t>(format::kMaxTopicLines);
 constexpr auto kTopicLinks = static_cast<std::size_t>(format::kMaxTopicLinks);
-
-constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
-
-std::uint64_t FnvStep(std::uint64_t hash, std::uint8_t byte) { return (hash ^ byte) * kFnvPrime; }
-
-std::uint64_t Fnv(std::string_view bytes) {
-  std::uint64_t hash = kFnvOffset;
-  for (const char c : bytes) hash = FnvStep(hash, static_cast<std::uint8_t>(c));
-  return hash;
-}
 
 // The first topic of each name. The checker looks up every link's name,
 // and every name that could follow each code 16, so the table is one flat
@@ -467,16 +457,15 @@ void DocumentChecker::Checker::CheckLink(const TopicReader& reader, std::size_t 
   } else {
     links_.emplace_back(topic, static_cast<std::size_t>(target));
   }
-  const std::size_t last_column = kTextAreaLeft - 1 + reader.LinkColumn() + name.size() - 1;
+  // The link is drawn over its own text: the highlight markers before it
+  // and in its name take no cell.
+  const auto markers = static_cast<std::size_t>(
+      std::count(name.begin(), name.end(), static_cast<char>(format::kHighlightMarker)));
+  const std::size_t last_column =
+      kTextAreaLeft - 1 + reader.LinkColumn() - highlights + name.size() - markers - 1;
   if (!name.empty() && last_column > kTextAreaRight) {
     Warning(open, "the link is drawn through column " + std::to_string(last_column) +
                       ", past the text area's column " + std::to_string(kTextAreaRight));
-  }
-  if (highlights > 0) {
-    Warning(open, std::to_string(highlights) +
-                      (highlights == 1 ? " highlight marker stands" : " highlight markers stand") +
-                      " before this link on its line: it is drawn that many columns right of "
-                      "its text");
   }
 }
 

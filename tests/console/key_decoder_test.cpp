@@ -162,6 +162,62 @@ TEST(KeyDecoderTest, AltInEveryFormAndBothLetterCases) {
   ExpectDecoded(std::begin(cases), std::end(cases));
 }
 
+// Every ALT command of the viewer in every form a terminal sends ALT in.
+// The UTF-8 encoded form is ALT only once the terminal has said, in its
+// mode report, that it does not send ALT as an ESC prefix.
+TEST(KeyDecoderTest, EveryAltCommandInEveryForm) {
+  constexpr std::string_view kEightBitMeta = "\x1b[?1036;2$y";
+  const struct {
+    char letter;
+    int scan;
+  } commands[] = {{'f', 33}, {'g', 34}, {'n', 49}, {'r', 19}, {'l', 38}, {'p', 25}, {'x', 45}};
+  for (const auto& command : commands) {
+    const auto eight_bit = static_cast<unsigned char>(0x80 | command.letter);
+    const char utf8[] = {static_cast<char>(0xC0 | eight_bit >> 6),
+                         static_cast<char>(0x80 | (eight_bit & 0x3F)), 0};
+    const std::string code = std::to_string(command.letter);
+    const std::string shifted = std::to_string(command.letter - 32);
+    // Built by appending: GCC 12 sees a false overlap in a literal plus a
+    // string.
+    const auto joined = [](std::initializer_list<std::string_view> parts) {
+      std::string text;
+      for (const std::string_view part : parts) text.append(part);
+      return text;
+    };
+    const char upper = static_cast<char>(command.letter - 32);
+    const std::string forms[][2] = {
+        {"ESC prefix", joined({"\x1b", {&command.letter, 1}})},
+        {"ESC prefix, Shift", joined({"\x1b", {&upper, 1}})},
+        {"raw 8th bit", std::string(1, static_cast<char>(eight_bit))},
+        {"UTF-8 encoded 8th bit", joined({kEightBitMeta, utf8})},
+        {"CSI u", joined({"\x1b[", code, ";3u"})},
+        {"CSI u, Shift", joined({"\x1b[", shifted, ";4u"})},
+        {"modifyOtherKeys", joined({"\x1b[27;3;", code, "~"})},
+    };
+    const std::string scan = joined({"x", std::to_string(command.scan)});
+    for (const auto& form : forms) {
+      EXPECT_EQ(Decode(form[1]), scan) << "ALT-" << command.letter << ", " << form[0];
+    }
+  }
+  const Case cases[] = {
+      // æ is ALT-F sent with the 8th bit, and a letter of code page 437.
+      {"æ where ALT comes as an ESC prefix", "\xc3\xa6", "c145"},
+      {"æ once metaSendsEscape is reported set", "\x1b[?1036;1$y\xc3\xa6", "c145"},
+      {"æ once metaSendsEscape is reported reset", "\x1b[?1036;2$y\xc3\xa6", "x33"},
+      {"æ once it is reported permanently reset", "\x1b[?1036;4$y\xc3\xa6", "x33"},
+      {"æ when the mode is unknown", "\x1b[?1036;0$y\xc3\xa6", "c145"},
+      {"ç where ALT comes as an ESC prefix", "\xc3\xa7", "c135"},
+      {"the report of another mode", "\x1b[?1034;2$y\xc3\xa6", "c145"},
+      {"a broken report", "\x1b[?1036;22$y\xc3\xa6", "c145"},
+      {"ALT with a digit in CSI u", "\x1b[49;3u", ""},
+      {"Ctrl-ALT in CSI u", "\x1b[102;7u", ""},
+      {"Ctrl in modifyOtherKeys", "\x1b[27;5;102~", ""},
+      {"no modifier in CSI u", "\x1b[102u", ""},
+      {"a character past ASCII in CSI u", "\x1b[230;3u", ""},
+  };
+  ExpectDecoded(std::begin(cases), std::end(cases));
+}
+
 TEST(KeyDecoderTest, Utf8Input) {
   const Case cases[] = {
       {"a code-page-437 letter", "\xc3\xbc", "c129"},

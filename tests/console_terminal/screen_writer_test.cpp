@@ -149,6 +149,26 @@ class ScreenWriterTest : public ::testing::Test {
     }
   }
 
+  // Every cell beyond the screen's 80x25 is blank in the default colours.
+  void ExpectOutsideUntouched() {
+    int lines = 0, columns = 0;
+    vterm_get_size(vterm_, &lines, &columns);
+    int wrong = 0;
+    for (int row = 0; row < lines && wrong < 5; ++row) {
+      for (int column = row < kRows ? kColumns : 0; column < columns && wrong < 5; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+        if ((cell.chars[0] == 0 || cell.chars[0] == ' ') && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) &&
+            cell.attrs.reverse == 0) {
+          continue;
+        }
+        ++wrong;
+        ADD_FAILURE() << type_ << ": row " << row + 1 << ", column " << column + 1
+                      << " outside the screen changed";
+      }
+    }
+  }
+
   const char* type_ = "";
   bool utf8_ = true;
   int colours_ = 0;
@@ -223,6 +243,65 @@ TEST_F(ScreenWriterTest, ARepeatNamesOnlyAOneByteGlyph) {
   EXPECT_EQ(sent.find('b'), std::string::npos) << sent;
 }
 
+// A small frame is tried in row order and grouped by look, and the shorter
+// goes out. Cells of two looks scattered down two columns cost two colour
+// changes grouped, where row order changes colour at every cell (206
+// bytes grouped, 276 in row order); two rows of eight looks, the second in
+// the reverse order of the first, cost one move in row order, where
+// grouping jumps between the rows for every look (139 in row order, 187
+// grouped).
+TEST_F(ScreenWriterTest, ASmallFrameGoesOutInTheShorterOrder) {
+  struct Case {
+    const char* name;
+    Page after;
+    std::size_t at_most;
+  };
+  Page scattered = Blank();
+  for (int row = 2; row <= 24; row += 2) {
+    Put(scattered, row, 40, "x", row % 4 == 0 ? 0x1E : 0x4F);
+    Put(scattered, row + 1, 60, "y", row % 4 == 0 ? 0x4F : 0x1E);
+  }
+  Page mirrored = Blank();
+  for (int background = 0; background < 8; ++background) {
+    const auto attribute = static_cast<std::uint8_t>(background << 4 | 0x0F);
+    Put(mirrored, 5, 10 + background * 3, "abc", attribute);
+    Put(mirrored, 6, 31 - background * 3, "abc", attribute);
+  }
+  const Case cases[] = {
+      {"two looks scattered down two columns", scattered, 240},
+      {"eight looks in two mirrored rows", mirrored, 160},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open("xterm-256color");
+    Show(Blank());
+    const std::size_t bytes = Show(c.after);
+    ExpectShows(c.after);
+    EXPECT_LE(bytes, c.at_most) << sent;
+  }
+}
+
+// On a terminal larger than the screen, nothing beyond column 80 or below
+// row 25 ever changes: libvterm erases and scrolls in the current
+// background, as a terminal with back-colour erase does, so a scroll over
+// the whole width in the text's colour would paint the cells outside.
+TEST_F(ScreenWriterTest, NothingOutsideTheScreenChangesOnALargerTerminal) {
+  for (const char* type : {"xterm-256color", "xterm", "linux", "vt220"}) {
+    SCOPED_TRACE(type);
+    Open(type, true, 30, 100);
+    for (int top = 1; top <= 8 && !HasFailure(); ++top) {
+      Show(ViewerPage(top, 3 + top));
+      ExpectShows(ViewerPage(top, 3 + top));
+      ExpectOutsideUntouched();
+    }
+    for (int top = 8; top >= 1 && !HasFailure(); top -= 3) {
+      Show(ViewerPage(top, 3 + top));
+      ExpectShows(ViewerPage(top, 3 + top));
+      ExpectOutsideUntouched();
+    }
+  }
+}
+
 TEST_F(ScreenWriterTest, AResizeBetweenFramesPaintsTheScreenWhole) {
   Open("xterm-256color");
   Show(ViewerPage(1, 4));
@@ -238,47 +317,55 @@ TEST_F(ScreenWriterTest, AResizeBetweenFramesPaintsTheScreenWhole) {
 
 // Random runs of the changes the viewer makes: scrolls of the text area,
 // new lines, recoloured stretches, single cells and a moving pointer.
+// On a larger terminal, too, where nothing outside the screen may change.
 TEST_F(ScreenWriterTest, RandomChangesAlwaysShowThePage) {
-  for (const char* type : {"xterm-256color", "xterm", "screen-256color", "linux", "vt220"}) {
-    SCOPED_TRACE(type);
-    Open(type);
-    std::mt19937 random(20261224);
-    Page page = ViewerPage(1, 4);
-    int pointer_row = 0, pointer_column = 0;
-    for (int step = 0; step < 300 && !HasFailure(); ++step) {
-      const int kind = static_cast<int>(random() % 5);
-      if (kind == 0) {
-        // Rows first..last move by shift, as the viewer scrolls its text.
-        const int first = 1 + static_cast<int>(random() % 24);
-        const int last = std::min(25, first + static_cast<int>(random() % 24));
-        const int shift = static_cast<int>(random() % 7) - 3;
-        const Page before = page;
-        for (int row = first; row <= last; ++row) {
-          const int target = row + shift;
-          if (target < 1 || target > kRows) continue;
-          std::copy_n(before.begin() + (row - 1) * kRowBytes, kRowBytes,
-                      page.begin() + (target - 1) * kRowBytes);
+  struct Size {
+    int lines, columns;
+  };
+  for (const Size size : {Size{kRows, kColumns}, Size{30, 100}}) {
+    for (const char* type : {"xterm-256color", "xterm", "screen-256color", "linux", "vt220"}) {
+      SCOPED_TRACE(testing::Message() << type << " at " << size.columns << "x" << size.lines);
+      Open(type, true, size.lines, size.columns);
+      std::mt19937 random(20261224);
+      Page page = ViewerPage(1, 4);
+      int pointer_row = 0, pointer_column = 0;
+      for (int step = 0; step < 300 && !HasFailure(); ++step) {
+        const int kind = static_cast<int>(random() % 5);
+        if (kind == 0) {
+          // Rows first..last move by shift, as the viewer scrolls its text.
+          const int first = 1 + static_cast<int>(random() % 24);
+          const int last = std::min(25, first + static_cast<int>(random() % 24));
+          const int shift = static_cast<int>(random() % 7) - 3;
+          const Page before = page;
+          for (int row = first; row <= last; ++row) {
+            const int target = row + shift;
+            if (target < 1 || target > kRows) continue;
+            std::copy_n(before.begin() + (row - 1) * kRowBytes, kRowBytes,
+                        page.begin() + (target - 1) * kRowBytes);
+          }
+        } else if (kind == 1) {
+          const int row = 1 + static_cast<int>(random() % 25);
+          Put(page, row, 1, "new line " + std::to_string(step),
+              static_cast<std::uint8_t>(random()));
+        } else if (kind == 2) {
+          const int row = 1 + static_cast<int>(random() % 25);
+          const int column = 1 + static_cast<int>(random() % 80);
+          const int length = 1 + static_cast<int>(random() % (81 - column));
+          const auto character = static_cast<char>(random() % 3 == 0 ? ' ' : random());
+          Put(page, row, column, std::string(static_cast<std::size_t>(length), character),
+              static_cast<std::uint8_t>(random()));
+        } else if (kind == 3) {
+          const auto offset = static_cast<std::size_t>(random() % page.size());
+          page[offset] = static_cast<std::uint8_t>(random());
+        } else {
+          pointer_row = static_cast<int>(random() % 26);
+          pointer_column = 1 + static_cast<int>(random() % 80);
         }
-      } else if (kind == 1) {
-        const int row = 1 + static_cast<int>(random() % 25);
-        Put(page, row, 1, "new line " + std::to_string(step), static_cast<std::uint8_t>(random()));
-      } else if (kind == 2) {
-        const int row = 1 + static_cast<int>(random() % 25);
-        const int column = 1 + static_cast<int>(random() % 80);
-        const int length = 1 + static_cast<int>(random() % (81 - column));
-        const auto character = static_cast<char>(random() % 3 == 0 ? ' ' : random());
-        Put(page, row, column, std::string(static_cast<std::size_t>(length), character),
-            static_cast<std::uint8_t>(random()));
-      } else if (kind == 3) {
-        const auto offset = static_cast<std::size_t>(random() % page.size());
-        page[offset] = static_cast<std::uint8_t>(random());
-      } else {
-        pointer_row = static_cast<int>(random() % 26);
-        pointer_column = 1 + static_cast<int>(random() % 80);
+        SCOPED_TRACE(testing::Message() << "step " << step << ", kind " << kind);
+        Show(page, pointer_row, pointer_column);
+        ExpectShows(page, pointer_row, pointer_column);
+        ExpectOutsideUntouched();
       }
-      SCOPED_TRACE(testing::Message() << "step " << step << ", kind " << kind);
-      Show(page, pointer_row, pointer_column);
-      ExpectShows(page, pointer_row, pointer_column);
     }
   }
 }

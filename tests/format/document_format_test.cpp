@@ -9,19 +9,20 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/scratch_folder.h"
+
 namespace {
 
 class ProgramFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = ::testing::TempDir() + "program_file_test.bin";
     std::FILE* f = std::fopen(path_.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("ABC", f);
     std::fclose(f);
   }
-  void TearDown() override { std::remove(path_.c_str()); }
-  std::string path_;
+  tests::ScratchFolder folder_{"zediru_program_file"};
+  std::string path_ = folder_.Path("program.bin");
 };
 
 TEST_F(ProgramFileTest, ReadsByOneBasedPositionAndZeroPastTheEnd) {
@@ -64,7 +65,7 @@ TEST(ProgramFile, FailuresLeaveTheOutputAlone) {
 // blocks (a FIFO waits for a writer) nor keeps it open. Each failure says
 // why; a success clears it.
 TEST_F(ProgramFileTest, OnlyARegularFileOpensAndAFailureSaysWhy) {
-  const std::string fifo = path_ + ".fifo";
+  const std::string fifo = folder_.Path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const struct {
     const char* what;
@@ -86,7 +87,6 @@ TEST_F(ProgramFileTest, OnlyARegularFileOpensAndAFailureSaysWhy) {
     EXPECT_EQ(file.IsOpen(), c.reason == 0) << c.what;
     EXPECT_EQ(file.OpenErrno(), c.reason) << c.what;
   }
-  std::remove(fifo.c_str());
 }
 
 }  // namespace

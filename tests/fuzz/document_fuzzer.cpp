@@ -145,9 +145,8 @@ void LoadEveryNamedTopic(help::ViewState& state, std::string_view document) {
     CheckTables(state);
     help::DrawPage(state, 1, help::kTextRows - 1, 1);
     for (int link = 1; link <= state.LinkCount; ++link) {
-      state.SelectedLink = link;
-      help::HighlightLink(state, 0);
-      help::HighlightLink(state, 1);
+      help::HighlightLink(state, link, help::LinkLook::kSelected);
+      help::HighlightLink(state, link, help::LinkLook::kPlain);
     }
     CheckScreen();
   }

@@ -355,6 +355,77 @@ TEST_F(MainLoopTest, ClickOnALinkByItsColumns) {
   }
 }
 
+// A link stands over its own text, where its line shows it: highlight
+// markers take no cell, before the link or in its name, and a click
+// answers on the cells where the link is drawn. `looks` marks each cell of
+// row 3 from column 4: S the selected link, P a plain one, . text.
+TEST_F(MainLoopTest, ALinkIsDrawnAndClickedOverItsOwnText) {
+  const std::string on = "\x13";
+  struct Click {
+    int column;
+    const char* current;
+  };
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string shown, looks;
+    std::vector<Click> clicks;
+  };
+  const Case cases[] = {
+      {"markers before",
+       on + "Note" + on + " " + Link("ALPHA"),
+       "Note ALPHA",
+       ".....SSSSS",
+       {{8, "START"}, {9, "ALPHA"}, {13, "ALPHA"}, {14, "START"}}},
+      {"markers inside", Link("AL" + on + "PH" + on + "A"), "ALPHA", "SSSSS", {}},
+      {"markers after",
+       Link("ALPHA") + " " + on + "hot" + on,
+       "ALPHA hot",
+       "SSSSS....",
+       {{8, "ALPHA"}, {9, "START"}}},
+      {"several links on one line",
+       on + "a" + on + " " + Link("ALPHA") + " " + on + "b" + on + " " + Link("BETA"),
+       "a ALPHA b BETA",
+       "..SSSSS...PPPP",
+       {{5, "START"},
+        {6, "ALPHA"},
+        {10, "ALPHA"},
+        {13, "START"},
+        {14, "BETA"},
+        {17, "BETA"},
+        {18, "START"}}},
+      {"an underscore link after a highlight",
+       on + "U" + on + " \x12____\x12",
+       "U ____",
+       "..SSS.",
+       {{6, "___"}, {8, "___"}, {9, "START"}}},
+  };
+  const std::string targets = Topic("ALPHA", 1, "a") + Topic("BETA", 1, "b") + Topic("___", 1, "u");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Open(Topic("START", 1, c.line) + targets);
+    EXPECT_EQ(Run("START"), 1);
+    std::string shown = c.shown;
+    shown.resize(72, ' ');
+    EXPECT_EQ(ScreenText(3, 4, 72), shown);
+    std::string looks;
+    for (int column = 4; column < 4 + static_cast<int>(c.looks.size()); ++column) {
+      const std::uint8_t attribute = Attribute(3, column);
+      looks += attribute == kSelectedLink ? 'S' : attribute == kPlainLink ? 'P' : '.';
+    }
+    EXPECT_EQ(looks, c.looks);
+    for (const Click& click : c.clicks) {
+      SCOPED_TRACE(testing::Message() << "a click on column " << click.column);
+      SetUp();
+      Open(Topic("START", 1, c.line) + targets);
+      MainLoopTest::Click(3, click.column);
+      EXPECT_EQ(Run("START"), 1);
+      EXPECT_EQ(state_->CurrentTopic, click.current);
+    }
+  }
+}
+
 TEST_F(MainLoopTest, ClickActsWhereTheButtonIsReleased) {
   const std::string topics =
       Topic("START", 30, NumberedLines(30, 2, Link("ALPHA", " "))) + Topic("ALPHA", 1, "a");

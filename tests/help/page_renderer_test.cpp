@@ -112,22 +112,24 @@ TEST_F(PageRendererTest, RulesAndClippingAtColumn76) {
 TEST_F(PageRendererTest, HighlightLinkRowsColumnsAndLooks) {
   state_->TopLine = 5;
   const std::string long_name(20, 'n');
+  constexpr help::LinkLook kPlain = help::LinkLook::kPlain, kSelected = help::LinkLook::kSelected;
   const struct {
     const char* what;
-    int line, column, plain;
+    int line, column;
+    help::LinkLook look;
     std::string name;
     int row, screen_column;  // row 0: nothing drawn
     std::uint8_t attribute;
     std::size_t shown;  // cells of the name drawn
   } cases[] = {
-      {"the text area's last line", 24, 10, 0, "last", 22, 13, 0x5E, 4},  // 14 on 5
-      {"the first line, column 1", 5, 1, 1, "first", 3, 4, 0x1E, 5},      // 14 on 1
-      {"one line below the area", 25, 10, 0, "below", 0, 0, 0, 0},
-      {"one line above the area", 4, 10, 0, "above", 0, 0, 0, 0},
-      {"selected, past the area's edge", 5, 70, 0, long_name, 3, 73, 0x5E, 3},
-      {"plain, past the area's edge", 6, 70, 1, long_name, 4, 73, 0x1E, 3},
-      {"from the area's last column", 5, 72, 0, long_name, 3, 75, 0x5E, 1},
-      {"from the scroll bar's column", 5, 73, 0, long_name, 0, 0, 0, 0},
+      {"the text area's last line", 24, 10, kSelected, "last", 22, 13, 0x5E, 4},  // 14 on 5
+      {"the first line, column 1", 5, 1, kPlain, "first", 3, 4, 0x1E, 5},         // 14 on 1
+      {"one line below the area", 25, 10, kSelected, "below", 0, 0, 0, 0},
+      {"one line above the area", 4, 10, kSelected, "above", 0, 0, 0, 0},
+      {"selected, past the area's edge", 5, 70, kSelected, long_name, 3, 73, 0x5E, 3},
+      {"plain, past the area's edge", 6, 70, kPlain, long_name, 4, 73, 0x1E, 3},
+      {"from the area's last column", 5, 72, kSelected, long_name, 3, 75, 0x5E, 1},
+      {"from the scroll bar's column", 5, 73, kSelected, long_name, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -136,7 +138,7 @@ TEST_F(PageRendererTest, HighlightLinkRowsColumnsAndLooks) {
     link.line = c.line;
     link.column = c.column;
     link.name.Assign(c.name);
-    help::HighlightLink(*state_, c.plain);
+    help::HighlightLink(*state_, 2, c.look);
     EXPECT_FALSE(mouse::memory::CursorVisible()) << c.what;
     for (int row = 1; row <= console::kRows; ++row) {
       std::string expected(80, '.');
@@ -152,8 +154,7 @@ TEST_F(PageRendererTest, HighlightLinkRowsColumnsAndLooks) {
   }
 
   SetUp();
-  state_->SelectedLink = 0;
-  help::HighlightLink(*state_, 0);
+  help::HighlightLink(*state_, 0, help::LinkLook::kSelected);
   EXPECT_EQ(ScreenText(3, 1, 80), std::string(80, '.'));
 }
 

@@ -16,6 +16,7 @@
 #include "help/texts.h"
 #include "mouse/memory_mouse.h"
 #include "tests/help/fixture_document.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -221,12 +222,14 @@ TEST_F(StartupTest, StartsUpToTheHandOverAndDropsOneKey) {
 // The probe of the DOS program name runs in the current directory; its
 // outcome reaches the error trap and nothing else.
 TEST_F(StartupTest, ProgramNameProbeOnlySetsLastError) {
-  char previous[4096];
-  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-  const std::string directory =
-      ::testing::TempDir() + "startup_probe_" + std::to_string(::getpid());
-  ASSERT_EQ(::mkdir(directory.c_str(), 0700), 0);
-  ASSERT_EQ(::chdir(directory.c_str()), 0);
+  const tests::ScratchFolder directory("zediru_startup_probe");
+  // Back to the first directory however the test ends, before the folder goes.
+  struct WorkingDirectory {
+    char previous[4096] = {};
+    WorkingDirectory() { EXPECT_NE(::getcwd(previous, sizeof previous), nullptr); }
+    ~WorkingDirectory() { EXPECT_EQ(::chdir(previous), 0); }
+  } working_directory;
+  ASSERT_EQ(::chdir(directory.Path().c_str()), 0);
   const FixtureDocument program(*state_, kManual);
 
   help::StartViewer(*state_, program.Path().c_str(), "");
@@ -241,10 +244,6 @@ TEST_F(StartupTest, ProgramNameProbeOnlySetsLastError) {
   help::StartViewer(*state, program.Path().c_str(), "");
   EXPECT_EQ(state->LastError, 0);
   EXPECT_EQ(state->StartTopic.View(), "CONTENTS");
-
-  std::remove(help::kProgramFileName);
-  ASSERT_EQ(::chdir(previous), 0);
-  ::rmdir(directory.c_str());
 }
 
 }  // namespace

@@ -285,6 +285,18 @@ std::vector<std::string> ReferencePlaces(std::string_view document,
 
 // Random documents of few distinct bytes, so that key bytes, markers, line
 // ends and end markers meet in every order and at every block edge.
+// The sanitizers slow the scan and its plain reading many times over, so
+// there the test takes fewer rounds (the long ones still run past the
+// scan's buffer), to keep a wide margin under its timeout on a busy machine.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr int kShortRounds = kSanitized ? 10 : 30, kLongRounds = kSanitized ? 3 : 10;
+
 TEST_F(TextSearchTest, AgreesWithAPlainReadingOfEveryTopic) {
   std::mt19937 random(20261224);
   constexpr std::string_view kPieces[] = {"a",    "b",    "A",    " ",    "  ",
@@ -299,12 +311,12 @@ TEST_F(TextSearchTest, AgreesWithAPlainReadingOfEveryTopic) {
                                            "a  b a",
                                            "b",
                                            "ba b"};
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < kShortRounds + kLongRounds; ++round) {
     std::string document(kTitle);
     const int topics = 1 + static_cast<int>(random() % 6);
     for (int topic = 0; topic < topics; ++topic) {
       std::string text;
-      const std::size_t length = random() % (round < 30 ? 3000 : 400000);
+      const std::size_t length = random() % (round < kShortRounds ? 3000 : 400000);
       while (text.size() < length) {
         // Mostly filler, so the fast scan has room to run.
         text += random() % 4 == 0 ? std::string(kPieces[random() % std::size(kPieces)])

@@ -122,12 +122,10 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       {"a home folder's tilde", "@title T\n@topic HELP\nin ~/.config\n",
        "t.zhs:3:5: warning: text after a rule is not shown: the rule fills the line; a tilde is "
        "the rule marker and cannot be shown: write $HOME/ for ~/\n"},
-      {"highlight before a link", "@title T\n@topic HELP\n*Note* [HELP]\n",
-       "t.zhs:3:8: warning: 2 highlight markers stand before this link on its line: it is drawn "
-       "that many columns right of its text\n"},
-      {"one highlight marker before a link", "@title T\n@topic HELP\n*Note [HELP]*\n",
-       "t.zhs:3:7: warning: 1 highlight marker stands before this link on its line: it is drawn "
-       "that many columns right of its text\n"},
+      {"highlight before a link", "@title T\n@topic HELP\n*Note* [HELP]\n", ""},
+      {"one highlight marker before a link", "@title T\n@topic HELP\n*Note [HELP]*\n", ""},
+      {"a link after highlight markers, drawn through column 75",
+       "@title T\n@topic HELP\n*Note*" + std::string(64, ' ') + "[HELP]\n", ""},
       {"unreachable topic", "@title T\n@topic HELP\nx\n@topic LOST\ny\n",
        "t.zhs:4:1: warning: no link leads to topic 'LOST', and it is neither the first topic nor "
        "HELP\n"},

@@ -1,5 +1,4 @@
-// A folder of the test's own, made empty before each test and removed
-// after it, for the tests that work on real files.
+// A folder of the test's own, for the tests that work on real files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,21 +7,13 @@
 #include <fstream>
 #include <string>
 
+#include "tests/scratch_folder.h"
 #include "tools/program_file.h"
 
 namespace tools::testing {
 
 class TestFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::path(::testing::TempDir()) /
-           ("zedhelp_" + std::string(test->test_suite_name()) + "_" + test->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   void WriteFile(const std::string& name, const std::string& bytes) const {
     std::ofstream(Path(name), std::ios::binary) << bytes;
@@ -33,7 +24,8 @@ class TestFolder : public ::testing::Test {
     return bytes;
   }
 
-  std::filesystem::path dir_;
+  tests::ScratchFolder folder_{"zedhelp"};
+  std::filesystem::path dir_ = folder_.Path();
 };
 
 }  // namespace tools::testing

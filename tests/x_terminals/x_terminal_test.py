@@ -1,0 +1,447 @@
+#!/usr/bin/env python3
+"""The packed viewer in a real X terminal emulator, under Xvfb.
+
+For one terminal (xterm, rxvt-unicode or st), at 80x25 and 100x30, with its
+stock settings and with one other way of sending ALT, a reader's session is
+typed with xdotool: line and page scrolls, the wheel, TAB, ENTER,
+BACKSPACE, find, the list, the next and previous match, go-to, a click on a
+link, and ALT-X. After every step the terminal window is read back with
+xwd and checked:
+  - every pixel outside the 80x25 cells keeps the terminal's background;
+  - on a plain topic the text area is blue and the status row cyan, cell by
+    cell (the colour most of a cell's pixels show);
+  - each ALT command changes the screen as its window or its move should,
+    and ESC takes a window away again.
+A failing case keeps its screenshots (PNG) in the output folder.
+
+    x_terminal_test.py TERMINAL VIEWER OUTPUT_FOLDER
+
+Exits 77 (skipped) when Xvfb cannot start or the terminal is not installed.
+"""
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+SKIPPED = 77
+FONT = "DejaVu Sans Mono"
+SIZES = [(80, 25), (100, 30)]
+SCREEN_COLUMNS, SCREEN_ROWS = 80, 25
+TEXT_ROWS = range(3, 23)  # screen rows 3-22
+TEXT_COLUMNS = range(4, 76)  # screen columns 4-75
+STATUS_ROW = 25
+
+
+def terminal_command(terminal, name, columns, rows, mode, viewer):
+    """The command line that starts `terminal` running `viewer`."""
+    geometry = "%dx%d" % (columns, rows)
+    if terminal == "xterm":
+        extra = ["-xrm", "*metaSendsEscape: true"] if mode == "metaSendsEscape" else []
+        return ["xterm", "-name", name, "-geometry", geometry, "-fa", FONT, "-fs", "10"] + extra + [
+            "-e"
+        ] + viewer
+    if terminal == "urxvt":
+        extra = ["-meta8"] if mode == "meta8" else []
+        return ["urxvt", "-name", name, "-geometry", geometry, "+sb", "-fn",
+                "xft:%s:pixelsize=13" % FONT] + extra + ["-e"] + viewer
+    if terminal == "st":
+        # st has one way of sending ALT; its other case is an xterm TERM,
+        # under which the viewer sends xterm's meta mode, which st ignores.
+        prefix = ["env", "TERM=xterm-256color"] if mode == "TERM=xterm-256color" else []
+        return ["st", "-n", name, "-g", geometry, "-f", "%s:pixelsize=13" % FONT, "-e"] + prefix + viewer
+    raise ValueError(terminal)
+
+
+MODES = {
+    "xterm": ["stock", "metaSendsEscape"],
+    "urxvt": ["stock", "meta8"],
+    "st": ["stock", "TERM=xterm-256color"],
+}
+
+
+class Failure(Exception):
+    pass
+
+
+# --- screenshots ---
+
+
+class Shot:
+    """One xwd picture of a window: pixels as (r, g, b)."""
+
+    def __init__(self, data):
+        header = struct.unpack(">25I", data[:100])
+        header_size, self.width, self.height = header[0], header[4], header[5]
+        byte_order, bits_per_pixel, self.line_bytes, colours = header[7], header[11], header[12], header[19]
+        if bits_per_pixel != 32:
+            raise Failure("xwd gave %d bits per pixel" % bits_per_pixel)
+        start = header_size + colours * 12
+        self.pixels = data[start:start + self.line_bytes * self.height]
+        # Least significant byte first: blue, green, red, pad.
+        self.order = (2, 1, 0) if byte_order == 0 else (1, 2, 3)
+
+    def pixel(self, x, y):
+        at = y * self.line_bytes + x * 4
+        r, g, b = self.order
+        return (self.pixels[at + r], self.pixels[at + g], self.pixels[at + b])
+
+    def raw(self, x, y, count):
+        at = y * self.line_bytes + x * 4
+        return self.pixels[at:at + count * 4]
+
+    def write_png(self, path):
+        lines = []
+        for y in range(self.height):
+            lines.append(b"\0" + bytes(c for x in range(self.width) for c in self.pixel(x, y)))
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body +
+                    struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n" +
+                      chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)) +
+                      chunk(b"IDAT", zlib.compress(b"".join(lines))) + chunk(b"IEND", b""))
+
+
+def colour_class(rgb):
+    r, g, b = rgb
+    if b >= 100 and r < 90 and g < 90:
+        return "blue"
+    if g >= 100 and b >= 100 and r < 90:
+        return "cyan"
+    if r >= 100 and b >= 100 and g < 90:
+        return "magenta"
+    return "other"
+
+
+class Grid:
+    """Where the cells lie in a terminal window of `columns` x `rows`."""
+
+    def __init__(self, width, height, columns, rows):
+        for border in range(0, 8):
+            inner_width, inner_height = width - 2 * border, height - 2 * border
+            if inner_width % columns == 0 and inner_height % rows == 0:
+                self.border = border
+                self.cell_width = inner_width // columns
+                self.cell_height = inner_height // rows
+                break
+        else:
+            raise Failure("a window of %dx%d pixels has no grid of %dx%d cells" %
+                          (width, height, columns, rows))
+        self.columns, self.rows = columns, rows
+        self.screen_right = self.border + SCREEN_COLUMNS * self.cell_width
+        self.screen_bottom = self.border + SCREEN_ROWS * self.cell_height
+
+    def cell_colour(self, shot, row, column):
+        """The colour most of the cell's pixels show (row, column 1-based)."""
+        counts = {}
+        x0 = self.border + (column - 1) * self.cell_width
+        y0 = self.border + (row - 1) * self.cell_height
+        for y in range(y0, y0 + self.cell_height, 2):
+            for x in range(x0, x0 + self.cell_width, 2):
+                rgb = shot.pixel(x, y)
+                counts[rgb] = counts.get(rgb, 0) + 1
+        return max(counts, key=counts.get)
+
+    def outside(self, margin=0):
+        """The pixel runs (x, y, count) outside the 80x25 cells and `margin`
+        cells beyond them."""
+        right = self.screen_right + margin * self.cell_width
+        bottom = self.screen_bottom + margin * self.cell_height
+        end_x = self.border + self.columns * self.cell_width
+        for y in range(self.border, self.border + self.rows * self.cell_height):
+            if y >= bottom:
+                yield self.border, y, end_x - self.border
+            elif end_x > right:
+                yield right, y, end_x - right
+
+    def outside_changed(self, shot, reference, margin=0):
+        """Where `shot` first differs from `reference` outside the 80x25
+        cells (and `margin` cells beyond), or None. `reference` is a shot
+        or the bytes of one pixel."""
+        for x0, y, count in self.outside(margin):
+            expected = reference * count if isinstance(reference, bytes) else reference.raw(x0, y, count)
+            if shot.raw(x0, y, count) == expected:
+                continue
+            for x in range(x0, x0 + count):
+                if shot.raw(x, y, 1) != expected[(x - x0) * 4:(x - x0) * 4 + 4]:
+                    column = (x - self.border) // self.cell_width + 1
+                    row = (y - self.border) // self.cell_height + 1
+                    return "row %d, column %d (pixel %d,%d) shows %s" % (row, column, x, y,
+                                                                           shot.pixel(x, y))
+        return None
+
+
+# --- the session ---
+
+
+class Session:
+    def __init__(self, display, terminal, columns, rows, mode, viewer, out):
+        self.env = dict(os.environ, DISPLAY=display, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        self.name = "zediru_%s_%dx%d_%s" % (terminal, columns, rows, mode.replace("=", "_"))
+        self.columns, self.rows = columns, rows
+        self.out = out
+        self.shots = []
+        # The viewer shows the mouse pointer as an inverted cell.
+        self.pointer = None
+        command = terminal_command(terminal, self.name, columns, rows, mode, viewer)
+        self.process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL, start_new_session=True)
+        self.window = self.find_window()
+        geometry = self.xdotool("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in geometry.split())
+        self.grid = Grid(int(values["WIDTH"]), int(values["HEIGHT"]), columns, rows)
+        # No window manager gives the focus: it is set, and typed keys go
+        # through XTEST, as xterm ignores keys sent as events.
+        self.xdotool("windowfocus", self.window)
+
+    def xdotool(self, *arguments):
+        return subprocess.run(["xdotool"] + list(arguments), env=self.env, check=True,
+                              capture_output=True, text=True, timeout=20).stdout
+
+    def find_window(self):
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--classname", self.name],
+                                   env=self.env,
+                                   capture_output=True, text=True).stdout.split()
+            if found:
+                return found[0]
+            if self.process.poll() is not None:
+                raise Failure("the terminal ended at once")
+            time.sleep(0.1)
+        raise Failure("no window appeared")
+
+    def shot(self, step):
+        data = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.env, check=True,
+                              capture_output=True, timeout=20).stdout
+        shot = Shot(data)
+        self.shots.append((step, shot))
+        return shot
+
+    def settled_shot(self, step, differs_from=None, timeout=4.0):
+        """A screenshot once the screen stops changing (and differs from
+        `differs_from`, when given)."""
+        deadline = time.monotonic() + timeout
+        previous = None
+        while True:
+            time.sleep(0.15)
+            shot = self.shot(step)
+            steady = previous is not None and shot.pixels == previous.pixels
+            changed = differs_from is None or shot.pixels != differs_from.pixels
+            if (steady and changed) or time.monotonic() > deadline:
+                return shot
+            previous = shot
+
+    def keep_shots(self):
+        os.makedirs(self.out, exist_ok=True)
+        kept = []
+        for number, (step, shot) in enumerate(self.shots):
+            path = os.path.join(self.out, "%s_%02d_%s.png" % (self.name, number, step.replace(" ", "_")))
+            shot.write_png(path)
+            kept.append(path)
+        return kept
+
+    def close(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait()
+
+
+def find_link(session, shot):
+    """The screen row and column of a cell drawn in a link's yellow."""
+    grid = session.grid
+    for row in TEXT_ROWS:
+        for column in TEXT_COLUMNS:
+            x0 = grid.border + (column - 1) * grid.cell_width
+            y0 = grid.border + (row - 1) * grid.cell_height
+            for y in range(y0, y0 + grid.cell_height):
+                for x in range(x0, x0 + grid.cell_width):
+                    r, g, b = shot.pixel(x, y)
+                    if r >= 180 and g >= 180 and b < 100:
+                        return row, column
+    raise Failure("no link in yellow on the screen")
+
+
+def click(session, row, column, button="1"):
+    grid = session.grid
+    x = grid.border + (column - 1) * grid.cell_width + grid.cell_width // 2
+    y = grid.border + (row - 1) * grid.cell_height + grid.cell_height // 2
+    session.xdotool("mousemove", "--window", session.window, str(x), str(y))
+    session.xdotool("click", button)
+    session.pointer = (row, column)
+
+
+def run_session(session):
+    grid = session.grid
+    first = session.settled_shot("start")
+    # What the terminal shows where the viewer never draws: the inner
+    # bottom-right pixel, or on an 80x25 terminal nothing at all.
+    larger = session.columns > SCREEN_COLUMNS or session.rows > SCREEN_ROWS
+    background = first.raw(grid.border + session.columns * grid.cell_width - 1,
+                           grid.border + session.rows * grid.cell_height - 1, 1)
+
+    # A glyph of column 80 or row 25 may reach a pixel into the next cell,
+    # so the first screen's outside is held to the background only past
+    # those; from then on nothing outside may change at all.
+    if larger:
+        changed = grid.outside_changed(first, background, margin=1)
+        if changed:
+            raise Failure("start: outside the 80x25 screen, %s" % changed)
+
+    def check_outside(shot, step):
+        if not larger:
+            return
+        changed = grid.outside_changed(shot, first)
+        if changed:
+            raise Failure("%s: outside the 80x25 screen, %s" % (step, changed))
+
+    def check_plain(shot, step):
+        """A plain topic: text area blue, status row cyan."""
+        wrong = []
+        for row in TEXT_ROWS:
+            for column in TEXT_COLUMNS:
+                look = colour_class(grid.cell_colour(shot, row, column))
+                # The selected link stands on magenta.
+                if look not in ("blue", "magenta") and (row, column) != session.pointer:
+                    wrong.append("text row %d, column %d is %s" % (row, column, look))
+        for column in range(1, SCREEN_COLUMNS + 1):
+            look = colour_class(grid.cell_colour(shot, STATUS_ROW, column))
+            if look != "cyan":
+                wrong.append("status row, column %d is %s" % (column, look))
+        if wrong:
+            raise Failure("%s: %s%s" % (step, "; ".join(wrong[:5]), " ..." if len(wrong) > 5 else ""))
+
+    def cells_changed(before, after):
+        changed = 0
+        for row in TEXT_ROWS:
+            for column in range(4, 76, 3):
+                if grid.cell_colour(before, row, column) != grid.cell_colour(after, row, column):
+                    changed += 1
+        return changed
+
+    def step(name, action, plain=True, changes=True, window=False):
+        before = session.shots[-1][1]
+        action()
+        shot = session.settled_shot(name, differs_from=before if changes else None)
+        check_outside(shot, name)
+        if changes and shot.pixels == before.pixels:
+            raise Failure("%s: the screen did not change" % name)
+        if window and cells_changed(before, shot) < 30:
+            raise Failure("%s: no window opened over the text area" % name)
+        if plain:
+            check_plain(shot, name)
+        return shot
+
+    def keys(*names):
+        return lambda: session.xdotool("key", "--delay", "30", *names)
+
+    def typed(text):
+        return lambda: session.xdotool("type", "--delay", "30", text)
+
+    check_plain(first, "start")
+    step("three line downs", keys("Down", "Down", "Down"))
+    step("page down", keys("Next"))
+    step("page up", keys("Prior"))
+    step("wheel down", lambda: click(session, 12, 40, "5"))
+    step("wheel up", lambda: click(session, 12, 40, "4"))
+    step("ALT-G", keys("alt+g"), plain=False, window=True)
+    step("a name typed", typed("CONTENTS"), plain=False)
+    step("ENTER goes", keys("Return"))
+    step("TAB", keys("Tab"))
+    step("ENTER follows the link", keys("Return"))
+    step("BACKSPACE", keys("BackSpace"))
+    step("ALT-F", keys("alt+f"), plain=False, window=True)
+    step("a word typed", typed("line"), plain=False)
+    step("ENTER: the matches listed", keys("Return"), plain=False)
+    step("ESC closes the list", keys("Escape"), plain=False)
+    step("ALT-N: the next match", keys("alt+n"), plain=False)
+    step("ALT-R: the match before", keys("alt+r"), plain=False)
+    step("ALT-L: the list again", keys("alt+l"), plain=False, window=True)
+    shot = step("ESC closes it", keys("Escape"), plain=False)
+    row, column = find_link(session, shot)
+    step("a click on a link", lambda: click(session, row, column))
+    session.xdotool("key", "alt+x")
+    try:
+        session.process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("ALT-X: the viewer did not end")
+
+
+def start_xvfb():
+    """Starts Xvfb on a display of its choosing; (process, ":N") or None."""
+    if shutil.which("Xvfb") is None:
+        return None
+    read_end, write_end = os.pipe()
+    process = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                                "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and not number.endswith(b"\n"):
+        import select
+        ready, _, _ = select.select([read_end], [], [], 0.5)
+        if ready:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+    os.close(read_end)
+    if not number.strip().isdigit():
+        process.kill()
+        process.wait()
+        return None
+    return process, ":" + number.strip().decode()
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__.strip().splitlines()[-3].strip(), file=sys.stderr)
+        return 2
+    terminal, viewer, out = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
+    missing = [tool for tool in (terminal, "xdotool", "xwd") if shutil.which(tool) is None]
+    if missing:
+        print("skipped: %s not installed (./run test installs them)" % ", ".join(missing))
+        return SKIPPED
+    xvfb = start_xvfb()
+    if xvfb is None:
+        print("skipped: Xvfb could not start")
+        return SKIPPED
+    process, display = xvfb
+    failures = 0
+    try:
+        for columns, rows in SIZES:
+            for mode in MODES[terminal]:
+                case = "%s at %dx%d, %s" % (terminal, columns, rows, mode)
+                session = None
+                try:
+                    session = Session(display, terminal, columns, rows, mode, [viewer, "SCROLLING"], out)
+                    run_session(session)
+                    print("ok: %s" % case)
+                except (Failure, subprocess.SubprocessError) as failure:
+                    failures += 1
+                    print("FAILED: %s: %s" % (case, failure))
+                    if session is not None:
+                        for path in session.keep_shots():
+                            print("  kept %s" % path)
+                finally:
+                    if session is not None:
+                        session.close()
+    finally:
+        process.terminate()
+        process.wait()
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
