@@ -2,10 +2,6 @@
 // whole, and writing its output only when everything went well.
 #include "tools/command_line.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include "tools/decompiler.h"
@@ -14,6 +10,7 @@
 #include "tools/html_export.h"
 #include "tools/markdown_import.h"
 #include "tools/program_file.h"
+#include "tools/site_folder.h"
 #include "tools/source_compiler.h"
 #include "tools/text_export.h"
 #include "tools/view_command.h"
@@ -31,8 +28,8 @@ constexpr std::string_view kUsage =
     "  pack VIEWER DOCUMENT -o PROGRAM   the viewer (ZEDIRU.exe or any packed\n"
     "                                    program) with another document\n"
     "  unpack PROGRAM -o DOCUMENT        take the document out of a packed program\n"
-    "  export --html FILE -o FOLDER      a source, document or packed program as web\n"
-    "                                    pages: one a topic, and index.html\n"
+    "  export --html FILE -o FOLDER      a source, document or packed program as a web\n"
+    "                                    site: index.html is the first topic\n"
     "  export --text FILE -o TEXT        the same as plain UTF-8 text\n"
     "  view FILE [TOPIC]                 show a source, document or packed program\n"
     "                                    in the installed viewer\n"
@@ -42,7 +39,9 @@ constexpr std::string_view kUsage =
     "  -o FILE              the file to write; nothing is written when there is an error;\n"
     "                       -o - writes text (a source, a text export) to standard output\n"
     "  --werror             count warnings as errors\n"
-    "  --force              compile, pack: write in spite of errors\n"
+    "  --force              compile, pack, export: write in spite of errors\n"
+    "  --single             export --html: the whole document as one page\n"
+    "  --wrap               export --html: wrap lines on narrow screens (else they scale)\n"
     "  --diagnostics=json   check, compile: one JSON object a finding\n"
     "  --columns=bytes      count columns in bytes, not characters\n"
     "  --viewer PROGRAM     the viewer for view (else ZEDIRU.exe beside zedhelp or on PATH)\n"
@@ -68,6 +67,7 @@ struct Command {
   bool force = false;
   PrintOptions print;
   bool byte_columns = false;
+  HtmlOptions html;
 };
 
 // What a command writes.
@@ -86,8 +86,9 @@ class Session {
   int Pack(const Command& command);
   int Unpack(const Command& command);
   int Export(const Command& command);
-  // Writes the site into the folder command.output names; `source` is the
-  // text of a source, as for Findings.
+  // Writes the site into the folder command.output names, unless the check
+  // finds errors (without --force); `source` is the text of a source, as
+  // for Findings.
   int ExportSite(const Command& command, const std::string& path, std::string_view source,
                  std::string_view document, const DocumentLayout& layout, const Locator& locator,
                  Diagnostics& diagnostics);
@@ -191,6 +192,10 @@ int Session::Run(const Command& command) {
   format_ = command.print.format;
   if (!command.format.empty() && command.name != "export") {
     Fail(command.format + " is for export", kUsage);
+    return kExitUsage;
+  }
+  if ((command.html.single || command.html.wrap) && command.format != "--html") {
+    Fail("--single and --wrap are for export --html");
     return kExitUsage;
   }
   for (const Entry& entry : kCommands) {
@@ -396,32 +401,27 @@ int Session::Export(const Command& command) {
 int Session::ExportSite(const Command& command, const std::string& path, std::string_view source,
                         std::string_view document, const DocumentLayout& layout,
                         const Locator& locator, Diagnostics& diagnostics) {
-  // The warnings come from drawing the pages; with --werror they must stop
-  // the export before a page is written, so the pages are drawn once first.
-  if (command.werror) {
-    Diagnostics trial = diagnostics;
-    ExportHtml(document, layout, locator, trial,
-               [](const std::string&, std::string_view) { return true; });
-    if (trial.WarningCount() > 0) return Findings(trial, command, path, source);
+  // Broken links and the rest stop the export as they stop compile.
+  CheckDocument(document, layout, locator, diagnostics);
+  const int status = Findings(diagnostics, command, path, source);
+  if (status != kExitClean && !command.force) return status;
+  HtmlSite site(document, layout, command.html);
+  SiteFolder folder(command.output);
+  std::string error;
+  std::vector<std::string> kept;
+  const bool written = folder.Prepare(site.Files(), command.inputs, error) &&
+                       site.Write([&](const std::string& name, std::string_view bytes) {
+                         return folder.Write(name, bytes, error);
+                       }) &&
+                       folder.Commit(kept, error);
+  if (!written) {
+    Fail(error);
+    return kExitUsage;
   }
-  const std::string& folder = command.output;
-  if (::mkdir(folder.c_str(), 0777) != 0) {
-    struct stat info {};
-    const int made_error = errno;
-    if (made_error != EEXIST) {
-      Fail(folder + ": cannot make the folder: " + std::strerror(made_error));
-      return kExitUsage;
-    }
-    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      Fail(folder + ": not a folder");
-      return kExitUsage;
-    }
+  for (const std::string& file : kept) {
+    Fail(file + " is left: an export wrote it, but it has changed since");
   }
-  const bool written = ExportHtml(document, layout, locator, diagnostics,
-                                  [&](const std::string& name, std::string_view bytes) {
-                                    return Write(folder + '/' + name, bytes, false) == kExitClean;
-                                  });
-  return written ? Findings(diagnostics, command, path, source) : kExitUsage;
+  return kExitClean;
 }
 
 int Session::View(const Command& command) {
@@ -559,6 +559,10 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
       command.format = arg;
     } else if (arg == "--force") {
       command.force = true;
+    } else if (arg == "--single") {
+      command.html.single = true;
+    } else if (arg == "--wrap") {
+      command.html.wrap = true;
     } else if (arg == "--diagnostics=json" || arg == "--diagnostics=human") {
       // taken above
     } else if (arg == "--columns=bytes" || arg == "--columns=characters") {

@@ -13,6 +13,7 @@
 
 #include "format/document_format.h"
 #include "format/look.h"
+#include "tools/fnv_hash.h"
 #include "tools/name_search.h"
 #include "tools/source_lexer.h"
 
@@ -28,17 +29,6 @@ constexpr auto kTextAreaLeft = static_cast<std::size_t>(format::kTextLeft);
 constexpr std::size_t kTextAreaRight = kTextAreaLeft + kTextColumns - 1;
 constexpr auto kTopicLines = static_cast<std::size_t>(format::kMaxTopicLines);
 constexpr auto kTopicLinks = static_cast<std::size_t>(format::kMaxTopicLinks);
-
-constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
-
-std::uint64_t FnvStep(std::uint64_t hash, std::uint8_t byte) { return (hash ^ byte) * kFnvPrime; }
-
-std::uint64_t Fnv(std::string_view bytes) {
-  std::uint64_t hash = kFnvOffset;
-  for (const char c : bytes) hash = FnvStep(hash, static_cast<std::uint8_t>(c));
-  return hash;
-}
 
 // The first topic of each name. The checker looks up every link's name,
 // and every name that could follow each code 16, so the table is one flat
