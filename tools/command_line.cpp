@@ -8,6 +8,7 @@
 #include "tools/document_checker.h"
 #include "tools/document_layout.h"
 #include "tools/html_export.h"
+#include "tools/markdown_import.h"
 #include "tools/program_file.h"
 #include "tools/site_folder.h"
 #include "tools/source_compiler.h"
@@ -32,6 +33,8 @@ constexpr std::string_view kUsage =
     "  export --text FILE -o TEXT        the same as plain UTF-8 text\n"
     "  view FILE [TOPIC]                 show a source, document or packed program\n"
     "                                    in the installed viewer\n"
+    "  import FILE.md... [-o SOURCE]     Markdown files as one help source (to\n"
+    "                                    standard output without -o)\n"
     "\n"
     "  -o FILE              the file to write; nothing is written when there is an error;\n"
     "                       -o - writes text (a source, a text export) to standard output\n"
@@ -90,6 +93,7 @@ class Session {
                  std::string_view document, const DocumentLayout& layout, const Locator& locator,
                  Diagnostics& diagnostics);
   int View(const Command& command);
+  int Import(const Command& command);
 
   // `viewer`'s image and `document` as one program in `program`; the
   // document is checked as check does (errors stop it unless --force)
@@ -183,6 +187,7 @@ int Session::Run(const Command& command) {
       {"unpack", "one file and -o FILE", 1, 1, Output::kBinary, &Session::Unpack},
       {"view", "a file and an optional topic", 1, 2, Output::kNone, &Session::View},
       {"export", "--html or --text, one file and -o OUTPUT", 1, 1, Output::kText, &Session::Export},
+      {"import", "one or more Markdown files", 1, kAny, Output::kText, &Session::Import},
   };
   format_ = command.print.format;
   if (!command.format.empty() && command.name != "export") {
@@ -464,6 +469,23 @@ int Session::View(const Command& command) {
   return status;
 }
 
+int Session::Import(const Command& command) {
+  std::vector<InputFile> inputs(command.inputs.size());
+  std::vector<MarkdownFile> files;
+  for (std::size_t index = 0; index < inputs.size(); ++index) {
+    if (!Read(command.inputs[index], inputs[index])) return kExitUsage;
+    files.push_back({command.inputs[index], inputs[index].Bytes()});
+  }
+  std::vector<Diagnostics> findings;
+  const std::string source = ImportMarkdown(files, findings);
+  int status = kExitClean;
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    status = std::max(status, Findings(findings[index], command, files[index].path));
+  }
+  if (status != kExitClean) return status;
+  return Write(command.output, source, false);
+}
+
 }  // namespace
 
 void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& output) {
@@ -560,6 +582,8 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
   }
   if (command.name.empty()) return usage_error("a command is needed");
+  if (command.name == "import" && command.output.empty())
+    command.output.push_back(kStandardOutput[0]);
   return Session(out, err).Run(command);
 }
 

@@ -479,6 +479,30 @@ TEST_F(ZedhelpCommand, JsonDiagnosticsHoldOnlyJsonObjects) {
   EXPECT_TRUE(OnlyJsonObjects(errors)) << errors;
 }
 
+// import writes to standard output unless -o names a file, prints its
+// warnings per Markdown file, and writes nothing when it fails.
+TEST_F(ZedhelpCommand, ImportsMarkdown) {
+  WriteFile("a.md", "# Alpha\nSee [b](b.md) — now.\n");
+  WriteFile("b.md", "# Beta\nBack to [a](a.md).\n");
+  std::string errors;
+  EXPECT_EQ(Run("import a.md b.md -o help.zhs", &errors), 0);
+  EXPECT_EQ(errors,
+            "a.md:2:1: warning: '—' (U+2014) is not in code page 437: written as '--'\n"
+            "a.md: 0 errors, 1 warning\n");
+  EXPECT_EQ(Run("check --werror help.zhs"), 0);
+  EXPECT_EQ(Run("import b.md", nullptr, ">stdout.txt"), 0);
+  EXPECT_NE(ReadFile("stdout.txt").find("@topic Beta\nBack to a (a.md).\n"), std::string::npos);
+
+  EXPECT_EQ(Run("import --werror a.md -o strict.zhs"), 1);
+  EXPECT_FALSE(fs::exists(Path("strict.zhs")));
+  EXPECT_EQ(Run("import a.md missing.md -o none.zhs", &errors), 2);
+  EXPECT_NE(errors.find("missing.md"), std::string::npos) << errors;
+  EXPECT_FALSE(fs::exists(Path("none.zhs")));
+  EXPECT_EQ(Run("import", &errors), 2);
+  EXPECT_EQ(Run("import a.md -o a.md"), 2);
+  EXPECT_EQ(ReadFile("a.md"), "# Alpha\nSee [b](b.md) — now.\n");
+}
+
 TEST_F(ZedhelpCommand, ExportsASourceDocumentOrProgram) {
   WriteFile("b.zhs", "@title T\n@topic HELP\nSee [HELP].\n");
   ASSERT_EQ(Run("export --html b.zhs -o site"), 0);
