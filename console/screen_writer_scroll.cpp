@@ -168,6 +168,10 @@ void SendRows(const Cells& cells) {
   for (int row = 0; row < kRows; ++row) SendRow(row, &cells[Index(row, 0)]);
 }
 
+// The state a trial of the cells starts from, to go back to.
+constinit Cells sent_before{};
+constinit Writer writer_before{};
+
 }  // namespace
 
 void SendScroll(const Cells& cells) {
@@ -244,8 +248,6 @@ void SendCells(const Cells& cells, const Frame& frame) {
     SendCursor(frame);
     return;
   }
-  static Cells sent_before;
-  static Writer writer_before;
   sent_before = shadow.sent;
   writer_before = writer;
   const std::size_t start = shadow.length;

@@ -30,14 +30,14 @@ constexpr int kBlockShape = 1, kUnderlineShape = 3;
 // A shape starting this low in the cell reads as an underline.
 constexpr int kUnderlineStart = 4;
 
-State state;
+constinit State state;
 
 // The cursor as last sent, so that a frame goes out only when it or the
 // page changed.
 struct SentCursor {
   int visible = -1, row = -1, column = -1, shape = -1;
 };
-SentCursor sent_cursor;
+constinit SentCursor sent_cursor;
 
 void ToTerminal(const char* bytes, std::size_t length) {
   if (!WriteAll(bytes, length)) state.hangup = true;

@@ -49,7 +49,7 @@ struct Guard {
   bool exit_hook = false;
 };
 
-Guard guard;
+constinit Guard guard{};
 
 // Appends a terminfo string to `buffer` (of `capacity` bytes, `length`
 // used), as far as it fits.

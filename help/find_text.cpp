@@ -50,16 +50,11 @@ void FormatCount(char (&text)[kCountBytes], std::int64_t count) {
 // Waits for a key or a click: kExit for ALT-X, kEnded when no input can
 // come any more, else kStay.
 FindResult WaitForKeyOrClick(ViewState& state) {
-  for (;;) {
-    const console::Key key = console::ReadKey();
-    if (key.IsExtended(console::kScanAltX)) return FindResult::kExit;
-    if (!key.Empty()) return FindResult::kStay;
-    PollMouseState(state);
-    if (state.LeftButton != 0) {
-      return WaitForRelease(state) ? FindResult::kStay : FindResult::kEnded;
-    }
-    if (console::WaitInput() == console::Error::kHangup) return FindResult::kEnded;
-  }
+  console::Key key;
+  if (!WaitForKeyOrButton(state, key)) return FindResult::kEnded;
+  if (key.IsExtended(console::kScanAltX)) return FindResult::kExit;
+  if (!key.Empty()) return FindResult::kStay;
+  return WaitForRelease(state) ? FindResult::kStay : FindResult::kEnded;
 }
 
 // The 1-based screen column where stored column `column` of `line` shows,

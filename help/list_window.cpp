@@ -241,19 +241,14 @@ void SelectListItem(ListWindow& window, int item) {
 ListEvent TakeListInput(ViewState& state, ListWindow& window, console::Key& key) {
   const Geometry g = GeometryOf(window);
   for (;;) {
-    key = console::ReadKey();
-    PollMouseState(state);
+    if (!WaitForKeyOrButton(state, key)) return ListEvent::kEnded;
     ListEvent event = ListEvent::kKey;
     if (!key.Empty()) {
       if (TakeKey(window, g, key, event)) return event;
       continue;
     }
-    if (state.LeftButton != 0) {
-      if (!WaitForRelease(state)) return ListEvent::kEnded;
-      if (TakeClick(state, window, g, event)) return event;
-      continue;
-    }
-    if (console::WaitInput() == console::Error::kHangup) return ListEvent::kEnded;
+    if (!WaitForRelease(state)) return ListEvent::kEnded;
+    if (TakeClick(state, window, g, event)) return event;
   }
 }
 

@@ -59,7 +59,7 @@ struct LoopState {
 // The find commands' state is large (the scan's buffer, the matches kept),
 // so it lives in zeroed static storage as the view state does, and a page
 // of it is touched only when a search fills it.
-constinit FindState find_state;
+constinit FindState find_state{};
 
 void PushHistory(ViewState& state) {
   if (state.HistoryDepth < kHistoryTop) {
@@ -78,13 +78,7 @@ void PushHistory(ViewState& state) {
 // nothing while "HELP" is on show, so there it is waited through rather
 // than taken: held down, it would otherwise run pass after pass at once.
 bool WaitForInput(ViewState& state, LoopState& loop) {
-  for (;;) {
-    loop.KeyText = console::ReadKey();
-    PollMouseState(state);
-    const bool right_acts = state.RightButton != 0 && !ShowingHelp(state);
-    if (!loop.KeyText.Empty() || state.LeftButton != 0 || right_acts) return true;
-    if (console::WaitInput() == console::Error::kHangup) return false;
-  }
+  return WaitForKeyOrButton(state, loop.KeyText, !ShowingHelp(state));
 }
 
 void RequestTopic(ViewState& state, LoopState& loop, std::string_view name) {

@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/rounding.h"
+#include "help/input_wait.h"
 #include "help/message_windows.h"
 #include "help/screen_layout.h"
 #include "help/topic_search.h"
@@ -29,14 +30,14 @@ constexpr int kFullPercentage = 100;
 // Throws away keys until one comes; false when no more input can come. The
 // mouse driver is asked for its state between tries, so that the terminal's
 // mouse reports reach it (a release is not lost) and no waiting report
-// keeps WaitInput from blocking; the answer is not looked at.
+// keeps the wait from blocking; the answer is not looked at.
 bool WaitForKey() {
-  for (;;) {
+  return WaitUntil([] {
     if (!console::ReadKey().Empty()) return true;
     std::int16_t function = kMouseStateFunction, buttons = 0, x = 0, y = 0;
     mouse::CallMouseDriver(function, buttons, x, y);
-    if (console::WaitInput() == console::Error::kHangup) return false;
-  }
+    return false;
+  });
 }
 
 // The bar after a line end: its whole length is drawn again from the bar's

@@ -20,8 +20,6 @@ using console::memory::ScreenText;
 using help::fixture::FixtureDocument;
 using help::fixture::TopicBytes;
 
-constexpr char kBar = '\xDB';
-
 struct Link {
   std::string name;
   int column, line;
