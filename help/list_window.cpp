@@ -220,8 +220,6 @@ void DrawListWindow(ViewState& state, const ListWindow& window) {
   DrawRows(window, g);
 }
 
-void DrawListRows(const ListWindow& window) { DrawRows(window, GeometryOf(window)); }
-
 void SelectListItem(ListWindow& window, int item) {
   const int rows = std::clamp(window.rows, 0, kListMaxRows);
   if (window.item_count <= 0) {

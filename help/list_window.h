@@ -62,9 +62,6 @@ enum class ListEvent {
 // line the console cursor shows on it; without, it is hidden.
 void DrawListWindow(ViewState& state, const ListWindow& window);
 
-// Draws the item rows alone, after the selection or the items changed.
-void DrawListRows(const ListWindow& window);
-
 // Sets `selected` to `item` (clamped to the items) and scrolls so that it
 // shows.
 void SelectListItem(ListWindow& window, int item);
