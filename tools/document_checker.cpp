@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "format/document_format.h"
+#include "format/fnv_hash.h"
 #include "format/look.h"
 #include "tools/name_search.h"
 #include "tools/source_lexer.h"
@@ -29,14 +30,9 @@ constexpr std::size_t kTextAreaRight = kTextAreaLeft + kTextColumns - 1;
 constexpr auto kTopicLines = static_cast<std::size_t>(format::kMaxTopicLines);
 constexpr auto kTopicLinks = static_cast<std::size_t>(format::kMaxTopicLinks);
 
-constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
-
-std::uint64_t FnvStep(std::uint64_t hash, std::uint8_t byte) { return (hash ^ byte) * kFnvPrime; }
-
 std::uint64_t Fnv(std::string_view bytes) {
-  std::uint64_t hash = kFnvOffset;
-  for (const char c : bytes) hash = FnvStep(hash, static_cast<std::uint8_t>(c));
+  std::uint64_t hash = format::kFnvOffset;
+  for (const char c : bytes) hash = format::FnvStep(hash, static_cast<std::uint8_t>(c));
   return hash;
 }
 
