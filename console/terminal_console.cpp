@@ -225,6 +225,18 @@ void FlushIfDue() {
   }
 }
 
+// Sent only to a terminal whose description has bracketed paste (BE, BD):
+// others may show what they do not know.
+void SetPasteMode(bool on) {
+  terminal::State& state = terminal::Get();
+  if (!state.started || state.paste_marked == on) return;
+  const char* mode = terminfo::String(on ? "BE" : "BD");
+  if (mode == nullptr) return;
+  state.paste_marked = on;
+  char bytes[16];
+  terminal::WriteAll(bytes, terminfo::Unpadded(mode, bytes, sizeof bytes));
+}
+
 // The terminal bell has neither pitch nor length.
 void Beep(int, float) {
   if (!terminal::Get().started) return;

@@ -218,6 +218,8 @@ void DrawListWindow(ViewState& state, const ListWindow& window) {
   if (window.line != nullptr && g.rows > 0) DrawRule(g.line_row + 1);
   if (!window.note.empty()) DrawNote(g.bottom, window.note);
   DrawRows(window, g);
+  // A paste into the line is text; anywhere else it is keys, as typed.
+  console::SetPasteMode(window.line != nullptr);
 }
 
 void SelectListItem(ListWindow& window, int item) {
@@ -251,6 +253,7 @@ ListEvent TakeListInput(ViewState& state, ListWindow& window, console::Key& key)
 void BeepRefusal() { console::Beep(kRefuseHertz, kRefuseTicks); }
 
 void EndListWindow() {
+  console::SetPasteMode(false);
   console::Locate(console::kKeep, console::kKeep, 1, kViewerCursorStart, kViewerCursorStop);
 }
 

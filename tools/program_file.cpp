@@ -310,6 +310,13 @@ std::string Directory(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool Fail(const std::string& path, int error_number, std::string& error) {
+  error = "cannot write " + path + ": " + std::strerror(error_number);
+  return false;
+}
+
+}  // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -325,14 +332,7 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool Fail(const std::string& path, int error_number, std::string& error) {
-  error = "cannot write " + path + ": " + std::strerror(error_number);
-  return false;
-}
-
-// Creates a file of its own beside `path`, named from it, with `mode` less
-// the umask; its descriptor, or -1 with errno set.
-int CreateTemporary(const std::string& path, mode_t mode, std::string& temporary) {
+int CreateTemporary(const std::string& path, unsigned mode, std::string& temporary) {
   static unsigned counter = 0;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -343,8 +343,6 @@ int CreateTemporary(const std::string& path, mode_t mode, std::string& temporary
   }
   return -1;
 }
-
-}  // namespace
 
 OutputFile::~OutputFile() {
   if (fd_ < 0) return;

@@ -75,6 +75,14 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& error);
 // is standard output. False when either does not exist.
 bool SameFile(const std::string& a, const std::string& b);
 
+// Writes all of `bytes` to `fd`; false with errno set when it cannot.
+bool WriteAll(int fd, std::string_view bytes);
+
+// Creates a file of its own beside `path`, named from it (`path` and a
+// suffix that begins ".tmp"), with `mode` less the umask, never through a
+// link; its descriptor, or -1 with errno set. `temporary` gets its name.
+int CreateTemporary(const std::string& path, unsigned mode, std::string& temporary);
+
 // A file written a piece at a time and replaced only at Commit(), so that
 // it never holds part of what was meant. `path` is followed through
 // symbolic links to their target. A regular file is replaced whole,

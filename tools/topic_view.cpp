@@ -89,6 +89,7 @@ void ViewTopic(std::string_view document, const TopicLayout& topic, ViewOptions 
         ViewLink link;
         // An underscore link with no text asks for an empty run.
         if (std::string_view name; reader.LinkName(name)) link.name = name;
+        link.text = reader.LinkText();
         link.position = reader.LinkOpenPosition();
         link.line = view.LineCount();
         link.column = reader.LinkColumn();

@@ -29,6 +29,7 @@ struct ViewCell {
 
 struct ViewLink {
   std::string name;          // the entry's name, as the viewer searches for it
+  std::string text;          // its stored bytes: for an underscore link, its word
   std::size_t position = 0;  // document position of its opening marker
   std::size_t line = 0;      // 0-based line number
   std::size_t column = 0;    // 1-based, in stored bytes, as the viewer keeps it

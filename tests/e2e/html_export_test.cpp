@@ -1,17 +1,21 @@
-// The HTML export of the built-in manual in a real browser: headless
-// Chromium loads the index and two topic pages from disk, every link in
+// The HTML export in a real browser. Headless Chromium loads the built-in
+// manual's index of topics and two topic pages from disk; every link in
 // them must lead to a page the export wrote, and a topic's text as the
 // browser holds it must be what the viewer shows of that topic on the
-// terminal. A screenshot is left in the build folder to look at. The
-// pages must also pass the HTML checker.
+// terminal. Then site_check.mjs walks the whole site of the manual and of
+// a document of hostile names, as pages and as one page, at a desktop's
+// and a phone's width, with axe-core; its screenshots stay in the build
+// folder to look at. Every page must also pass the HTML checker.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "e2e/pty_screen.h"
@@ -33,8 +37,8 @@ int Status(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// What `command` writes on standard output.
-std::string Output(const std::string& command) {
+// What `command` writes on standard output; its exit status in `status`.
+std::string Output(const std::string& command, int* status = nullptr) {
   std::string out;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return out;
@@ -42,7 +46,8 @@ std::string Output(const std::string& command) {
   for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
     out.append(buffer, got);
   }
-  ::pclose(pipe);
+  const int ended = ::pclose(pipe);
+  if (status != nullptr) *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
   return out;
 }
 
@@ -178,26 +183,27 @@ class HtmlExport : public ::testing::Test {
 TEST_F(HtmlExport, BrowserShowsTheViewersTextAndEveryLinkLeadsToAPage) {
   if (!OnPath("chromium")) GTEST_SKIP() << "chromium is not installed";
   const Browser browser;
-  std::size_t pages = 0;
-  for (const auto& entry : fs::directory_iterator(site_)) {
-    pages += entry.path().extension() == ".html";
-  }
-
-  const std::string index = browser.Dom(site_ / "index.html");
+  const std::string index = browser.Dom(site_ / "topics.html");
   ASSERT_NE(index.find("<html lang=\"en\">"), std::string::npos) << index;
   const std::vector<std::string> index_links = Links(index);
-  // The stylesheet, and every topic page once.
-  EXPECT_EQ(index_links.size(), pages) << index;
+  for (const auto& entry : fs::directory_iterator(site_)) {
+    const std::string file = entry.path().filename().string();
+    if (entry.path().extension() != ".html" || file == "topics.html") continue;
+    EXPECT_NE(std::find(index_links.begin(), index_links.end(), file), index_links.end())
+        << "the index of topics lacks " << file;
+  }
 
   for (const char* topic : {"HELP", "LINKS"}) {
     const std::string file = std::string(topic) == "HELP" ? "help.html" : "links.html";
     const std::string dom = browser.Dom(site_ / file);
-    ASSERT_NE(dom.find("<title>" + std::string(topic) + "</title>"), std::string::npos) << dom;
+    ASSERT_NE(dom.find("<title>" + std::string(topic) + " — ZEDiru"), std::string::npos) << dom;
     std::vector<std::string> links = Links(dom);
     EXPECT_GE(links.size(), 3u) << dom;
     links.insert(links.end(), index_links.begin(), index_links.end());
     for (const std::string& link : links) {
-      EXPECT_TRUE(fs::is_regular_file(site_ / link)) << file << " links to " << link;
+      const std::string target = link.substr(0, link.find('#'));
+      EXPECT_TRUE(target.empty() || fs::is_regular_file(site_ / target))
+          << file << " links to " << link;
     }
 
     std::vector<std::string> expected = TopicLines(dom);
@@ -213,12 +219,115 @@ TEST_F(HtmlExport, BrowserShowsTheViewersTextAndEveryLinkLeadsToAPage) {
   EXPECT_GT(fs::file_size(image), 0u);
 }
 
-TEST_F(HtmlExport, PagesAreValidHtml) {
+// Names that a file system, a URL, HTML or the site itself would take
+// amiss, and an underscore topic.
+constexpr const char* kHostileSource =
+    "@title <Hostile> & \"names\" </script>\n"
+    "@topic HELP\n"
+    "[index] [TOPICS] [CON] [a/b] [..] [<&>\"'] [Ex Backup] [EX_BACKUP]\n"
+    "[\\#?%20] [é½│] [</script>] [-]\n[LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL]\n"
+    "and a {word}.\n"
+    "@topic index\n[HELP] A xylophone plays here.\n"
+    "@topic TOPICS\n[HELP]\n"
+    "@topic CON\n[HELP]\n"
+    "@topic a/b\n[HELP]\n"
+    "@topic ..\n[HELP]\n"
+    "@topic <&>\"'\n[HELP]\n"
+    "@topic Ex Backup\n[HELP]\n"
+    "@topic EX_BACKUP\n[HELP]\n"
+    "@topic \\#?%20\n[HELP]\n"
+    "@topic é½│\n╔══╗\n║[HELP]║\n╚══╝\n"
+    "@topic </script>\n[HELP]\n"
+    "@topic -\n[HELP]\n"
+    "@topic LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL\n[HELP]\n"
+    "@topic ___\nA word of the glossary. [HELP]\n";
+
+// The sites the browser checks: the manual and the hostile document, each
+// as pages and as one page, with a word to search each for.
+struct CheckedSite {
+  const char* name;
+  const char* input;  // "" for the hostile document
+  const char* options;
+  const char* word;
+};
+constexpr CheckedSite kCheckedSites[] = {
+    {"manual", ZEDIRU_PROGRAM, "", "scroll"},
+    {"manual-single", ZEDIRU_PROGRAM, "--single", "wheel"},
+    {"hostile", "", "", "xylophone"},
+    {"hostile-single", "", "--single --wrap", "glossary"},
+};
+
+void PrintTo(const CheckedSite& site, std::ostream* out) { *out << site.name; }
+
+const fs::path kCheckedRoot = fs::path(ZEDIRU_BINARY_DIR) / "site_check";
+
+// Exports `site` afresh into its folder, which it returns; empty when the
+// export failed.
+fs::path ExportCheckedSite(const CheckedSite& site) {
+  const fs::path folder = kCheckedRoot / site.name;
+  fs::remove_all(folder);
+  fs::create_directories(kCheckedRoot);
+  std::string input = site.input;
+  if (input.empty()) {
+    input = (kCheckedRoot / (std::string(site.name) + ".zhs")).string();
+    std::FILE* file = std::fopen(input.c_str(), "wb");
+    if (file == nullptr) return {};
+    std::fputs(kHostileSource, file);
+    std::fclose(file);
+  }
+  const int status = Status("'" ZEDHELP_PATH "' export --html " + std::string(site.options) + " '" +
+                            input + "' -o '" + folder.string() + "'");
+  return status == 0 ? folder : fs::path();
+}
+
+class SiteInABrowser : public ::testing::TestWithParam<std::tuple<CheckedSite, int>> {};
+
+TEST_P(SiteInABrowser, ResolvesSearchesFitsAndPassesAxe) {
+  const auto& [site, width] = GetParam();
+  if (!OnPath("chromium") || !OnPath("node")) GTEST_SKIP() << "chromium or node is missing";
+  const fs::path axe = fs::path(ZEDIRU_BINARY_DIR) / "npm/node_modules/axe-core/axe.min.js";
+  if (!fs::exists(axe)) GTEST_SKIP() << axe << " is missing: ./run test installs it";
+  // Each width a folder of its own, since CTest runs them side by side.
+  CheckedSite own = site;
+  const std::string name = std::string(site.name) + "-" + std::to_string(width);
+  own.name = name.c_str();
+  const fs::path folder = ExportCheckedSite(own);
+  ASSERT_FALSE(folder.empty()) << name;
+  const fs::path shots = kCheckedRoot / "screenshots" / site.name;
+  fs::create_directories(shots);
+  int status = 0;
+  const std::string faults =
+      Output("timeout 50 node '" ZEDIRU_SOURCE_DIR "/tests/e2e/site_check.mjs' '" +
+                 folder.string() + "' " + std::to_string(width) + " '" + shots.string() + "' '" +
+                 axe.string() + "' '" + site.word + "' 2>&1",
+             &status);
+  EXPECT_EQ(status, 0) << name << ":\n" << faults;
+  EXPECT_TRUE(fs::exists(shots / ("first-" + std::to_string(width) + ".png"))) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, SiteInABrowser,
+                         ::testing::Combine(::testing::ValuesIn(kCheckedSites),
+                                            ::testing::Values(1280, 390)),
+                         [](const ::testing::TestParamInfo<SiteInABrowser::ParamType>& param) {
+                           std::string name = std::string(std::get<0>(param.param).name) + "_" +
+                                              std::to_string(std::get<1>(param.param));
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+TEST(SitePages, AreValidHtml) {
   if (!OnPath("tidy")) GTEST_SKIP() << "tidy is not installed";
-  for (const auto& entry : fs::directory_iterator(site_)) {
-    if (entry.path().extension() != ".html") continue;
-    EXPECT_EQ(Status("tidy -errors -q '" + entry.path().string() + "' >/dev/null 2>&1"), 0)
-        << entry.path();
+  for (const CheckedSite& site : kCheckedSites) {
+    CheckedSite own = site;
+    const std::string name = std::string(site.name) + "-tidy";
+    own.name = name.c_str();
+    const fs::path folder = ExportCheckedSite(own);
+    ASSERT_FALSE(folder.empty()) << name;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() != ".html") continue;
+      EXPECT_EQ(Status("tidy -errors -q '" + entry.path().string() + "' >/dev/null 2>&1"), 0)
+          << entry.path();
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "format/document_format.h"
 #include "tests/fuzz/zedhelp_fuzz.h"
@@ -24,24 +25,40 @@ constexpr std::string_view kPackedDocument =
     "T\r\n\x10"
     "A\x01\r\nx\x11\r\n";
 
+// Every link of the site leads to one of its pages, and to an anchor that
+// page has; the files are the ones Files() names, each once.
+void ExportSite(std::string_view document, const tools::DocumentLayout& layout,
+                const tools::HtmlOptions& options) {
+  std::map<std::string, std::string> site;
+  std::vector<std::string> order;
+  tools::HtmlSite export_site(document, layout, options);
+  const bool written = export_site.Write([&](const std::string& file, std::string_view bytes) {
+    order.push_back(file);
+    return site.emplace(file, bytes).second;
+  });
+  if (!written || order != export_site.Files()) std::abort();
+  constexpr std::string_view kHref = "href=\"";
+  for (const auto& [file, html] : site) {
+    if (!file.ends_with(".html")) continue;  // the search index's text may say href="
+    for (std::size_t at = html.find(kHref); at != std::string::npos; at = html.find(kHref, at)) {
+      at += kHref.size();
+      const std::string href = html.substr(at, html.find('"', at) - at);
+      const std::size_t hash = href.find('#');
+      const std::string page = hash == 0 ? file : href.substr(0, hash);
+      if (!site.contains(page)) std::abort();
+      if (hash != std::string::npos &&
+          site.at(page).find("id=\"" + href.substr(hash + 1) + "\"") == std::string::npos) {
+        std::abort();
+      }
+    }
+  }
+}
+
 void Export(std::string_view document) {
   const tools::DocumentLayout layout = tools::ReadLayout(document);
   tools::ExportText(document, layout);
-  std::map<std::string, std::string> site;
-  tools::Diagnostics warnings;
-  const bool written =
-      tools::ExportHtml(document, layout, tools::DocumentLocator(document), warnings,
-                        [&site](const std::string& file, std::string_view bytes) {
-                          return site.emplace(file, bytes).second;
-                        });
-  if (!written) std::abort();  // a page name came twice
-  constexpr std::string_view kHref = "href=\"";
-  for (const auto& [file, html] : site) {
-    for (std::size_t at = html.find(kHref); at != std::string::npos; at = html.find(kHref, at)) {
-      at += kHref.size();
-      if (!site.contains(html.substr(at, html.find('"', at) - at))) std::abort();
-    }
-  }
+  ExportSite(document, layout, {});
+  ExportSite(document, layout, {.single = true});
 }
 
 void CheckAndRoundTrip(std::string_view document) {

@@ -189,6 +189,7 @@ TEST_F(ListWindowTest, WhatComesBackToTheCaller) {
 TEST_F(ListWindowTest, TheLineTakesWhatItEdits) {
   help::LineEditor line(help::kListWidth);
   Show(Numbered(3), &line);
+  EXPECT_TRUE(console::memory::PasteMode());  // a paste is text for the line
   Type({CharacterKey('a')});
   EXPECT_EQ(Take(), ListEvent::kEdited);
   EXPECT_EQ(line.Text(), "a");

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "tests/tools/test_folder.h"
@@ -150,6 +152,46 @@ TEST_F(ZedhelpCommand, DiagnosticsAsJson) {
             "j.zhs:3:4: error: link to 'NO\"WHERE': no topic has that name");
 }
 
+// A document split over sources: each @include is relative to the source
+// that names it, every command reads across them, and every finding names
+// its own file and line, with the chain of includes that led there.
+TEST_F(ZedhelpCommand, IncludesSourcesRelativeToTheIncludingOne) {
+  fs::create_directories(dir_ / "sub");
+  WriteFile("main.zhs", "@title T\n@topic HELP\nSee [A] and [B].\n@include sub/a.zhs\n");
+  WriteFile("sub/a.zhs", "@topic A\nA [HELP]\n@include b.zhs\n");
+  WriteFile("sub/b.zhs", "@topic B\nB [HELP]\n");
+  WriteFile("whole.zhs",
+            "@title T\n@topic HELP\nSee [A] and [B].\n@topic A\nA [HELP]\n"
+            "@topic B\nB [HELP]\n");
+  ASSERT_EQ(Run("compile main.zhs -o main.hlp"), 0);
+  ASSERT_EQ(Run("compile whole.zhs -o whole.hlp"), 0);
+  EXPECT_EQ(ReadFile("main.hlp"), ReadFile("whole.hlp"));
+  ASSERT_EQ(Run("decompile main.hlp -o one.zhs"), 0);  // one source
+  EXPECT_EQ(ReadFile("one.zhs").find("@include"), std::string::npos);
+  ASSERT_EQ(Run("export --text main.zhs -o main.txt"), 0);
+  ASSERT_EQ(Run("export --text whole.zhs -o whole.txt"), 0);
+  EXPECT_EQ(ReadFile("main.txt"), ReadFile("whole.txt"));
+  std::string errors;
+  EXPECT_EQ(Run("view main.zhs NOSUCH --viewer '" ZEDIRU_PROGRAM "'", &errors), 2);
+  EXPECT_EQ(errors, "main.zhs: error: no topic has the name 'NOSUCH'\n");
+
+  WriteFile("sub/b.zhs", "@topic B\nB [NOWHERE]\n@include a.zhs\n@include gone.zhs\n");
+  EXPECT_EQ(Run("check main.zhs", &errors), 1);
+  EXPECT_EQ(errors,
+            "sub/b.zhs:2:3: error: link to 'NOWHERE': no topic has that name (in sub/b.zhs:2, "
+            "included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "sub/b.zhs:3:10: error: a cycle of includes: sub/a.zhs is being included already (in "
+            "sub/b.zhs:3, included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "sub/b.zhs:4:10: error: cannot read sub/gone.zhs: No such file or directory (in "
+            "sub/b.zhs:4, included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "main.zhs: 3 errors, 0 warnings\n");
+  EXPECT_EQ(Run("compile --diagnostics=json main.zhs -o main.hlp", &errors), 1);
+  EXPECT_EQ(errors.substr(0, errors.find('\n')),
+            R"j({"file":"sub/b.zhs","line":2,"column":3,"severity":"error","message":"link to )j"
+            R"j('NOWHERE': no topic has that name (in sub/b.zhs:2, included from sub/a.zhs:3, )j"
+            R"j(included from main.zhs:4)","hint":null})j");
+}
+
 TEST_F(ZedhelpCommand, WarningsFailOnlyWithWerror) {
   WriteFile("w.zhs", "@title T\n@topic HELP\nx\n@topic LOST\ny\n");
   EXPECT_EQ(Run("check w.zhs"), 0);
@@ -199,8 +241,6 @@ TEST_F(ZedhelpCommand, PackRefusesWhatIsNotTheViewerOrADocument) {
       {"pack /bin/true a.hlp -o p", 1,
        "/bin/true: error: not the viewer's program: it is another program: it lacks the "
        "viewer's ELF note\n"},
-      {"pack " + viewer + " a.zhs -o p", 1,
-       "a.zhs: error: a help source, not a document: compile it first (or try it with view)\n"},
       {"pack " + viewer + " " + viewer + " -o p", 1,
        std::string(ZEDIRU_PROGRAM) +
            ": error: a packed program, not a document: unpack it first\n"},
@@ -214,6 +254,27 @@ TEST_F(ZedhelpCommand, PackRefusesWhatIsNotTheViewerOrADocument) {
     EXPECT_EQ(errors, c.errors) << c.args;
     EXPECT_FALSE(fs::exists(Path("p"))) << c.args;
   }
+}
+
+// A source is packed as compile then pack would pack it: its findings as
+// compile tells them, and nothing written when they hold an error.
+TEST_F(ZedhelpCommand, PackTakesASource) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n@topic LOST\ny\n");
+  WriteFile("bad.zhs", "@title T\n@topic HELP\n[NOWHERE]\n");
+  const std::string viewer = "'" ZEDIRU_PROGRAM "'";
+  std::string compile_errors, pack_errors;
+  ASSERT_EQ(Run("compile a.zhs -o a.hlp", &compile_errors), 0);
+  ASSERT_EQ(Run("pack " + viewer + " a.hlp -o from-document"), 0);
+  EXPECT_EQ(Run("pack " + viewer + " a.zhs -o from-source", &pack_errors), 0);
+  EXPECT_EQ(pack_errors, compile_errors);  // the warning, once
+  EXPECT_EQ(ReadFile("from-source"), ReadFile("from-document"));
+
+  EXPECT_EQ(Run("compile bad.zhs -o bad.hlp", &compile_errors), 1);
+  EXPECT_EQ(Run("pack " + viewer + " bad.zhs -o p", &pack_errors), 1);
+  EXPECT_EQ(pack_errors, compile_errors);
+  EXPECT_FALSE(fs::exists(Path("p")));
+  EXPECT_EQ(Run("pack --force " + viewer + " bad.zhs -o p"), 0);
+  EXPECT_TRUE(fs::exists(Path("p")));
 }
 
 // A document with errors is packed only when forced; its warnings are
@@ -367,6 +428,31 @@ TEST_F(ZedhelpCommand, ViewRefusesAsCompileAndPackDo) {
   }
 }
 
+// A topic the viewer's search would not find is refused before the viewer
+// starts, with a guess at the name meant.
+TEST_F(ZedhelpCommand, ViewChecksTheTopicFirst) {
+  fs::create_directories(dir_ / "tmp");
+  WriteFile("a.zhs", "@title T\n@topic HELP\n[USAGE]\n@topic USAGE\nx\n");
+  const std::string viewer = " --viewer '" ZEDIRU_PROGRAM "'";
+  const struct {
+    const char* topic;
+    const char* errors;
+  } cases[] = {
+      {"NOSUCH", "a.zhs: error: no topic has the name 'NOSUCH'\n"},
+      // The viewer looks for its argument in capitals.
+      {"usagee", "a.zhs: error: no topic has the name 'USAGEE'; did you mean 'USAGE'?\n"},
+      {"'USAGE '", "a.zhs: error: no topic has the name 'USAGE '; did you mean 'USAGE'?\n"},
+  };
+  for (const auto& c : cases) {
+    std::string errors;
+    EXPECT_EQ(
+        Run("view a.zhs " + std::string(c.topic) + viewer, &errors, ">/dev/null", "TMPDIR=tmp"), 2)
+        << c.topic;
+    EXPECT_EQ(errors, c.errors) << c.topic;
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << c.topic;
+  }
+}
+
 // The viewer beside zedhelp or on PATH; here it runs without a terminal,
 // says so, and its status is the tool's.
 TEST_F(ZedhelpCommand, ViewFindsTheInstalledViewer) {
@@ -477,29 +563,210 @@ TEST_F(ZedhelpCommand, JsonDiagnosticsHoldOnlyJsonObjects) {
   EXPECT_TRUE(OnlyJsonObjects(errors)) << errors;
 }
 
-TEST_F(ZedhelpCommand, ExportsASourceDocumentOrProgram) {
-  WriteFile("a.zhs", "@title T\n@topic HELP\nSee [HELP] and\n [GONE].\n");
+// import writes to standard output unless -o names a file, prints its
+// warnings per Markdown file, and writes nothing when it fails.
+TEST_F(ZedhelpCommand, ImportsMarkdown) {
+  WriteFile("a.md", "# Alpha\nSee [b](b.md) — now.\n");
+  WriteFile("b.md", "# Beta\nBack to [a](a.md).\n");
   std::string errors;
-  ASSERT_EQ(Run("export --html a.zhs -o site", &errors), 0);
+  EXPECT_EQ(Run("import a.md b.md -o help.zhs", &errors), 0);
   EXPECT_EQ(errors,
-            "a.zhs:4:2: warning: link to no topic 'GONE': it is exported as plain text\n"
-            "a.zhs: 0 errors, 1 warning\n");
-  for (const char* file : {"index.html", "style.css", "help.html"}) {
+            "a.md:2:1: warning: '—' (U+2014) is not in code page 437: written as '--'\n"
+            "a.md: 0 errors, 1 warning\n");
+  EXPECT_EQ(Run("check --werror help.zhs"), 0);
+  EXPECT_EQ(Run("import b.md", nullptr, ">stdout.txt"), 0);
+  EXPECT_NE(ReadFile("stdout.txt").find("@topic Beta\nBack to a (a.md).\n"), std::string::npos);
+
+  EXPECT_EQ(Run("import --werror a.md -o strict.zhs"), 1);
+  EXPECT_FALSE(fs::exists(Path("strict.zhs")));
+  EXPECT_EQ(Run("import a.md missing.md -o none.zhs", &errors), 2);
+  EXPECT_NE(errors.find("missing.md"), std::string::npos) << errors;
+  EXPECT_FALSE(fs::exists(Path("none.zhs")));
+  EXPECT_EQ(Run("import", &errors), 2);
+  EXPECT_EQ(Run("import a.md -o a.md"), 2);
+  EXPECT_EQ(ReadFile("a.md"), "# Alpha\nSee [b](b.md) — now.\n");
+}
+
+TEST_F(ZedhelpCommand, ExportsASourceDocumentOrProgram) {
+  WriteFile("b.zhs", "@title T\n@topic HELP\nSee [HELP].\n");
+  ASSERT_EQ(Run("export --html b.zhs -o site"), 0);
+  for (const char* file : {"index.html", "topics.html", "style.css", "search.js", "search-index.js",
+                           ".zedhelp-site"}) {
     EXPECT_TRUE(fs::is_regular_file(Path(std::string("site/") + file))) << file;
   }
-  // With --werror the warning stops it before any page is written.
-  EXPECT_EQ(Run("export --html --werror a.zhs -o strict", &errors), 1);
-  EXPECT_NE(errors.find("warning: link to no topic 'GONE'"), std::string::npos) << errors;
-  EXPECT_FALSE(fs::exists(Path("strict")));
-
-  WriteFile("b.zhs", "@title T\n@topic HELP\nSee [HELP].\n");
   ASSERT_EQ(Run("compile b.zhs -o b.hlp"), 0);
   ASSERT_EQ(Run("export --text b.hlp -o b.txt"), 0);
   EXPECT_EQ(ReadFile("b.txt"), "T\n\nHELP\n====\n\nSee HELP.\n");
   EXPECT_EQ(Run("export --text b.zhs -o -", nullptr, ">out.txt"), 0);
   EXPECT_EQ(ReadFile("out.txt"), ReadFile("b.txt"));
-  // Into a folder that is there already.
-  EXPECT_EQ(Run("export --html b.hlp -o site"), 0);
+  // Into a folder that is there already, from a document, as one page.
+  EXPECT_EQ(Run("export --html --single b.hlp -o site"), 0);
+  EXPECT_FALSE(fs::exists(Path("site/topics.html")));  // the last export's, no longer written
+}
+
+// As in compile: errors stop the export before anything is written;
+// --force writes, and the findings say where the links to nothing are.
+TEST_F(ZedhelpCommand, ExportStopsOnTheErrorsCompileStopsOn) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nSee [HELP] and\n [GONE].\n");
+  std::string errors;
+  EXPECT_EQ(Run("export --html a.zhs -o site", &errors), 1);
+  EXPECT_EQ(errors,
+            "a.zhs:4:2: error: link to 'GONE': no topic has that name\n"
+            "a.zhs: 1 error, 0 warnings\n");
+  EXPECT_FALSE(fs::exists(Path("site")));
+  ASSERT_EQ(Run("compile --force a.zhs -o a.hlp"), 0);
+  EXPECT_EQ(Run("export --html a.hlp -o site"), 1);
+  EXPECT_FALSE(fs::exists(Path("site")));
+
+  EXPECT_EQ(Run("export --html --force a.zhs -o site", &errors), 0);
+  EXPECT_NE(errors.find("a.zhs:4:2: error: link to 'GONE'"), std::string::npos) << errors;
+  EXPECT_NE(ReadFile("site/index.html").find(" GONE."), std::string::npos);
+
+  // Warnings stop it only with --werror.
+  WriteFile("w.zhs", "@title T\n@topic HELP\nx\n@topic LOST\ny\n");
+  EXPECT_EQ(Run("export --html w.zhs -o w"), 0);
+  EXPECT_EQ(Run("export --html --werror w.zhs -o strict"), 1);
+  EXPECT_FALSE(fs::exists(Path("strict")));
+}
+
+// What a hostile folder holds under the names of the pages: the input
+// itself, a link, a FIFO, a device, a folder. Nothing is ever written
+// through it; where it is the input, or cannot be replaced, nothing at all
+// is written.
+TEST_F(ZedhelpCommand, ExportNeverWritesThroughWhatTheFolderHolds) {
+  const std::string source = "@title T\n@topic START\n[HELP]\n@topic HELP\n[START]\n";
+  WriteFile("victim.zhs", source);
+  ASSERT_EQ(Run("compile victim.zhs -o victim.hlp"), 0);
+  const std::string document = ReadFile("victim.hlp");
+  struct Case {
+    const char* plant;  // shell commands, in the test's folder
+    const char* input;
+    int status;
+    const char* errors;  // the start of standard error
+  } const kCases[] = {
+      {"mkdir s && ln -s ../victim.zhs s/help.html", "victim.zhs", 2,
+       "zedhelp: s/help.html is victim.zhs, an input"},
+      {"mkdir s && ln victim.zhs s/help.html", "victim.zhs", 2,
+       "zedhelp: s/help.html is victim.zhs, an input"},
+      {"mkdir s && cp victim.hlp s/help.html", "s/help.html", 2,
+       "zedhelp: s/help.html is s/help.html, an input"},
+      {"mkdir s && ln -s ../victim.hlp s/.zedhelp-site", "victim.hlp", 2,
+       "zedhelp: s/.zedhelp-site is victim.hlp, an input"},
+      {"mkdir -p s/help.html", "victim.zhs", 2, "zedhelp: s/help.html is a folder"},
+      {"mkdir s && ln -s ../outside.html s/help.html", "victim.zhs", 0, ""},
+      {"mkdir s && ln -s ../victim.hlp s/help.html", "victim.zhs", 0, ""},
+      {"mkdir s && ln -s help.html s/index.html && ln -s index.html s/help.html", "victim.zhs", 0,
+       ""},
+      {"mkdir s && mkfifo s/help.html", "victim.zhs", 0, ""},
+      {"mkdir s && mknod s/help.html c 1 3", "victim.zhs", 0, ""},  // /dev/null, as root
+  };
+  for (const Case& c : kCases) {
+    fs::remove_all(Path("s"));
+    fs::remove(Path("outside.html"));
+    const std::string plant = "cd '" + dir_.string() + "' && (" + c.plant + ") 2>/dev/null";
+    if (std::system(plant.c_str()) != 0) {
+      // Only root may make a device.
+      EXPECT_NE(std::string(c.plant).find("mknod"), std::string::npos) << c.plant << " failed";
+      continue;
+    }
+    std::string errors;
+    EXPECT_EQ(Run(std::string("export --html ") + c.input + " -o s", &errors), c.status) << c.plant;
+    EXPECT_TRUE(errors.starts_with(c.errors)) << c.plant << ": " << errors;
+    EXPECT_EQ(ReadFile("victim.zhs"), source) << c.plant;
+    EXPECT_EQ(ReadFile("victim.hlp"), document) << c.plant;
+    EXPECT_FALSE(fs::exists(Path("outside.html"))) << c.plant;
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(dir_ / "s")) {
+      ++files;
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << c.plant << ": " << name;
+      if (c.status == 0) {
+        EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << name;
+      }
+    }
+    if (c.status != 0) {
+      EXPECT_EQ(files, 1u) << c.plant;  // what was planted alone
+    }
+  }
+}
+
+// The folder as it was, name by name, with what each holds.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(folder)) return files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    std::string bytes, error;
+    tools::ReadFile(entry.path().string(), bytes, error);
+    files[entry.path().filename().string()] = bytes;
+  }
+  return files;
+}
+
+// A write that fails, here at a limit on the size of a file, later on a
+// disk that is full, leaves the folder as it was: the old site whole, no
+// new page, no temporary file.
+TEST_F(ZedhelpCommand, AFailedExportLeavesTheFolderAsItWas) {
+  std::string source = "@title T\n";
+  for (int topic = 0; topic < 6; ++topic) {
+    source += topic == 0 ? "@topic HELP\n" : "@topic T" + std::to_string(topic) + "\n";
+    for (int line = 0; line < 60 * topic; ++line)
+      source += "A line of text, long enough to add up.\n";
+  }
+  WriteFile("small.zhs", "@title T\n@topic HELP\n[OLD]\n@topic OLD\ny\n");
+  WriteFile("big.zhs", source);
+  ASSERT_EQ(Run("export --html small.zhs -o site"), 0);
+  const auto before = Snapshot(dir_ / "site");
+  for (const char* folder : {"site", "new"}) {
+    const std::string command = "cd '" + dir_.string() +
+                                "' && ulimit -f 8 && '" ZEDHELP_PATH "' export --html big.zhs -o " +
+                                folder + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  }
+  EXPECT_EQ(Snapshot(dir_ / "site"), before);
+  EXPECT_FALSE(fs::exists(Path("new")));
+
+  // A disk that fills up: a small memory file system, where one may be
+  // mounted.
+  fs::create_directories(Path("disk"));
+  const std::string disk = "cd '" + dir_.string() + "' && mount -t tmpfs -o size=48k tmpfs disk";
+  if (::geteuid() != 0 || std::system((disk + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "no file system to fill: that needs root";
+  }
+  const std::string unmount = "umount '" + Path("disk") + "'";
+  EXPECT_EQ(Run("export --html small.zhs -o disk/site"), 0);
+  const auto small = Snapshot(dir_ / "disk/site");
+  std::string errors;
+  EXPECT_EQ(Run("export --html big.zhs -o disk/site", &errors), 2);
+  EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
+  EXPECT_EQ(Snapshot(dir_ / "disk/site"), small);
+  EXPECT_EQ(std::system(unmount.c_str()), 0);
+}
+
+// A re-export removes the pages the last one wrote and this one does not,
+// but never a file it did not write, nor one changed since.
+TEST_F(ZedhelpCommand, ReExportRemovesOnlyThePagesItWrote) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\n[B] [C]\n@topic B\nx\n@topic C\ny\n");
+  ASSERT_EQ(Run("export --html a.zhs -o site"), 0);
+  WriteFile("site/mine.html", "the author's own");
+  WriteFile("outside.html", "not the site's");
+  // A manifest that names what is not the site's own is passed over.
+  std::ofstream(Path("site/.zedhelp-site"), std::ios::app)
+      << "15 0 ../outside.html\n16 0 mine.html\n";
+  std::ofstream(Path("site/c.html"), std::ios::app) << "edited";
+  WriteFile("a.zhs", "@title T\n@topic HELP\n[D]\n@topic D\nx\n");
+  std::string errors;
+  ASSERT_EQ(Run("export --html a.zhs -o site", &errors), 0);
+  EXPECT_EQ(errors,
+            "zedhelp: site/c.html is left: an export wrote it, but it has changed since\n"
+            "zedhelp: site/mine.html is left: an export wrote it, but it has changed since\n");
+  EXPECT_FALSE(fs::exists(Path("site/b.html")));
+  EXPECT_TRUE(fs::exists(Path("site/d.html")));
+  EXPECT_EQ(ReadFile("site/mine.html"), "the author's own");
+  EXPECT_EQ(ReadFile("outside.html"), "not the site's");
+  EXPECT_TRUE(fs::exists(Path("site/c.html")));
+  // The new manifest names only what this export wrote.
+  EXPECT_EQ(ReadFile("site/.zedhelp-site").find("c.html"), std::string::npos);
 }
 
 TEST_F(ZedhelpCommand, ExportRefusesWhatItCannotDo) {
@@ -519,8 +786,10 @@ TEST_F(ZedhelpCommand, ExportRefusesWhatItCannotDo) {
       {"export --text missing.zhs -o out", 2},
       {"export --text cut.hlp -o out", 1},
       {"compile --html a.zhs -o out", 2},
-      {"export --html a.zhs -o -", 2},      // a folder, not text
-      {"export --text a.zhs -o a.zhs", 2},  // over its input  // a heading cut off
+      {"export --html a.zhs -o -", 2},             // a folder, not text
+      {"export --text a.zhs -o a.zhs", 2},         // over its input  // a heading cut off
+      {"export --text --single a.zhs -o out", 2},  // for --html
+      {"compile --wrap a.zhs -o out", 2},
   };
   for (const Case& c : kCases) EXPECT_EQ(Run(c.args), c.status) << c.args;
   EXPECT_FALSE(fs::exists(Path("out")));

@@ -11,6 +11,10 @@ if exists('b:current_syntax')
 endif
 
 syntax case match
+" Text lines stand in no group: with :set spell they are checked, as are the
+" groups that hold words a reader sees (names, links, highlights), but not
+" directives, options and escapes.
+syntax spell toplevel
 
 syntax match zhsComment /^#.*$/ contains=@Spell
 
@@ -22,7 +26,7 @@ syntax match zhsDirective /^@\%(title\|topic\|end\|bytes\)\ze\%((\|\s\|$\)/ cont
 syntax region zhsOptions matchgroup=zhsDirective start=/(/ end=/)/ oneline contained
       \ contains=zhsOption nextgroup=zhsName
 syntax match zhsOption /\<\%(count\|end\|close\|marker\)=\%(\d\+\|none\)\>/ contained
-syntax match zhsName / .*$/ contained
+syntax match zhsName / .*$/ contained contains=@Spell
 
 " An escape starts before the character it takes, so an escaped bracket or
 " star starts nothing. Of two matches at one place the later one wins: a
@@ -31,9 +35,10 @@ syntax match zhsBadEscape /\\.\=/
 syntax match zhsEscape /\\[\\\[\]{}*#@&]/
 syntax match zhsEscape /\\x\x\x/
 
-syntax match zhsLink /\[\%(\\.\|[^\]\\]\)*\]/ contains=zhsEscape
-syntax match zhsUnderscoreLink /{\%(\\.\|[^}\\]\)*}/ contains=zhsEscape
-syntax match zhsHighlight /\*\%(\\.\|[^*\\]\)*\*/ contains=zhsEscape,zhsLink,zhsUnderscoreLink
+syntax match zhsLink /\[\%(\\.\|[^\]\\]\)*\]/ contains=zhsEscape,@Spell
+syntax match zhsUnderscoreLink /{\%(\\.\|[^}\\]\)*}/ contains=zhsEscape,@Spell
+syntax match zhsHighlight /\*\%(\\.\|[^*\\]\)*\*/
+      \ contains=zhsEscape,zhsLink,zhsUnderscoreLink,@Spell
 syntax match zhsRule /\~/
 
 highlight default link zhsComment Comment
