@@ -26,6 +26,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/diagnostics.h"
@@ -52,6 +53,9 @@ class SourceMap : public Locator {
   void Add(std::size_t begin, std::size_t line, std::size_t column, std::string_view content,
            LexMode mode);
 
+  // The values the source's @set lines gave, which place what @value wrote.
+  void KeepVariables(Variables variables) { variables_ = std::move(variables); }
+
   Place Locate(std::size_t position) const override;
   std::string Note(std::size_t) const override { return {}; }
 
@@ -72,6 +76,7 @@ class SourceMap : public Locator {
   mutable std::size_t walked_stretch_ = SIZE_MAX;
   mutable LexPoint walk_;
   mutable std::vector<LexPoint> marks_;
+  mutable Variables variables_;
 };
 
 struct Compiled {

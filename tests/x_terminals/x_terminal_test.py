@@ -2,19 +2,22 @@
 """The packed viewer in a real X terminal emulator, under Xvfb.
 
 For one terminal (xterm, rxvt-unicode or st), at 80x25 and 100x30, with its
-stock settings and with one other way of sending ALT, a reader's session is
+stock settings and with one other way of sending ALT, and at 132x43 with
+its stock settings, a reader's session is
 typed with xdotool: line and page scrolls, the wheel, TAB, ENTER,
 BACKSPACE, find, the list, the next and previous match, go-to, a click on a
 link, and ALT-X. After every step the terminal window is read back with
 xwd and checked:
   - every pixel outside the 80x25 cells keeps the terminal's background;
   - on a plain topic the text area is blue and the status row cyan, cell by
-    cell (the colour most of a cell's pixels show);
+    cell (the colour most of a cell's pixels show), and every cell that
+    shows a letter, a digit or a blank has the background the in-memory
+    console holds after the same steps (memory_session);
   - each ALT command changes the screen as its window or its move should,
     and ESC takes a window away again.
 A failing case keeps its screenshots (PNG) in the output folder.
 
-    x_terminal_test.py TERMINAL VIEWER OUTPUT_FOLDER
+    x_terminal_test.py TERMINAL VIEWER MEMORY_SESSION OUTPUT_FOLDER
 
 Exits 77 (skipped) when Xvfb cannot start or the terminal is not installed.
 """
@@ -29,11 +32,14 @@ import zlib
 
 SKIPPED = 77
 FONT = "DejaVu Sans Mono"
+# Each size with every meta mode, and the largest with the stock one.
 SIZES = [(80, 25), (100, 30)]
+LARGEST = (132, 43)
 SCREEN_COLUMNS, SCREEN_ROWS = 80, 25
 TEXT_ROWS = range(3, 23)  # screen rows 3-22
 TEXT_COLUMNS = range(4, 76)  # screen columns 4-75
 STATUS_ROW = 25
+START_TOPIC = "SCROLLING"
 
 
 def terminal_command(terminal, name, columns, rows, mode, viewer):
@@ -108,15 +114,37 @@ class Shot:
                       chunk(b"IDAT", zlib.compress(b"".join(lines))) + chunk(b"IEND", b""))
 
 
+# The eight backgrounds of the viewer's palette, by attribute bits 4-6.
+BACKGROUNDS = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
+
+
 def colour_class(rgb):
-    r, g, b = rgb
-    if b >= 100 and r < 90 and g < 90:
-        return "blue"
-    if g >= 100 and b >= 100 and r < 90:
-        return "cyan"
-    if r >= 100 and b >= 100 and g < 90:
-        return "magenta"
-    return "other"
+    """Which of the palette's backgrounds a terminal's colour is."""
+    r, g, b = [c >= 100 for c in rgb]
+    if max(rgb) < 60:
+        return "black"
+    if r and g and b:
+        return "white"
+    if min(rgb) >= 60:
+        return "other"
+    return {(False, False, True): "blue", (False, True, True): "cyan", (True, False, True): "magenta",
+            (False, True, False): "green", (True, False, False): "red",
+            (True, True, False): "brown"}.get((r, g, b), "other")
+
+
+def memory_screen(memory_session, viewer, topic, steps):
+    """The in-memory console's screen after `steps`: {(row, column):
+    (attribute, character)} and the visible cursor's cell, or None."""
+    lines = subprocess.run([memory_session, viewer, topic] + steps, check=True, capture_output=True,
+                           text=True, timeout=30).stdout.split("\n")
+    cells = {}
+    for row in range(1, SCREEN_ROWS + 1):
+        line = lines[row - 1]
+        for column in range(1, SCREEN_COLUMNS + 1):
+            cell = line[(column - 1) * 4:column * 4]
+            cells[(row, column)] = (int(cell[:2], 16), int(cell[2:], 16))
+    cursor_row, cursor_column = (int(n) for n in lines[SCREEN_ROWS].split())
+    return cells, (cursor_row, cursor_column) if cursor_row else None
 
 
 class Grid:
@@ -181,21 +209,23 @@ class Grid:
 
 
 class Session:
-    def __init__(self, display, terminal, columns, rows, mode, viewer, out):
+    def __init__(self, display, terminal, columns, rows, mode, viewer, memory_session, out):
         self.env = dict(os.environ, DISPLAY=display, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         self.name = "zediru_%s_%dx%d_%s" % (terminal, columns, rows, mode.replace("=", "_"))
         self.columns, self.rows = columns, rows
         self.out = out
+        self.viewer, self.memory_session = viewer, memory_session
         self.shots = []
         # The viewer shows the mouse pointer as an inverted cell.
         self.pointer = None
-        command = terminal_command(terminal, self.name, columns, rows, mode, viewer)
+        command = terminal_command(terminal, self.name, columns, rows, mode, [viewer, START_TOPIC])
         self.process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL, start_new_session=True)
         self.window = self.find_window()
-        geometry = self.xdotool("getwindowgeometry", "--shell", self.window)
-        values = dict(line.split("=", 1) for line in geometry.split())
-        self.grid = Grid(int(values["WIDTH"]), int(values["HEIGHT"]), columns, rows)
+        # The picture holds the window's X border too, so the grid is found
+        # in a picture of it.
+        picture = self.shot("window")
+        self.grid = Grid(picture.width, picture.height, columns, rows)
         # No window manager gives the focus: it is set, and typed keys go
         # through XTEST, as xterm ignores keys sent as events.
         self.xdotool("windowfocus", self.window)
@@ -224,7 +254,7 @@ class Session:
         self.shots.append((step, shot))
         return shot
 
-    def settled_shot(self, step, differs_from=None, timeout=4.0):
+    def settled_shot(self, step, differs_from=None, timeout=8.0):
         """A screenshot once the screen stops changing (and differs from
         `differs_from`, when given)."""
         deadline = time.monotonic() + timeout
@@ -321,6 +351,26 @@ def run_session(session):
         if wrong:
             raise Failure("%s: %s%s" % (step, "; ".join(wrong[:5]), " ..." if len(wrong) > 5 else ""))
 
+    memory_steps = []
+
+    def check_memory(shot, step):
+        """Each cell that shows a letter, a digit or a blank has the
+        background the in-memory console holds for the same steps."""
+        cells, cursor = memory_screen(session.memory_session, session.viewer, START_TOPIC,
+                                      memory_steps)
+        wrong = []
+        for (row, column), (attribute, character) in cells.items():
+            if not 0x20 <= character < 0x7F or (row, column) in (cursor, session.pointer):
+                continue
+            expected = BACKGROUNDS[(attribute >> 4) & 7]
+            shown = colour_class(grid.cell_colour(shot, row, column))
+            if shown != expected:
+                wrong.append("row %d, column %d (%r) is %s, not %s" %
+                             (row, column, chr(character), shown, expected))
+        if wrong:
+            raise Failure("%s: beside the in-memory console: %s%s" %
+                          (step, "; ".join(wrong[:4]), " ..." if len(wrong) > 4 else ""))
+
     def cells_changed(before, after):
         changed = 0
         for row in TEXT_ROWS:
@@ -329,9 +379,10 @@ def run_session(session):
                     changed += 1
         return changed
 
-    def step(name, action, plain=True, changes=True, window=False):
+    def step(name, action, memory, plain=True, changes=True, window=False):
         before = session.shots[-1][1]
         action()
+        memory_steps.extend(memory)
         shot = session.settled_shot(name, differs_from=before if changes else None)
         check_outside(shot, name)
         if changes and shot.pixels == before.pixels:
@@ -340,6 +391,7 @@ def run_session(session):
             raise Failure("%s: no window opened over the text area" % name)
         if plain:
             check_plain(shot, name)
+        check_memory(shot, name)
         return shot
 
     def keys(*names):
@@ -349,27 +401,32 @@ def run_session(session):
         return lambda: session.xdotool("type", "--delay", "30", text)
 
     check_plain(first, "start")
-    step("three line downs", keys("Down", "Down", "Down"))
-    step("page down", keys("Next"))
-    step("page up", keys("Prior"))
-    step("wheel down", lambda: click(session, 12, 40, "5"))
-    step("wheel up", lambda: click(session, 12, 40, "4"))
-    step("ALT-G", keys("alt+g"), plain=False, window=True)
-    step("a name typed", typed("CONTENTS"), plain=False)
-    step("ENTER goes", keys("Return"))
-    step("TAB", keys("Tab"))
-    step("ENTER follows the link", keys("Return"))
-    step("BACKSPACE", keys("BackSpace"))
-    step("ALT-F", keys("alt+f"), plain=False, window=True)
-    step("a word typed", typed("line"), plain=False)
-    step("ENTER: the matches listed", keys("Return"), plain=False)
-    step("ESC closes the list", keys("Escape"), plain=False)
-    step("ALT-N: the next match", keys("alt+n"), plain=False)
-    step("ALT-R: the match before", keys("alt+r"), plain=False)
-    step("ALT-L: the list again", keys("alt+l"), plain=False, window=True)
-    shot = step("ESC closes it", keys("Escape"), plain=False)
+    check_memory(first, "start")
+    step("three line downs", keys("Down", "Down", "Down"), ["down"] * 3)
+    step("page down", keys("Next"), ["pgdn"])
+    step("page up", keys("Prior"), ["pgup"])
+    # A wheel notch is three line moves.
+    step("wheel down", lambda: click(session, 12, 40, "5"), ["down"] * 3)
+    step("wheel up", lambda: click(session, 12, 40, "4"), ["up"] * 3)
+    step("ALT-G", keys("alt+g"), ["alt-g"], plain=False, window=True)
+    step("a name typed", typed("CONTENTS"), ["text:CONTENTS"], plain=False)
+    step("ENTER goes", keys("Return"), ["enter"])
+    step("TAB", keys("Tab"), ["tab"])
+    step("ENTER follows the link", keys("Return"), ["enter"])
+    shot = step("BACKSPACE", keys("BackSpace"), ["backspace"])
     row, column = find_link(session, shot)
-    step("a click on a link", lambda: click(session, row, column))
+    step("a click on a link", lambda: click(session, row, column), ["click:%d,%d" % (row, column)])
+    step("BACKSPACE after the click", keys("BackSpace"), ["backspace"])
+    step("ALT-F", keys("alt+f"), ["alt-f"], plain=False, window=True)
+    step("a word typed", typed("line"), ["text:line"], plain=False)
+    # The search reads a key between buffers: idle keys stand for the
+    # time a reader takes before the next one.
+    step("ENTER: the matches listed", keys("Return"), ["enter"] + ["idle"] * 64, plain=False)
+    step("ESC closes the list", keys("Escape"), ["esc"], plain=False)
+    step("ALT-N: the next match", keys("alt+n"), ["alt-n"], plain=False)
+    step("ALT-R: the match before", keys("alt+r"), ["alt-r"], plain=False)
+    step("ALT-L: the list again", keys("alt+l"), ["alt-l"], plain=False, window=True)
+    step("ESC closes it", keys("Escape"), ["esc"], plain=False)
     session.xdotool("key", "alt+x")
     try:
         session.process.wait(timeout=5)
@@ -405,10 +462,10 @@ def start_xvfb():
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         print(__doc__.strip().splitlines()[-3].strip(), file=sys.stderr)
         return 2
-    terminal, viewer, out = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3]
+    terminal, viewer, memory_session, out = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3], sys.argv[4]
     missing = [tool for tool in (terminal, "xdotool", "xwd") if shutil.which(tool) is None]
     if missing:
         print("skipped: %s not installed (./run test installs them)" % ", ".join(missing))
@@ -420,23 +477,24 @@ def main():
     process, display = xvfb
     failures = 0
     try:
-        for columns, rows in SIZES:
-            for mode in MODES[terminal]:
-                case = "%s at %dx%d, %s" % (terminal, columns, rows, mode)
-                session = None
-                try:
-                    session = Session(display, terminal, columns, rows, mode, [viewer, "SCROLLING"], out)
-                    run_session(session)
-                    print("ok: %s" % case)
-                except (Failure, subprocess.SubprocessError) as failure:
-                    failures += 1
-                    print("FAILED: %s: %s" % (case, failure))
-                    if session is not None:
-                        for path in session.keep_shots():
-                            print("  kept %s" % path)
-                finally:
-                    if session is not None:
-                        session.close()
+        cases = [(size, mode) for size in SIZES for mode in MODES[terminal]]
+        cases.append((LARGEST, "stock"))
+        for (columns, rows), mode in cases:
+            case = "%s at %dx%d, %s" % (terminal, columns, rows, mode)
+            session = None
+            try:
+                session = Session(display, terminal, columns, rows, mode, viewer, memory_session, out)
+                run_session(session)
+                print("ok: %s" % case)
+            except (Failure, subprocess.SubprocessError) as failure:
+                failures += 1
+                print("FAILED: %s: %s" % (case, failure))
+                if session is not None:
+                    for path in session.keep_shots():
+                        print("  kept %s" % path)
+            finally:
+                if session is not None:
+                    session.close()
     finally:
         process.terminate()
         process.wait()
