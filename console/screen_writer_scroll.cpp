@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/screen_writer_rooms.h"
+#include "format/fnv_hash.h"
 
 namespace console::writer {
 namespace {
@@ -45,9 +46,8 @@ void SendByLook(const Cells& cells) {
 }
 
 std::uint64_t RowHash(const std::uint32_t* cells) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (int column = 0; column < kColumns; ++column)
-    hash = (hash ^ cells[column]) * 1099511628211ull;
+  std::uint64_t hash = format::kFnvOffset;
+  for (int column = 0; column < kColumns; ++column) hash = format::FnvStep(hash, cells[column]);
   return hash;
 }
 

@@ -222,8 +222,6 @@ void DrawListWindow(ViewState& state, const ListWindow& window) {
   console::SetPasteMode(window.line != nullptr);
 }
 
-void DrawListRows(const ListWindow& window) { DrawRows(window, GeometryOf(window)); }
-
 void SelectListItem(ListWindow& window, int item) {
   const int rows = std::clamp(window.rows, 0, kListMaxRows);
   if (window.item_count <= 0) {

@@ -63,9 +63,6 @@ enum class ListEvent {
 // without, it is hidden and a paste is keys.
 void DrawListWindow(ViewState& state, const ListWindow& window);
 
-// Draws the item rows alone, after the selection or the items changed.
-void DrawListRows(const ListWindow& window);
-
 // Sets `selected` to `item` (clamped to the items) and scrolls so that it
 // shows.
 void SelectListItem(ListWindow& window, int item);

@@ -349,8 +349,6 @@ int MainLoop(ViewState& state) {
     }
     DrawPage(state, 1, kFurtherLines, 1);
     state.TopLine = 1;
-    state.LinkCount = state.SelectedLink;
-    if (state.LinkCount != 0) state.SelectedLink = 1;
     ShowLoadedMatch(state, loop.find);
     while (!loop.ReloadPending) {
       RunEvent(state, loop);

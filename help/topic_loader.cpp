@@ -74,10 +74,10 @@ class ProgressBar {
 // the link's column on; for an underscore link, a run of "_" one shorter
 // than that (empty when the line is shorter still).
 void RecordLink(ViewState& state, const format::TopicScanner& scanner) {
-  if (state.SelectedLink >= format::kMaxTopicLinks) return;
+  if (state.LinkCount >= format::kMaxTopicLinks) return;
   const std::string_view line = state.TopicLines.Line(state.LineCount);
   const std::size_t column = scanner.ClosedLinkColumn();
-  LinkEntry& entry = state.LinkTable[static_cast<std::size_t>(++state.SelectedLink)];
+  LinkEntry& entry = state.LinkTable[static_cast<std::size_t>(++state.LinkCount)];
   entry.column = static_cast<int>(column);
   entry.line = state.LineCount;
   entry.name.Clear();
@@ -154,9 +154,12 @@ void BeginLoad(ViewState& state) {
   state.LinkCount = 0;
 }
 
-// The read from TopicOffset and, when nothing failed, the topic window.
+// The read from TopicOffset, its first link selected, and, when nothing
+// failed, the topic window.
 void ReadAndFrame(ViewState& state, std::string_view name) {
-  if (!ReadTopic(state)) return;
+  const bool read = ReadTopic(state);
+  state.SelectedLink = state.LinkCount > 0 ? 1 : 0;
+  if (!read) return;
   DrawWindow(state, kTopicWindowLeft, kTopicWindowTop, kTopicWindowRight, kTopicWindowBottom,
              kTopicWindowColor, name);
   console::Locate(kTextTop, kTextLeft);

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "format/document_format.h"
+#include "format/fnv_hash.h"
 #include "format/look.h"
-#include "tools/fnv_hash.h"
 #include "tools/name_search.h"
 #include "tools/source_lexer.h"
 
@@ -44,7 +44,7 @@ class NameTable {
   // Enters topic `topic` under `name` unless a topic has that name
   // already; the topic the table holds for it.
   std::size_t Add(std::string_view name, std::size_t topic) {
-    const std::uint64_t hash = Fnv(name);
+    const std::uint64_t hash = format::Fnv(name);
     Slot& slot = slots_[Probe(hash, name)];
     if (slot.topic != kEmpty) return slot.topic;
     slot = {hash, topic, names_.size(), name.size()};
@@ -57,7 +57,7 @@ class NameTable {
     const Slot& slot = slots_[Probe(hash, name)];
     return slot.topic == kEmpty ? -1 : static_cast<long>(slot.topic);
   }
-  long Find(std::string_view name) const { return Find(Fnv(name), name); }
+  long Find(std::string_view name) const { return Find(format::Fnv(name), name); }
 
  private:
   static constexpr std::size_t kEmpty = SIZE_MAX;
