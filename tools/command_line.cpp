@@ -269,7 +269,9 @@ bool Session::OutputIsAnInput(const Command& command) {
     if (!SameFile(input, command.output)) continue;
     const std::string output =
         command.output == kStandardOutput ? "standard output" : command.output;
-    Fail(output + " is " + input + ", an input: the output must be another file");
+    std::string message = output;
+    message += " is " + input + ", an input: the output must be another file";
+    Fail(message);
     return true;
   }
   return false;
