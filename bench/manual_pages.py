@@ -3,7 +3,9 @@
     write(program, text, size, image, cache)
 
 Renders the manual pages under /usr/share/man (`man -E ascii -P cat`, 72
-columns, the text area's width) until `size` bytes of text are in hand,
+columns, the text area's width; the Debian packages of manual pages are
+installed first on a machine with few) until `size` bytes of text are in
+hand, or every page is,
 one topic per page (a page longer than the 500 lines a topic shows is cut
 into topics "name", "name 2", ...). What the pages set in bold (section
 headings, option names) is highlighted; a page named under SEE ALSO that
@@ -26,12 +28,23 @@ HEADING, END, HIGHLIGHT, LINK = b"\x10", b"\x11", b"\x13", b"\x14"
 SEE_ALSO_NAME = re.compile(rb"([A-Za-z_][\w.+-]*)\((\d\w*)\)")
 
 
+# Debian packages of manual pages for a machine that has few, and man.
+PAGE_PACKAGES = ["man-db", "manpages", "manpages-dev", "manpages-posix", "manpages-posix-dev"]
+FEW_PAGES = 3000
+
+
 def pages():
-    """Manual page files, sections 1 to 8, in a stable order."""
+    """Manual page files, sections 1 to 8, in a stable order; on a machine
+    with few, the Debian packages of manual pages are installed first."""
     found = []
     for section in "12345678":
         found += sorted(glob.glob("/usr/share/man/man%s/*" % section))
-    return found
+    if len(found) >= FEW_PAGES or os.environ.get("ZEDIRU_PAGES_INSTALLED"):
+        return found
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    subprocess.run(sudo + ["apt-get", "install", "-y"] + PAGE_PACKAGES, check=False)
+    os.environ["ZEDIRU_PAGES_INSTALLED"] = "1"
+    return pages()
 
 
 def render(path):

@@ -10,7 +10,8 @@ words of every frequency, with the page cache warm: the viewer's scan of
 the program file (the `benchmarks` binary of a Release build,
 BM_TextScanOfFile), the packed viewer in an 80x25 pseudo-terminal from
 ENTER in its find window to the list on screen, and `LC_ALL=C grep -c -F
-[-i]` and `rg -c -F [-i]` on the plain text. Peak resident memory of the
+[-i]` and `rg -c -F [-i]` (Debian package ripgrep) on the plain text.
+Peak resident memory of the
 scan, and of the viewer, is taken after searching 1 MB and 1 GB documents
 of bench/compare's kind.
 Prints medians; the ratios are what carries across machines.

@@ -227,7 +227,9 @@ bool FindMatch(ViewState& state, FindState& find, std::int64_t index, std::int64
   ScanStart from;
   for (int i = 0; i < results.start_count; ++i) {
     const ScanStart& start = results.starts[static_cast<std::size_t>(i)];
-    if (start.index <= index && start.heading <= heading) from = start;
+    // A start in a topic before `heading` lies before the match sought,
+    // whatever its number.
+    if ((start.index <= index && start.heading <= heading) || start.heading < heading) from = start;
   }
   find.scan.Seek(state.DocumentFile, find.phrase, find.seek, from, index, heading);
   while (find.scan.Continue()) {

@@ -72,8 +72,10 @@ void ForgetSearch(FindState& find);
 inline constexpr int kFindLineWidth = kListWidth - 2;
 
 // ALT-F and "/": asks for the text on `line`, marks it in the topic on
-// show as it is typed, searches the whole document on ENTER and lists the
-// matches.
+// show as it is typed (the page moving to the first match below it; ESC
+// puts it back), searches the whole document on ENTER (on an empty line,
+// the last phrase again) and lists the matches. When nothing is found it
+// says so, naming the phrase, and goes back to the line.
 FindResult FindText(ViewState& state, FindState& find, LineEditor& line);
 
 // ALT-L: the list of the last search again, at the match last opened.

@@ -196,15 +196,16 @@ void GoToTopic(ViewState& state, LoopState& loop) {
   }
 }
 
-// What a find command asks of the loop.
+// What a find command asks of the loop. A search started from the list
+// runs here in turn, so that searches one after another do not nest.
 void ActOnFind(ViewState& state, LoopState& loop, FindResult result) {
+  while (result == FindResult::kFind) result = FindText(state, loop.find, loop.find_line);
   switch (result) {
     case FindResult::kOpen:
       RequestTopic(state, loop, loop.find.open_name.View());
       loop.known_heading = loop.find.open_heading;
       break;
     case FindResult::kFind:
-      ActOnFind(state, loop, FindText(state, loop.find, loop.find_line));
       break;
     case FindResult::kGoTo:
       GoToTopic(state, loop);

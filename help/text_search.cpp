@@ -6,11 +6,13 @@
 //   each of the last 64 lines.
 // - The fast mode runs over 64-byte blocks of topic text with SIMD
 //   compares, counting line ends and noting line starts, until a block holds
-//   the phrase's key byte (in either case), an end marker, or a line end
-//   whose next byte is another line end. The slow mode then takes over
-//   from the start of the line the phrase may begin on (as many lines back
-//   as the phrase has blanks before its key byte) and hands back once no
-//   match can still be open.
+//   a candidate (the phrase's key byte in either case; for a paired key,
+//   followed by the byte after it or by a marker), an end marker, or a line
+//   end whose next byte is another line end. Candidates it can settle from
+//   the stored bytes alone it counts or passes and runs on. Otherwise the
+//   slow mode takes over from the start of the line the phrase may begin
+//   on (as many lines back as the phrase has blanks before its key byte)
+//   and hands back once no match can still be open.
 //
 // Bytes re-read after a hand-over would find the matches found before
 // again; the matcher takes only matches that begin past the last one.

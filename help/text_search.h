@@ -4,8 +4,9 @@
 // less the link, underscore-link and highlight markers, and each topic's
 // name. A blank in the phrase matches any run of blanks and tabs holding
 // at most one line end, so a phrase that the author's line breaks split is
-// still found. A phrase in small letters ignores case, code-page-437
-// accented letters too (é matches É); one capital letter makes it exact.
+// still found, but never the end of a line with nothing to see on it. A
+// phrase in small letters ignores case, code-page-437 accented and Greek
+// letters too (é matches É, σ Σ); one capital letter makes it exact.
 //
 // The scan reads the document through one fixed buffer whatever its size
 // and is resumable, so its caller can show progress and stop it between

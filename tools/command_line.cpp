@@ -547,13 +547,16 @@ void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceS
   // topic to the checker as it is written, and on to `output`.
   Compiled skim = SkimSource(source);
   const DocumentLayout names = skim.TakeLayout();
-  DocumentChecker checker(names, skim.map, diagnostics);
+  // Most findings are placed in the piece being checked, from the map the
+  // compile fills as it goes; only the rest need a compile of their own.
+  SourceMap live(source, SourceMap::Filling::kLive);
+  DocumentChecker checker(names, live, diagnostics);
   const PieceSink check = [&](std::string_view piece, std::size_t base,
                               const DocumentLayout& written) {
     checker.Take(piece, base, written);
     if (output) output(piece, base, written);
   };
-  Compiled compiled = CompileSource(source, diagnostics, &check);
+  Compiled compiled = CompileSource(source, diagnostics, check, live);
   if (diagnostics.ErrorCount() == 0) {
     const DocumentLayout layout = compiled.TakeLayout();
     checker.Finish(layout);

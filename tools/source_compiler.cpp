@@ -66,15 +66,20 @@ class Compiler {
   };
 
   // `gather`, when given, is filled from the directives alone (a skim).
+  // `live`, when given, is the map filled instead of the result's own.
   Compiler(std::string_view source, Diagnostics& diagnostics, SourceMap::Filling filling,
-           const PieceSink* pieces, bool skim = false, Plan* gather = nullptr)
+           const PieceSink* pieces, bool skim = false, Plan* gather = nullptr,
+           SourceMap* live = nullptr)
       : source_(source),
         diagnostics_(diagnostics),
         out_{std::string(), SourceMap(source, filling), {}, {}},
+        map_(live != nullptr ? *live : out_.map),
         pieces_(pieces),
         windowed_(filling == SourceMap::Filling::kRecording || pieces != nullptr || skim),
         skim_(skim),
-        gather_(gather) {}
+        gather_(gather) {
+    map_.LexWith(&variables_);
+  }
 
   Compiled Run();
 
@@ -135,13 +140,13 @@ class Compiler {
   void Set(const Directive& directive, std::size_t number);
   void TextLine(std::string_view line, std::size_t number);
   void BeginTextLine(std::size_t number, std::string_view content);
-  // Lexes text `content` into the topic, from `column` of line `number`.
-  void EmitText(std::string_view content, std::size_t number, std::size_t column);
-  // The offsets in text line `content` of the link brackets that have no
-  // partner on the line, each reported, in order,
-  // and their columns.
-  std::vector<std::pair<std::size_t, std::size_t>> UnpairedBrackets(std::string_view content,
-                                                                    std::size_t number);
+  // Lexes text `content` into the topic, from `column` of line `number`,
+  // its stretch of the map written already.
+  void LexText(std::string_view content, std::size_t number, std::size_t column);
+  // Reports each link bracket of text line `content` that has no partner
+  // on the line, and hands its offset and column to `unpaired`, in order.
+  void PairBrackets(std::string_view content, std::size_t number,
+                    const std::function<void(std::size_t, std::size_t)>& unpaired);
   void FinishTopic(const TopicEnding& ending);
   void CheckReadBack(const TopicEnding& ending, std::size_t end_marker);
   // Writes the count byte of a topic the loader reads as `line_count` lines.
@@ -159,7 +164,7 @@ class Compiler {
     diagnostics_.Error({line, column}, std::move(message), std::move(hint));
   }
   void ErrorAt(std::size_t position, std::string message) {
-    Report(diagnostics_, out_.map, Severity::kError, position, std::move(message));
+    Report(diagnostics_, map_, Severity::kError, position, std::move(message));
   }
   // The document written so far, from document position base_ on: a
   // recording compile, run only to place findings, and one that hands its
@@ -191,11 +196,13 @@ class Compiler {
     if (pieces_ != nullptr) (*pieces_)(Document(), base_, Written());
     base_ = Size();
     Document().clear();
+    map_.DropText();
   }
 
   std::string_view source_;
   Diagnostics& diagnostics_;
   Compiled out_;
+  SourceMap& map_;
   const PieceSink* pieces_;
   std::size_t base_ = 0;
   bool windowed_ = false;
@@ -232,7 +239,7 @@ Compiled Compiler::Run() {
   CloseGap();
   EndGap(Size());
   if (pieces_ != nullptr) DropPiece();
-  out_.map.KeepVariables(std::move(variables_));
+  map_.KeepVariables(std::move(variables_));
   return std::move(out_);
 }
 
@@ -494,7 +501,7 @@ void Compiler::WriteHeading(std::size_t number, int count, int end, bool explici
   topic_.heading_line = number;
   topic_.explicit_count = explicit_count;
   topic_.line_end_byte = static_cast<std::uint8_t>(end);
-  out_.map.Add(topic_.heading, number, 1, {}, LexMode::kPlain);
+  map_.Add(topic_.heading, number, 1, {}, LexMode::kPlain, false);
   Document() += static_cast<char>(kHeadingMarker);
   const std::size_t name = name_writer();
   out_.names += From(name);
@@ -738,7 +745,7 @@ void Compiler::PrintIndex(const Directive& directive, std::size_t number) {
     CloseGap();
     WriteHeading(number, 0, kLineFeed, false, [&] {
       const std::size_t at = Size();
-      out_.map.Add(at, number, directive.content_column, {}, LexMode::kPlain);
+      map_.Add(at, number, directive.content_column, {}, LexMode::kPlain, false);
       Document() += topic.name;
       return at;
     });
@@ -776,7 +783,7 @@ void Compiler::GeneratedLine(std::string_view bytes, std::size_t number) {
     Document() += static_cast<char>(kLineEnd);
     Document() += static_cast<char>(kLineFeed);
   }
-  out_.map.Add(Size(), number, 1, {}, LexMode::kPlain);
+  map_.Add(Size(), number, 1, {}, LexMode::kPlain, true);
   Document() += bytes;
 }
 
@@ -830,34 +837,36 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
     Document() += static_cast<char>(kLineEnd);
     Document() += static_cast<char>(kLineFeed);
   }
+  // One stretch for the line: a bracket is one byte whether it is written
+  // as a marker or as itself, so the line's columns are the lexer's.
+  map_.Add(Size(), number, 1, content, LexMode::kText, true);
   // A bracket left without its partner is written as the character it is,
   // so that the one error about it is the only one: as a marker it would
   // pair with the next one and shift every link after it.
   std::size_t from = 0, column = 1;
-  for (const auto& [bracket, bracket_column] : UnpairedBrackets(content, number)) {
-    EmitText(content.substr(from, bracket - from), number, column);
-    Emit(content.substr(bracket, 1), LexMode::kPlain, number, bracket_column);
+  PairBrackets(content, number, [&](std::size_t bracket, std::size_t bracket_column) {
+    LexText(content.substr(from, bracket - from), number, column);
+    Document() += content[bracket];
     from = bracket + 1;
     column = bracket_column + 1;
-  }
-  EmitText(content.substr(from), number, column);
+  });
+  LexText(content.substr(from), number, column);
 }
 
-void Compiler::EmitText(std::string_view content, std::size_t number, std::size_t column) {
-  bool raw_codes = false;
-  Emit(content, LexMode::kText, number, column, &raw_codes);
+void Compiler::LexText(std::string_view content, std::size_t number, std::size_t column) {
+  const bool raw_codes =
+      LexContent(content, LexMode::kText, number, column, Document(), &diagnostics_, &variables_);
   topic_.raw_codes = topic_.raw_codes || raw_codes;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> Compiler::UnpairedBrackets(
-    std::string_view content, std::size_t number) {
+void Compiler::PairBrackets(std::string_view content, std::size_t number,
+                            const std::function<void(std::size_t, std::size_t)>& unpaired) {
   static constexpr ByteSet kNoBracket = [] {
     ByteSet set{};
     for (int byte = 0; byte < 256; ++byte) set[static_cast<std::size_t>(byte)] = true;
     for (const char c : std::string_view("[]{}\\@")) set[static_cast<unsigned char>(c)] = false;
     return set;
   }();
-  std::vector<std::pair<std::size_t, std::size_t>> unpaired;  // offset, column
   // Columns are counted on as the scan goes, so a long line costs its length.
   std::size_t counted = 0, columns = 1;
   const auto column = [&](std::size_t at) {
@@ -868,11 +877,15 @@ std::vector<std::pair<std::size_t, std::size_t>> Compiler::UnpairedBrackets(
   std::optional<std::pair<std::size_t, std::size_t>> open;
   const auto unclosed = [&] {
     const bool link = content[open->first] == '[';
-    Error(number, open->second,
-          link ? "this [ has no ] on its line" : "this { has no } on its line",
-          link ? "a link stays on one line; write \\[ for a literal bracket"
-               : "an underscore link stays on one line; write \\{ for a literal brace");
-    unpaired.push_back(*open);
+    if (diagnostics_.Full()) {
+      diagnostics_.Error({}, {});
+    } else {
+      Error(number, open->second,
+            link ? "this [ has no ] on its line" : "this { has no } on its line",
+            link ? "a link stays on one line; write \\[ for a literal bracket"
+                 : "an underscore link stays on one line; write \\{ for a literal brace");
+    }
+    unpaired(open->first, open->second);
   };
   bool first = true;
   for (std::size_t at = EndOfRun(content, 0, kNoBracket); at < content.size();
@@ -901,11 +914,16 @@ std::vector<std::pair<std::size_t, std::size_t>> Compiler::UnpairedBrackets(
       open.reset();
       continue;
     }
-    unpaired.emplace_back(at, column(at));
+    const std::size_t stray_column = column(at);
+    unpaired(at, stray_column);
     // The rest of a link begun on the line before: that line's error said it.
     if (lead && topic_.open_bracket_line + 1 == number) continue;
     const bool link = c == ']';
-    Error(number, unpaired.back().second,
+    if (diagnostics_.Full()) {
+      diagnostics_.Error({}, {});
+      continue;
+    }
+    Error(number, stray_column,
           link ? "this ] closes no [ on its line" : "this } closes no { on its line",
           link ? "write \\] for a literal bracket" : "write \\} for a literal brace");
   }
@@ -913,13 +931,12 @@ std::vector<std::pair<std::size_t, std::size_t>> Compiler::UnpairedBrackets(
     unclosed();
     topic_.open_bracket_line = number;
   }
-  return unpaired;
 }
 
 void Compiler::FinishTopic(const TopicEnding& ending) {
   if (plan_.navigation) NavigationLines(topic_.heading_line);
   const std::size_t end_marker = Size();
-  if (ending.line != 0) out_.map.Add(end_marker, ending.line, 1, {}, LexMode::kPlain);
+  if (ending.line != 0) map_.Add(end_marker, ending.line, 1, {}, LexMode::kPlain, true);
   if (ending.marker) {
     Document() += static_cast<char>(kEndMarker);
     if (ending.closing >= 0) Document() += static_cast<char>(ending.closing);
@@ -985,7 +1002,7 @@ void Compiler::CloseGap() {
 std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t number,
                            std::size_t column, bool* raw_codes) {
   const std::size_t begin = Size();
-  out_.map.Add(begin, number, column, content, mode);
+  map_.Add(begin, number, column, content, mode, state_ == State::kInTopic);
   const bool wrote_codes =
       LexContent(content, mode, number, column, Document(), &diagnostics_, &variables_);
   if (raw_codes != nullptr) *raw_codes = wrote_codes;
@@ -1001,11 +1018,34 @@ std::size_t Compiler::ColumnOf(std::string_view content, LexMode mode, std::size
 }  // namespace
 
 void SourceMap::Add(std::size_t begin, std::size_t line, std::size_t column,
-                    std::string_view content, LexMode mode) {
-  if (filling_ != Filling::kRecording) return;
+                    std::string_view content, LexMode mode, bool in_text) {
+  if (filling_ == Filling::kOnDemand) return;
   const auto offset =
       content.empty() ? 0 : static_cast<std::size_t>(content.data() - source_.data());
-  stretches_.push_back({begin, line, column, offset, content.size(), mode});
+  const Stretch stretch{begin, line, column, offset, content.size(), mode};
+  if (filling_ == Filling::kRecording) {
+    stretches_.push_back(stretch);
+    return;
+  }
+  if (!kept_.empty() && kept_.back().end == SIZE_MAX) kept_.back().end = begin;
+  (in_text ? stretches_ : kept_).push_back(stretch);
+}
+
+void SourceMap::DropText() {
+  if (filling_ != Filling::kLive) return;
+  // What the next piece writes begins past all of it.
+  if (!stretches_.empty() && !kept_.empty() && kept_.back().end == SIZE_MAX) {
+    kept_.back().end = stretches_.front().begin;
+  }
+  stretches_.clear();
+  walked_ = {SIZE_MAX, SIZE_MAX};
+}
+
+const SourceMap::Stretch* SourceMap::Find(const std::vector<Stretch>& stretches,
+                                          std::size_t position) {
+  auto after = std::upper_bound(stretches.begin(), stretches.end(), position,
+                                [](std::size_t p, const Stretch& s) { return p < s.begin; });
+  return after == stretches.begin() ? nullptr : &*(after - 1);
 }
 
 Place SourceMap::Locate(std::size_t position) const {
@@ -1016,18 +1056,28 @@ Place SourceMap::Locate(std::size_t position) const {
     variables_ = std::move(recorded.map.variables_);
     filling_ = Filling::kRecording;
   }
-  auto after = std::upper_bound(stretches_.begin(), stretches_.end(), position,
-                                [](std::size_t p, const Stretch& s) { return p < s.begin; });
-  if (after == stretches_.begin()) return {1, 1};
-  const auto stretch_index = static_cast<std::size_t>(after - stretches_.begin()) - 1;
-  const Stretch& stretch = stretches_[stretch_index];
+  if (filling_ == Filling::kLive) {
+    if (!stretches_.empty() && position >= stretches_.front().begin) {
+      return PlaceIn(*Find(stretches_, position), position);
+    }
+    const Stretch* kept = Find(kept_, position);
+    if (kept != nullptr && position < kept->end) return PlaceIn(*kept, position);
+    if (kept == nullptr && stretches_.empty()) return {1, 1};
+    if (!whole_) whole_ = std::make_unique<SourceMap>(source_, Filling::kOnDemand);
+    return whole_->Locate(position);
+  }
+  const Stretch* stretch = Find(stretches_, position);
+  return stretch == nullptr ? Place{1, 1} : PlaceIn(*stretch, position);
+}
+
+Place SourceMap::PlaceIn(const Stretch& stretch, std::size_t position) const {
   const std::string_view content = source_.substr(stretch.content_offset, stretch.content_size);
   const std::size_t index = position - stretch.begin;
   // Findings come mostly in order of place, many on one long line: the
   // walk goes on from the last place found, or from the nearest mark left
   // before it, instead of from the line's start each time.
-  if (stretch_index != walked_stretch_) {
-    walked_stretch_ = stretch_index;
+  if (walked_ != std::pair(stretch.begin, stretch.content_offset)) {
+    walked_ = {stretch.begin, stretch.content_offset};
     marks_.assign(1, LexPoint{0, stretch.column, 0});
     walk_ = marks_[0];
   }
@@ -1038,8 +1088,9 @@ Place SourceMap::Locate(std::size_t position) const {
     walk_ = *(mark - 1);
   }
   const bool past_marks = walk_.at >= marks_.back().at;
-  return {stretch.line, ColumnOfByte(content, stretch.mode, index, walk_,
-                                     past_marks ? &marks_ : nullptr, &variables_)};
+  return {stretch.line,
+          ColumnOfByte(content, stretch.mode, index, walk_, past_marks ? &marks_ : nullptr,
+                       lexed_with_ != nullptr ? lexed_with_ : &variables_)};
 }
 
 Compiled SkimSource(std::string_view source) {
@@ -1076,6 +1127,13 @@ DocumentLayout Compiled::TakeLayout() {
 
 Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const PieceSink* pieces) {
   return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand, pieces).Run();
+}
+
+Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& pieces,
+                       SourceMap& live) {
+  return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand, &pieces, false, nullptr,
+                  &live)
+      .Run();
 }
 
 }  // namespace tools

@@ -134,6 +134,29 @@ TEST_F(FindTextUnitTest, TheListSaysHowManyAndWhenNotAllAreKept) {
   }
 }
 
+// "/", ALT-F and ALT-G in the list close it and start their command.
+TEST_F(FindTextUnitTest, FindAndGoToWorkFromTheList) {
+  const struct {
+    console::Key key;
+    help::FindResult result;
+  } cases[] = {
+      {console::CharacterKey('/'), help::FindResult::kFind},
+      {console::ExtendedKey(console::kScanAltF), help::FindResult::kFind},
+      {help::fixture::kAltG, help::FindResult::kGoTo},
+  };
+  state_->LineCount = 1;
+  find_->searched = true;
+  find_->results.match_count = 1;
+  find_->results.topic_count = 1;
+  find_->results.kept_count = 1;
+  for (const auto& c : cases) {
+    console::memory::Reset();
+    console::memory::PushKey(c.key);
+    EXPECT_EQ(help::ShowMatchList(*state_, *find_), c.result);
+    EXPECT_EQ(Screen().find("1 match in 1 topic"), std::string::npos) << Screen();
+  }
+}
+
 // A list row gives the topic's name as wide as the names kept need: names
 // that differ late look different, a name too long keeps its end.
 TEST_F(FindTextUnitTest, ListRowsShowNamesThatDifferLate) {
