@@ -57,7 +57,6 @@ help::ViewState& LoadedState() {
     s->HistoryStack[0].Assign("BIG");
     console::memory::Reset();
     if (!help::LoadTopic(*s, s->CurrentTopic)) std::abort();
-    s->LinkCount = s->SelectedLink;
     return s;
   }();
   return *state;

@@ -1,19 +1,19 @@
 #!/usr/bin/env python3
-"""The text scan beside grep, ripgrep and less on the same 100 MB text.
+"""The text search beside grep and ripgrep on 100 MB of real prose.
 
-    bench/text_search_speed.py [--build-dir DIR] [--runs N]
+    bench/text_search_speed.py [--build-dir DIR] [--runs N] [--no-memory]
 
-Writes the benchmark help document of bench/compare (many topics) with one
-more topic holding a rare word at its end, as a program file and as plain
-text, into a temporary directory. Then times, with the page cache warm:
-the viewer's scan of the program file (the `benchmarks` binary of a
-Release build, BM_TextScanOfFile), the packed viewer in an 80x25
-pseudo-terminal from ENTER in its find window to the list on screen,
-`LC_ALL=C grep -c -F [-i]` and
-`rg -c -F [-i]` on the plain text, and `less` in an 80x25 pseudo-terminal
-from its start until the screen shows the word found by `-p`. Peak
-resident memory of the scan, and of the viewer, is taken after searching
-1 MB and 1 GB documents.
+Builds a help document of this machine's manual pages (bench/manual_pages.py;
+the rendered pages are kept in the build directory for the next run) as a
+program file and as the plain text a reader sees of it. Then times, for
+words of every frequency, with the page cache warm: the viewer's scan of
+the program file (the `benchmarks` binary of a Release build,
+BM_TextScanOfFile), the packed viewer in an 80x25 pseudo-terminal from
+ENTER in its find window to the list on screen, and `LC_ALL=C grep -c -F
+[-i]` and `rg -c -F [-i]` (Debian package ripgrep) on the plain text.
+Peak resident memory of the
+scan, and of the viewer, is taken after searching 1 MB and 1 GB documents
+of bench/compare's kind.
 Prints medians; the ratios are what carries across machines.
 """
 
@@ -34,6 +34,7 @@ import time
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import compare_documents  # noqa: E402
+import manual_pages  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 IMAGE_LIMIT = 65563
@@ -135,77 +136,100 @@ def timed(argv, runs):
     times = []
     for _ in range(runs):
         start = time.perf_counter()
-        subprocess.run(argv, stdout=subprocess.DEVNULL, env=dict(os.environ, LC_ALL="C"))
+        # Into a pipe: grep stops at the first match when it writes to /dev/null.
+        subprocess.run(argv, stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
         times.append((time.perf_counter() - start) * 1000)
     return statistics.median(times)
 
 
-def less_search(text, runs):
-    """ms from the start of less -i -p WORD until the screen shows the word."""
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        pid, master = pty.fork()
-        if pid == 0:
-            os.environ.update(TERM="xterm", LINES="25", COLUMNS="80", LESS="")
-            os.execvp("less", ["less", "-i", "-p", WORD, text])
-        seen = b""
-        while EXACT.encode() not in seen:
-            ready, _, _ = select.select([master], [], [], 60)
-            if not ready:
-                break
-            try:
-                seen += os.read(master, 65536)
-            except OSError:
-                break
-        times.append((time.perf_counter() - start) * 1000)
-        os.write(master, b"q")
-        os.waitpid(pid, 0)
-        os.close(master)
-    return statistics.median(times)
+# Words of every frequency in the manual pages: (what, phrase, exact case).
+WORDS = [
+    ("a word that is not there", "zebracorn", False),
+    ("rare", "printer", False),
+    ("a phrase with a blank", "signal handler", False),
+    ("a word with a capital", "Copyright", True),
+    ("common", "descriptor", False),
+    ("very common", "the", False),
+]
+
+
+def viewer_find(program, word):
+    """ms from ENTER in the viewer's find window to the list (or the
+    message that nothing was found) on screen."""
+    pid, master = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        os.environ.update(TERM="xterm-256color")
+        os.execv(program, [program])
+    read_until(master, b"Press ? for Help")
+    os.write(master, b"/")
+    read_until(master, b"Find text")
+    os.write(master, word.encode())
+    read_until(master, word.encode()[-3:])
+    start = time.perf_counter()
+    os.write(master, b"\r")
+    seen = b""
+    while b" topic" not in seen and b"Nothing found" not in seen:
+        ready, _, _ = select.select([master], [], [], 60)
+        if not ready:
+            break
+        seen += os.read(master, 65536)
+    elapsed = (time.perf_counter() - start) * 1000
+    os.write(master, b"\x1bx")
+    os.waitpid(pid, 0)
+    os.close(master)
+    return elapsed
+
+
+def man_page_rows(args, benchmarks, image, directory):
+    """The words' rows on the manual pages' document, and its make-up."""
+    program = os.path.join(directory, "manual_pages.exe")
+    text = os.path.join(directory, "manual_pages.txt")
+    cache = os.path.join(args.build_dir, "bench", "manual_pages")
+    makeup = manual_pages.write(program, text, 100 << 20, image, cache)
+    for path in (program, text):
+        subprocess.run(["cat", path], stdout=subprocess.DEVNULL)  # warm the cache
+    rows = []
+    for what, word, exact in WORDS:
+        flags = ["-c", "-F"] + ([] if exact else ["-i"])
+        ours = scan(benchmarks, program, word)
+        viewer = statistics.median(viewer_find(program, word) for _ in range(args.runs))
+        grep = timed(["grep"] + flags + [word, text], args.runs)
+        rg = timed(["rg"] + flags + [word, text], args.runs)
+        rows.append((what, word, ours, viewer, grep, rg))
+    os.remove(program)
+    os.remove(text)
+    return rows, makeup
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", default=os.path.join(REPO, "build"))
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--no-memory", action="store_true",
+                        help="leave out the 1 MB and 1 GB memory figures")
     args = parser.parse_args()
     benchmarks = os.path.join(args.build_dir, "bench", "benchmarks")
     with open(os.path.join(args.build_dir, "ZEDIRU.exe"), "rb") as built:
         image = built.read(IMAGE_LIMIT)
     with tempfile.TemporaryDirectory() as directory:
-        program, text = write_files(directory, 100 << 20, image)
-        for path in (program, text):
-            subprocess.run(["cat", path], stdout=subprocess.DEVNULL)  # warm the cache
-        rows = []
-        ours = scan(benchmarks, program, WORD)
-        grep_i = timed(["grep", "-c", "-F", "-i", WORD, text], args.runs)
-        rg_i = timed(["rg", "-c", "-F", "-i", WORD, text], args.runs)
-        less = less_search(text, max(1, args.runs // 2))
-        exact = scan(benchmarks, program, EXACT)
-        grep = timed(["grep", "-c", "-F", EXACT, text], args.runs)
-        viewer = statistics.median(viewer_search(program)[0] for _ in range(3))
-        rows.append(("scan, case ignored", ours, None))
-        rows.append(("viewer: ENTER to the list on screen", viewer, None))
-        rows.append(("LC_ALL=C grep -c -F -i", grep_i, ours / grep_i))
-        rows.append(("rg -c -F -i", rg_i, ours / rg_i))
-        rows.append(("less -i -p, to the match on screen", less, ours / less))
-        rows.append(("  the viewer beside less", less, viewer / less))
-        rows.append(("  the viewer beside grep -i", grep_i, viewer / grep_i))
-        rows.append(("scan, exact", exact, None))
-        rows.append(("LC_ALL=C grep -c -F", grep, exact / grep))
-        os.remove(program)
-        os.remove(text)
+        rows, makeup = man_page_rows(args, benchmarks, image, directory)
+        print("Manual pages of this machine: %(bytes)d bytes, %(topics)d topics, %(lines)d lines "
+              "(%(blank_lines)d blank), %(highlights)d highlights, %(links)d links" % makeup)
+        print("medians of %d runs, ms" % args.runs)
+        print("| search | scan | viewer, ENTER to the list | grep | rg | viewer / grep | viewer / rg |")
+        print("|---|---|---|---|---|---|---|")
+        for what, word, ours, viewer, grep, rg in rows:
+            print("| %s `%s` | %.0f | %.0f | %.0f | %.0f | %.2f | %.2f |" %
+                  (what, word, ours, viewer, grep, rg, viewer / grep, viewer / rg))
+        if args.no_memory:
+            return
         small, _ = write_files(directory, 1 << 20, image)
         large, _ = write_files(directory, 1 << 30, image)
         small_kb = peak_kb(benchmarks, small, WORD)
         large_kb = peak_kb(benchmarks, large, WORD)
         viewer_small_kb = viewer_search(small)[1]
         viewer_large_kb = viewer_search(large)[1]
-    print("100 MB document, medians of %d runs" % args.runs)
-    print("%-40s %10s %12s" % ("", "ms", "scan / this"))
-    for name, ms, ratio in rows:
-        print("%-40s %10.1f %12s" % (name, ms, "" if ratio is None else "%.3f" % ratio))
     print("peak resident of the scan: 1 MB %d kB, 1 GB %d kB, ratio %.3f" %
           (small_kb, large_kb, large_kb / small_kb))
     print("peak resident of the viewer after its search: 1 MB %d kB, 1 GB %d kB, ratio %.3f" %

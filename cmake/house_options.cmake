@@ -1,12 +1,26 @@
 # House options for every target: strict warnings, and the sanitizers when
 # asked for. The viewer's own size options are applied on top of these.
+#
+# clang is built with too, and clang-tidy reads the compile commands of a
+# GCC build, so clang's view of the same flags is settled here, the one
+# place: its -Wconversion also warns of every sign change, which the house
+# leaves to GCC's narrower check; it asks for && where a bitwise & or | on
+# bools is meant not to short-circuit; and it ignores GCC's optimisation
+# flags it lacks. GCC takes these -Wno- forms without a word.
+set(ZEDIRU_CLANG_WARNING_OPTIONS
+  -Wno-sign-conversion -Wno-bitwise-instead-of-logical -Wno-ignored-optimization-argument)
 function(zediru_set_options target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror)
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror ${ZEDIRU_CLANG_WARNING_OPTIONS})
   if(ZEDIRU_SANITIZE)
     target_compile_options(${target} PRIVATE
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  # A program that links the layers links their link-time objects, which
+  # clang's linker reads only when told.
+  if(ZEDIRU_SIZE_OPTIONS)
+    target_link_options(${target} PRIVATE -flto=auto)
   endif()
 endfunction()
 
@@ -28,22 +42,24 @@ endif()
 if(ZEDIRU_SANITIZE OR ZEDIRU_FUZZ)
   set(ZEDIRU_SIZE_OPTIONS)
 else()
-  set(ZEDIRU_SIZE_OPTIONS -Oz)
+  set(ZEDIRU_SIZE_OPTIONS -Oz -flto=auto)
 endif()
 function(zediru_viewer_options)
   foreach(target ${ARGV})
     target_compile_options(${target} PRIVATE ${ZEDIRU_SIZE_OPTIONS}
       -fno-plt -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables
       -fno-threadsafe-statics -ffunction-sections -fdata-sections)
-    if(ZEDIRU_SIZE_OPTIONS)
-      set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ON)
-    endif()
   endforeach()
 endfunction()
 
 # The viewer's own link: no build-id and no eh-frame header (it never
-# unwinds), and the unused sections collected.
+# unwinds), and the unused sections collected. GCC's link-time pass also
+# follows pointers across the whole viewer (-fipa-pta), given here only,
+# where clang-tidy, which lacks the flag, never reads it.
 function(zediru_viewer_link_options executable)
+  if(ZEDIRU_SIZE_OPTIONS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_link_options(${executable} PRIVATE -fipa-pta)
+  endif()
   target_link_options(${executable} PRIVATE ${ZEDIRU_SIZE_OPTIONS} -fuse-ld=mold
     -Wl,--gc-sections -Wl,--as-needed -Wl,--build-id=none -Wl,--no-eh-frame-hdr)
 endfunction()

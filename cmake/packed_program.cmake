@@ -73,7 +73,8 @@ endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
   set(image ${OUT}.image)
-  execute_process(COMMAND ${STRIP} --strip-all -o ${image} ${VIEWER} RESULT_VARIABLE rc)
+  execute_process(COMMAND ${STRIP} --strip-all --remove-section=.comment -o ${image} ${VIEWER}
+    RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "could not strip ${VIEWER}")
   endif()

@@ -125,6 +125,12 @@ inline constexpr std::uint8_t kScanUnknownCharacter = 255;
 // Returns at once with the next waiting key, or an empty key. Never blocks.
 Key ReadKey();
 
+// Asks the terminal to mark what the reader pastes (bracketed paste), or
+// not. A marked paste comes as character keys, its line ends and other
+// control bytes as blanks, so that a paste into an editable line is text
+// and never a command; unmarked, a paste is keys as typed.
+void SetPasteMode(bool on);
+
 // A mouse report as the terminal sends it: the 0-based cell under the
 // pointer and the buttons held (bit 0 left, bit 1 right, bit 2 middle).
 struct MouseReport {

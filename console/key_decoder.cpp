@@ -180,6 +180,9 @@ int KeyDecoder::Begin(std::uint8_t byte, InputEvent* events) {
     Hold(byte);
     return 0;
   }
+  if (pasting_ && (byte < 0x20 || byte == kDelete)) {
+    return byte == kDelete ? 0 : Emit(CharacterKey(' '), events);
+  }
   if (byte == kLineFeed) return Emit(CharacterKey(kEnter), events);
   if (byte == kDelete) return Emit(CharacterKey(kBackspace), events);
   if (byte < 0x80) return Emit(CharacterKey(byte), events);
@@ -258,6 +261,10 @@ int KeyDecoder::FinishCsi(InputEvent* events) {
     const std::string_view after_mark(parameters.data() + 1, parameters.size() - 1);
     if (!ParseNumbers(after_mark, numbers, count) || count != 3) return 0;
     return Mouse(numbers[0], numbers[1] - 1, numbers[2] - 1, final_byte == 'm', events);
+  }
+  if (final_byte == '~' && (parameters == "200" || parameters == "201")) {
+    pasting_ = parameters == "200";
+    return 0;
   }
   if (final_byte == 'y') {
     ReadModeReport(parameters);

@@ -24,6 +24,8 @@
 //   the page ignores and an editable line refuses with a beep.
 // - SGR (1006) and X10 mouse reports as MouseReport, 0-based; a wheel notch
 //   as three up- or down-arrow keys.
+// - Between the bracketed-paste marks ESC [ 200 ~ and ESC [ 201 ~, control
+//   bytes (line ends, TAB) as blanks and DEL not at all: a paste is text.
 // Every other sequence is consumed whole, up to its final byte; a broken
 // one is dropped and the byte that broke it decoded afresh.
 #pragma once
@@ -83,6 +85,7 @@ class KeyDecoder {
   // The terminal sends ALT with the 8th bit, as its mode report says.
   bool eight_bit_meta_ = false;
   bool margins_ = false;
+  bool pasting_ = false;  // inside the marks of a bracketed paste
 };
 
 }  // namespace console

@@ -13,6 +13,7 @@ struct Script {
   bool mouse_available = true;
   std::vector<memory::BeepRecord> beeps;
   long paused_ms = 0;
+  bool paste_mode = false;
   KeyDecoder decoder;
 };
 
@@ -44,6 +45,8 @@ void FlushIfDue() {}
 void Beep(int hertz, float ticks) { TheScript().beeps.push_back({hertz, ticks}); }
 
 void Pause(int milliseconds) { TheScript().paused_ms += milliseconds; }
+
+void SetPasteMode(bool on) { TheScript().paste_mode = on; }
 
 namespace memory {
 
@@ -106,6 +109,7 @@ int Background() { return model::Get().background; }
 
 const std::vector<BeepRecord>& Beeps() { return TheScript().beeps; }
 long PausedMilliseconds() { return TheScript().paused_ms; }
+bool PasteMode() { return TheScript().paste_mode; }
 
 std::size_t PendingInput() { return model::Get().key_count + model::Get().report_count; }
 

@@ -49,6 +49,8 @@ const std::vector<BeepRecord>& Beeps();
 long PausedMilliseconds();
 // Keys and reports still queued.
 std::size_t PendingInput();
+// Whether the viewer last asked for bracketed paste.
+bool PasteMode();
 
 struct Pointer {
   bool shown;

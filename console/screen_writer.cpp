@@ -37,6 +37,9 @@ namespace {
 
 constexpr char kTooSmallText[] = "Please make the terminal at least 80x25.";
 
+// The frame's cells as composed for the send.
+constinit Cells composed{};
+
 // The cells of the frame as they are to be shown. A blank shows no
 // foreground (nor the bold that stands for a bright one): it is kept
 // without one, equal to any blank on its background, and is sent in
@@ -292,10 +295,9 @@ void Send(const Frame& frame, Sink sink) {
     Clear();
     w.lost = false;
   }
-  static Cells cells;
-  Compose(frame, cells);
-  SendScroll(cells);
-  SendCells(cells, frame);
+  Compose(frame, composed);
+  SendScroll(composed);
+  SendCells(composed, frame);
   Flush();
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "console/screen_writer_rooms.h"
+#include "format/fnv_hash.h"
 
 namespace console::writer {
 namespace {
@@ -45,9 +46,8 @@ void SendByLook(const Cells& cells) {
 }
 
 std::uint64_t RowHash(const std::uint32_t* cells) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (int column = 0; column < kColumns; ++column)
-    hash = (hash ^ cells[column]) * 1099511628211ull;
+  std::uint64_t hash = format::kFnvOffset;
+  for (int column = 0; column < kColumns; ++column) hash = format::FnvStep(hash, cells[column]);
   return hash;
 }
 
@@ -264,6 +264,10 @@ void SendRows(const Cells& cells) {
   for (int row = 0; row < kRows; ++row) SendRow(row, &cells[Index(row, 0)]);
 }
 
+// The state a trial of the cells starts from, to go back to.
+constinit Cells sent_before{};
+constinit Writer writer_before{};
+
 }  // namespace
 
 void SendScroll(const Cells& cells) {
@@ -354,8 +358,6 @@ void SendCells(const Cells& cells, const Frame& frame) {
     SendCursor(frame);
     return;
   }
-  static Cells sent_before;
-  static Writer writer_before;
   sent_before = shadow.sent;
   writer_before = writer;
   const std::size_t start = shadow.length;

@@ -21,6 +21,7 @@ struct State {
   bool started = false;
   bool utf8 = false;
   bool mouse = false;
+  bool paste_marked = false;  // bracketed paste asked for
 
   // Page changes not yet sent, and when the oldest was made.
   bool unsent = false;

@@ -30,14 +30,14 @@ constexpr int kBlockShape = 1, kUnderlineShape = 3;
 // A shape starting this low in the cell reads as an underline.
 constexpr int kUnderlineStart = 4;
 
-State state;
+constinit State state;
 
 // The cursor as last sent, so that a frame goes out only when it or the
 // page changed.
 struct SentCursor {
   int visible = -1, row = -1, column = -1, shape = -1;
 };
-SentCursor sent_cursor;
+constinit SentCursor sent_cursor;
 
 void ToTerminal(const char* bytes, std::size_t length) {
   if (!WriteAll(bytes, length)) state.hangup = true;
@@ -225,6 +225,18 @@ void FlushIfDue() {
   if (t.started && t.unsent && terminal::NowMs() - t.oldest_change_ms >= kFlushIntervalMs) {
     terminal::Send();
   }
+}
+
+// Sent only to a terminal whose description has bracketed paste (BE, BD):
+// others may show what they do not know.
+void SetPasteMode(bool on) {
+  terminal::State& state = terminal::Get();
+  if (!state.started || state.paste_marked == on) return;
+  const char* mode = terminfo::String(on ? "BE" : "BD");
+  if (mode == nullptr) return;
+  state.paste_marked = on;
+  char bytes[16];
+  terminal::WriteAll(bytes, terminfo::Unpadded(mode, bytes, sizeof bytes));
 }
 
 // The terminal bell has neither pitch nor length.

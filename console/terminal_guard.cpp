@@ -49,7 +49,7 @@ struct Guard {
   bool exit_hook = false;
 };
 
-Guard guard;
+constinit Guard guard{};
 
 // Appends a terminfo string to `buffer` (of `capacity` bytes, `length`
 // used), as far as it fits.
@@ -153,6 +153,7 @@ void BuildRestoreString(int lines) {
   const bool meta_mode = terminfo::String("smm") != nullptr;
   if (Get().mouse) AppendRestore(kMouseOff);
   if (meta_mode) AppendRestore(kXtermModesBack);
+  AppendRestore(terminfo::String("BD"));  // bracketed paste off, where the terminal has it
   // A frame cut short may leave a scroll region or the line-drawing set.
   AppendRestore(terminfo::Format(terminfo::String("csr"), 0, lines - 1));
   AppendRestore(terminfo::String("rmacs"));

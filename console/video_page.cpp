@@ -8,7 +8,7 @@ namespace console {
 namespace model {
 
 namespace {
-Model the_model;
+constinit Model the_model{};
 }
 
 Model& Get() { return the_model; }

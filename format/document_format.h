@@ -65,15 +65,16 @@ constexpr std::uint8_t CountByteFor(long long line_count, bool first_topic) {
 }
 
 // Letter case in code page 437: each capital's small letter, for the
-// ASCII letters and the accented capitals that have a small form (Ç ç,
-// Ü ü, É é, Ä ä, Å å, Æ æ, Ö ö, Ñ ñ); every other byte is itself. A
+// ASCII letters, the accented capitals that have a small form (Ç ç,
+// Ü ü, É é, Ä ä, Å å, Æ æ, Ö ö, Ñ ñ) and the Greek ones that do (Σ σ,
+// Φ φ); every other byte is itself. A
 // search that ignores case compares bytes through this table.
 inline constexpr std::array<std::uint8_t, 256> kSmallLetter = [] {
   std::array<std::uint8_t, 256> small{};
   for (int byte = 0; byte < 256; ++byte) small[byte] = static_cast<std::uint8_t>(byte);
   for (int byte = 'A'; byte <= 'Z'; ++byte) small[byte] = static_cast<std::uint8_t>(byte + 32);
-  constexpr std::uint8_t kPairs[][2] = {{128, 135}, {154, 129}, {144, 130}, {142, 132},
-                                        {143, 134}, {146, 145}, {153, 148}, {165, 164}};
+  constexpr std::uint8_t kPairs[][2] = {{128, 135}, {154, 129}, {144, 130}, {142, 132}, {143, 134},
+                                        {146, 145}, {153, 148}, {165, 164}, {228, 229}, {232, 237}};
   for (const auto& pair : kPairs) small[pair[0]] = pair[1];
   return small;
 }();

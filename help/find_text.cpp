@@ -22,7 +22,8 @@
 namespace help {
 namespace {
 
-// Documents shorter than this are searched at once, with no bar.
+// Documents shorter than this are searched at once, with no bar and no
+// stop.
 constexpr std::int64_t kBarDocumentBytes = 16 << 20;
 template <std::size_t N>
 void Format(FixedText<N>& text, const char* format, auto... values) {
@@ -31,19 +32,29 @@ void Format(FixedText<N>& text, const char* format, auto... values) {
   text.Assign({bytes, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(N)))});
 }
 
+// Room for a count with its separators.
+constexpr int kCountBytes = 32;
+
+// `count` with a comma between each three digits: "7,774,775".
+void FormatCount(char (&text)[kCountBytes], std::int64_t count) {
+  char digits[kCountBytes];
+  const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(count));
+  int at = 0;
+  for (int i = 0; i < length; ++i) {
+    if (i > 0 && (length - i) % 3 == 0 && digits[i - 1] != '-') text[at++] = ',';
+    text[at++] = digits[i];
+  }
+  text[at] = '\0';
+}
+
 // Waits for a key or a click: kExit for ALT-X, kEnded when no input can
 // come any more, else kStay.
 FindResult WaitForKeyOrClick(ViewState& state) {
-  for (;;) {
-    const console::Key key = console::ReadKey();
-    if (key.IsExtended(console::kScanAltX)) return FindResult::kExit;
-    if (!key.Empty()) return FindResult::kStay;
-    PollMouseState(state);
-    if (state.LeftButton != 0) {
-      return WaitForRelease(state) ? FindResult::kStay : FindResult::kEnded;
-    }
-    if (console::WaitInput() == console::Error::kHangup) return FindResult::kEnded;
-  }
+  console::Key key;
+  if (!WaitForKeyOrButton(state, key)) return FindResult::kEnded;
+  if (key.IsExtended(console::kScanAltX)) return FindResult::kExit;
+  if (!key.Empty()) return FindResult::kStay;
+  return WaitForRelease(state) ? FindResult::kStay : FindResult::kEnded;
 }
 
 // The 1-based screen column where stored column `column` of `line` shows,
@@ -85,19 +96,44 @@ void MarkTopic(const ViewState& state, FindState& find, const SearchPhrase& phra
   find.mark_count = FindInTopic(state, phrase, find.marks);
 }
 
-// The page as it was, with the marks of the topic on show.
+// The page as it was, its scroll bar, buttons and links too, with the
+// marks of the topic on show.
 void RedrawPage(ViewState& state, const FindState& find) {
   RedrawTopic(state);
+  DrawFurniture(state);
   DrawMatchMarks(state, find);
+}
+
+// The name column's width: the longest name kept, so that names that
+// differ late look different, within room for the line and the text.
+constexpr int kMinNameWidth = 8, kMaxNameWidth = kListWidth - 30;
+// Bytes a name too long for its column keeps of its end.
+constexpr int kNameTail = 6;
+
+// `name` padded or cut to `width` cells: a long name keeps its start and
+// its end, a "~" between.
+void ColumnName(std::string_view name, int width, char* out) {
+  const auto cells = static_cast<std::size_t>(width);
+  std::size_t at = 0;
+  if (name.size() <= cells) {
+    std::copy_n(name.data(), name.size(), out);
+    at = name.size();
+  } else {
+    const std::size_t head = cells - kNameTail - 1;
+    std::copy_n(name.data(), head, out);
+    out[head] = '~';
+    std::copy_n(name.data() + name.size() - kNameTail, kNameTail, out + head + 1);
+    at = cells;
+  }
+  std::fill(out + at, out + cells, ' ');
+  out[cells] = '\0';
 }
 
 ListRow MatchRow(const void* items, int index) {
   const auto& find = *static_cast<const FindState*>(items);
   const TextMatch& match = find.results.kept[static_cast<std::size_t>(index)];
-  char name[kMatchNameBytes + 1];
-  const std::size_t name_length = match.topic.Size();
-  std::copy_n(match.topic.View().data(), name_length, name);
-  name[name_length] = '\0';
+  char name[kMaxNameWidth + 1];
+  ColumnName(match.topic.View(), find.name_width, name);
   if (match.place.line == 0) {
     Format(find.row, kNameMatchRowFormat, name);
   } else {
@@ -113,28 +149,34 @@ ListRow MatchRow(const void* items, int index) {
 
 void SetListTexts(FindState& find) {
   const SearchResults& results = find.results;
+  find.name_width = kMinNameWidth;
+  for (int i = 0; i < results.kept_count; ++i) {
+    const auto size = static_cast<int>(results.kept[static_cast<std::size_t>(i)].topic.Size());
+    find.name_width = std::clamp(size, find.name_width, kMaxNameWidth);
+  }
+  char matches[kCountBytes], topics[kCountBytes], kept[kCountBytes];
+  FormatCount(matches, results.match_count);
+  FormatCount(topics, results.topic_count);
+  FormatCount(kept, results.kept_count);
   if (results.match_count == 1) {
     find.title.Assign(kOneMatchTitle);
   } else if (results.topic_count == 1) {
-    Format(find.title, kMatchesInOneTopicTitle, static_cast<long long>(results.match_count));
+    Format(find.title, kMatchesInOneTopicTitle, matches);
   } else {
-    Format(find.title, kMatchesTitle, static_cast<long long>(results.match_count),
-           static_cast<long long>(results.topic_count));
+    Format(find.title, kMatchesTitle, matches, topics);
   }
   find.note.Clear();
   if (results.stopped) {
     find.note.Assign(kStoppedNote);
   } else if (results.match_count > results.kept_count) {
-    Format(find.note, kFirstListedNote, results.kept_count);
+    Format(find.note, kFirstListedNote, kept);
   }
 }
 
-// Brings the current match's line into the text area, a few lines below
-// its top when it has to move.
+// Puts the visited match's line on the text area's fourth row, or as near
+// as the topic's start and end let it.
 void ScrollToMatch(ViewState& state, const FindState& find) {
-  const TextMatch& match = find.results.kept[static_cast<std::size_t>(find.current)];
-  const int line = std::max(match.place.line, 1);
-  if (line >= state.TopLine && line < state.TopLine + kTextRows) return;
+  const int line = std::max(find.visit.place.line, 1);
   const int last_top = std::max(state.LineCount - (kTextRows - 1), 1);
   state.TopLine = std::clamp(line - kMatchContextLines, 1, last_top);
 }
@@ -148,12 +190,11 @@ void RestoreMarks(const ViewState& state, FindState& find) {
   }
 }
 
-// Sets the state to show kept match `index`. In the topic already on show
+// Sets the state to show the visited match. In the topic already on show
 // the page only scrolls to it; otherwise the main loop is to load it.
-FindResult OpenMatch(ViewState& state, FindState& find, int index) {
-  find.current = index;
-  find.opened = true;
-  const TextMatch& match = find.results.kept[static_cast<std::size_t>(index)];
+FindResult OpenMatch(ViewState& state, FindState& find) {
+  find.visited = true;
+  const TextMatch& match = find.visit;
   if (find.marks_on && find.shown_heading == match.heading) {
     ScrollToMatch(state, find);
     RedrawPage(state, find);
@@ -169,44 +210,85 @@ FindResult OpenMatch(ViewState& state, FindState& find, int index) {
   return FindResult::kOpen;
 }
 
+// Makes the first match numbered `index` or later, in a topic whose
+// heading stands at `heading` or later, the visited one: from the kept
+// list, or by a scan from the nearest start the search kept. False when
+// no counted match is such.
+bool FindMatch(ViewState& state, FindState& find, std::int64_t index, std::int64_t heading) {
+  const SearchResults& results = find.results;
+  for (int i = 0; i < results.kept_count; ++i) {
+    const TextMatch& match = results.kept[static_cast<std::size_t>(i)];
+    if (i < index || match.heading < heading) continue;
+    find.visit = match;
+    find.visit_index = i;
+    return true;
+  }
+  if (results.kept_count == results.match_count) return false;
+  ScanStart from;
+  for (int i = 0; i < results.start_count; ++i) {
+    const ScanStart& start = results.starts[static_cast<std::size_t>(i)];
+    // A start in a topic before `heading` lies before the match sought,
+    // whatever its number.
+    if ((start.index <= index && start.heading <= heading) || start.heading < heading) from = start;
+  }
+  find.scan.Seek(state.DocumentFile, find.phrase, find.seek, from, index, heading);
+  while (find.scan.Continue()) {
+  }
+  if (find.seek.kept_count == 0 || find.seek.first_kept >= results.match_count) return false;
+  find.visit = find.seek.kept[0];
+  find.visit_index = find.seek.first_kept;
+  return true;
+}
+
 // Scans the whole document for the phrase, with a bar on the find
 // window's line row for a long document; ESC stops it.
 FindResult Search(ViewState& state, FindState& find) {
   find.scan.Begin(state.DocumentFile, find.phrase, find.results);
   const bool bar = find.scan.DocumentLength() > kBarDocumentBytes;
-  const int bar_row = console::CursorRow();
+  const int bar_row = console::CursorRow() + 2;  // under the line and its rule
   int cells_shown = -1;
   while (find.scan.Continue()) {
+    // A short document is searched at once: keys typed ahead wait for
+    // what comes after.
+    if (!bar) continue;
     const console::Key key = console::ReadKey();
     if (key.IsCharacter(console::kEscape) || key.IsExtended(console::kScanAltX)) {
       find.results.stopped = true;
       if (key.IsExtended(console::kScanAltX)) return FindResult::kExit;
       break;
     }
-    if (bar) {
-      const auto cells = static_cast<int>(
-          console::RoundDown(static_cast<double>(find.scan.Scanned()) * kListWidth /
-                             static_cast<double>(find.scan.DocumentLength())));
-      if (cells != cells_shown) {
-        cells_shown = cells;
-        console::Locate(bar_row, kListLeft + 2);
-        console::SetColor(kFindProgressForeground, kListColor / 16);
-        PrintRun(kFindProgressGlyph, cells);
-      }
+    const auto cells =
+        static_cast<int>(console::RoundDown(static_cast<double>(find.scan.Scanned()) * kListWidth /
+                                            static_cast<double>(find.scan.DocumentLength())));
+    if (cells != cells_shown) {
+      cells_shown = cells;
+      console::Locate(bar_row, kListLeft + 2);
+      console::SetColor(kFindProgressForeground, kListColor / 16);
+      PrintRun(kFindProgressGlyph, cells);
     }
     console::FlushIfDue();
   }
   find.searched = true;
-  find.opened = false;
+  find.visited = false;
   return FindResult::kStay;
 }
 
-FindResult NothingFound(ViewState& state, FindState& find) {
-  DrawWindow(state, kMessageLeft, kMessageTop, kMessageRight, kMessageBottom, kNotFoundColor, {});
-  WindowPrintCentered(state, kNothingFoundText);
+// A message over the page until a key or a click; the page comes back.
+FindResult ShowMessage(ViewState& state, FindState& find, std::string_view text) {
+  RedrawPage(state, find);
+  DrawWindow(state, kListLeft, kMessageTop, kListRight, kMessageBottom, kNotFoundColor, {});
+  WindowPrintCentered(state, text);
   const FindResult result = WaitForKeyOrClick(state);
   if (result == FindResult::kStay) RedrawPage(state, find);
   return result;
+}
+
+// Says that the search found nothing, naming the phrase as typed.
+FindResult NothingFound(ViewState& state, FindState& find, std::string_view typed) {
+  FixedText<kListWidth> text;
+  Format(text, find.results.stopped ? kNothingFoundYetFormat : kNothingFoundFormat,
+         static_cast<int>(std::min<std::size_t>(typed.size(), kListWidth)), typed.data());
+  return ShowMessage(state, find, text.View());
 }
 
 // ALT-X, or input gone: the window goes and the command ends with it.
@@ -214,6 +296,22 @@ bool LeavesTheViewer(ListEvent event, FindResult& result) {
   if (event != ListEvent::kExit && event != ListEvent::kEnded) return false;
   EndListWindow();
   result = event == ListEvent::kExit ? FindResult::kExit : FindResult::kEnded;
+  return true;
+}
+
+// "/", ALT-F and ALT-G from inside a window: the window goes and the
+// command runs as from the page.
+bool StartsACommand(ViewState& state, FindState& find, const console::Key& key,
+                    FindResult& result) {
+  if (key.IsExtended(console::kScanAltF) || key.IsCharacter('/')) {
+    result = FindResult::kFind;
+  } else if (key.IsExtended(console::kScanAltG)) {
+    result = FindResult::kGoTo;
+  } else {
+    return false;
+  }
+  EndListWindow();
+  RedrawPage(state, find);
   return true;
 }
 
@@ -233,9 +331,12 @@ FindResult ListMatches(ViewState& state, FindState& find, int selected) {
     const ListEvent event = TakeListInput(state, list, key);
     FindResult left = FindResult::kStay;
     if (LeavesTheViewer(event, left)) return left;
+    if (event == ListEvent::kKey && StartsACommand(state, find, key, left)) return left;
     if (event == ListEvent::kChosen) {
       EndListWindow();
-      return OpenMatch(state, find, list.selected);
+      find.visit = find.results.kept[static_cast<std::size_t>(list.selected)];
+      find.visit_index = list.selected;
+      return OpenMatch(state, find);
     }
     if (event == ListEvent::kClosed) {
       EndListWindow();
@@ -245,22 +346,50 @@ FindResult ListMatches(ViewState& state, FindState& find, int selected) {
   }
 }
 
+// Whether a search has been run; says so when not.
+bool HasSearched(ViewState& state, FindState& find, FindResult& result) {
+  if (find.searched) return true;
+  result = ShowMessage(state, find, kNoSearchYetText);
+  return false;
+}
+
+// The document position of the topic on show's heading marker, or a byte
+// after the end of the topic before it.
+std::int64_t ShownHeading(const ViewState& state) {
+  return state.TopicOffset - 3 - static_cast<std::int64_t>(state.CurrentTopic.Size());
+}
+
 }  // namespace
 
 void ForgetSearch(FindState& find) {
   find.searched = false;
   find.results.kept_count = 0;
   find.results.match_count = 0;
-  find.opened = false;
+  find.visited = false;
   find.open_pending = false;
   find.marks_on = false;
   find.mark_count = 0;
   find.notice = FindNotice::kNone;
 }
 
+// While the reader types: when no mark shows in the text area but one
+// lies below it, the page moves to the first such, on the fourth row.
+void ScrollToTypedMatch(ViewState& state, const FindState& find) {
+  const int below = state.TopLine + kTextRows;
+  for (int i = 0; i < find.mark_count; ++i) {
+    const int line = find.marks[static_cast<std::size_t>(i)].start.line;
+    if (line >= state.TopLine && line < below) return;
+    if (line < below) continue;
+    const int last_top = std::max(state.LineCount - (kTextRows - 1), 1);
+    state.TopLine = std::clamp(line - kMatchContextLines, 1, last_top);
+    return;
+  }
+}
+
 FindResult FindText(ViewState& state, FindState& find, LineEditor& line) {
   find.notice = FindNotice::kNone;
   line.Clear();
+  const int top_line = state.TopLine;  // where ESC puts the page back
   ListWindow window;
   window.title = kFindTitle;
   window.line = &line;
@@ -282,28 +411,38 @@ FindResult FindText(ViewState& state, FindState& find, LineEditor& line) {
         // The matches in the topic on show, as the reader types.
         if (typed.Set(line.Text())) {
           MarkTopic(state, find, typed);
+          ScrollToTypedMatch(state, find);
         } else {
           RestoreMarks(state, find);
         }
-        RedrawTopic(state);
-        DrawMatchMarks(state, find);
+        RedrawPage(state, find);
         draw();
         break;
       case ListEvent::kChosen: {
-        if (typed.Empty()) break;  // an empty line searches nothing
+        // ENTER on an empty line runs the last search again.
+        if (line.Text().empty() && line.Older() == LineEditor::Edit::kChanged) draw();
+        if (typed.Empty()) break;
         find.phrase = typed;
         line.Remember();
+        // A row under the line for the bar, so that the phrase stays in view.
         window.note = kSearchStopNote;
+        window.rows = 1;
         DrawListWindow(state, window);
         const FindResult searched = Search(state, find);
+        window.rows = 0;
         EndListWindow();
         RestoreMarks(state, find);
         if (searched != FindResult::kStay) return searched;
-        if (find.results.match_count == 0) return NothingFound(state, find);
-        return ListMatches(state, find, 0);
+        if (find.results.match_count > 0) return ListMatches(state, find, 0);
+        // Back to the line, the phrase kept for mending.
+        const FindResult told = NothingFound(state, find, line.Text());
+        if (told != FindResult::kStay) return told;
+        draw();
+        break;
       }
       case ListEvent::kClosed:
         EndListWindow();
+        state.TopLine = top_line;
         RestoreMarks(state, find);
         RedrawPage(state, find);
         return FindResult::kStay;
@@ -314,31 +453,46 @@ FindResult FindText(ViewState& state, FindState& find, LineEditor& line) {
 }
 
 FindResult ShowMatchList(ViewState& state, FindState& find) {
-  if (!find.searched || find.results.kept_count == 0) {
+  FindResult result = FindResult::kStay;
+  if (!HasSearched(state, find, result)) return result;
+  if (find.results.kept_count == 0) {
     BeepRefusal();
     return FindResult::kStay;
   }
-  return ListMatches(state, find, find.opened ? find.current : 0);
+  const bool listed = find.visited && find.visit_index < find.results.kept_count;
+  return ListMatches(state, find, listed ? static_cast<int>(find.visit_index) : 0);
 }
 
 FindResult StepMatch(ViewState& state, FindState& find, int step) {
-  const int kept = find.results.kept_count;
-  if (!find.searched || kept == 0) {
+  FindResult result = FindResult::kStay;
+  if (!HasSearched(state, find, result)) return result;
+  const std::int64_t count = find.results.match_count;
+  if (count == 0) {
     BeepRefusal();
     return FindResult::kStay;
   }
   find.notice = FindNotice::kNone;
-  int next = !find.opened ? (step > 0 ? 0 : kept - 1) : find.current + step;
-  if (find.results.match_count == 1) {
+  std::int64_t next = find.visit_index + step;
+  if (!find.visited || !find.marks_on || find.shown_heading != find.visit.heading) {
+    // From the topic on show: the matches from its start on come next.
+    const std::int64_t here =
+        FindMatch(state, find, 0, ShownHeading(state)) ? find.visit_index : count;
+    next = step > 0 ? here : here - 1;
+  }
+  if (count == 1) {
     find.notice = FindNotice::kOnlyMatch;
-  } else if (next >= kept) {
-    next = 0;
+  } else if (next >= count) {
     find.notice = FindNotice::kWrappedToStart;
   } else if (next < 0) {
-    next = kept - 1;
     find.notice = FindNotice::kWrappedToEnd;
   }
-  return OpenMatch(state, find, std::clamp(next, 0, kept - 1));
+  if (next >= count) next = 0;
+  if (next < 0) next = count - 1;
+  if (!FindMatch(state, find, next, 0)) {
+    BeepRefusal();
+    return FindResult::kStay;
+  }
+  return OpenMatch(state, find);
 }
 
 void ShowLoadedMatch(ViewState& state, FindState& find) {
@@ -362,6 +516,9 @@ void DrawMatchMarks(const ViewState& state, const FindState& find) {
   const int last_line = std::min(state.TopLine + kTextRows - 1, state.LineCount);
   for (int i = 0; i < find.mark_count; ++i) {
     const TopicMark& mark = find.marks[static_cast<std::size_t>(i)];
+    const bool visited = find.marks_on && find.visited &&
+                         find.visit.place.line == mark.start.line &&
+                         find.visit.place.column == mark.start.column;
     const int first = std::max(mark.start.line, state.TopLine);
     const int last = std::min(mark.end.line, last_line);
     for (int line = first; line <= last; ++line) {
@@ -373,25 +530,30 @@ void DrawMatchMarks(const ViewState& state, const FindState& find) {
         const int shown = ShownColumn(text, column);
         if (shown == 0) continue;
         console::Locate(row, shown);
-        console::SetColor(kMatchForeground, kMatchBackground);
+        if (visited) {
+          console::SetColor(kVisitedMatchForeground, kVisitedMatchBackground);
+        } else {
+          console::SetColor(kMatchForeground, kMatchBackground);
+        }
         PrintRun(console::VideoPeek((row - 1) * console::kRowBytes + (shown - 1) * 2), 1);
       }
     }
   }
-  if (!find.marks_on || !find.opened) return;
+  if (!find.marks_on || !find.visited) return;
   const char* notice = "";
   const SearchResults& results = find.results;
-  const bool all_listed = !results.stopped && results.match_count == results.kept_count;
   if (find.notice == FindNotice::kWrappedToStart) {
-    notice = all_listed ? kWrappedToStartText : kWrappedToFirstListedText;
+    notice = results.stopped ? kWrappedToFirstFoundText : kWrappedToStartText;
   }
   if (find.notice == FindNotice::kWrappedToEnd) {
-    notice = all_listed ? kWrappedToEndText : kWrappedToLastListedText;
+    notice = results.stopped ? kWrappedToLastFoundText : kWrappedToEndText;
   }
   if (find.notice == FindNotice::kOnlyMatch) notice = kOnlyMatchText;
   char counter[kListWidth + 1];
-  const int length = std::snprintf(counter, sizeof counter, kMatchCounter, find.current + 1,
-                                   static_cast<long long>(results.match_count), notice);
+  char visit[kCountBytes], all[kCountBytes];
+  FormatCount(visit, find.visit_index + 1);
+  FormatCount(all, results.match_count);
+  const int length = std::snprintf(counter, sizeof counter, kMatchCounter, visit, all, notice);
   const int shown = std::clamp(length, 0, kListWidth);
   console::Locate(kMatchCounterRow, kMatchCounterRight - shown + 1);
   console::SetColor(kMatchCounterForeground, kMatchCounterBackground);

@@ -24,6 +24,8 @@ inline constexpr int kMaxTopicMarks = 2000;
 enum class FindResult {
   kStay,   // the page is as it was (or scrolled to a match in it)
   kOpen,   // show open_name at open_heading: a match in another topic
+  kFind,   // "/" or ALT-F in the list: the find window, from the page
+  kGoTo,   // ALT-G in the list: the go-to window, from the page
   kExit,   // ALT-X: the viewer is to end as from the page
   kEnded,  // no more input can come
 };
@@ -36,9 +38,11 @@ struct FindState {
   SearchPhrase phrase;  // of the last search run
   bool searched = false;
   SearchResults results;
-  DocumentScan scan;
-  bool opened = false;  // a match of the search has been opened: `current`
-  int current = 0;      // the kept match last opened
+  DocumentScan scan;  // the search's, then each seek's past the kept matches
+  SearchResults seek;
+  bool visited = false;  // a match of the search has been opened: `visit`
+  TextMatch visit;
+  std::int64_t visit_index = 0;  // its number among all matches, 0-based
 
   // A match to show, for the main loop's next load.
   bool open_pending = false;
@@ -54,6 +58,7 @@ struct FindState {
   FindNotice notice = FindNotice::kNone;
 
   // Texts the windows show, built here; a row is built while drawing.
+  int name_width = 0;  // of the list's name column
   FixedText<kListWidth> title;
   FixedText<kListWidth> note;
   mutable FixedText<kListWidth> row;
@@ -67,16 +72,21 @@ void ForgetSearch(FindState& find);
 inline constexpr int kFindLineWidth = kListWidth - 2;
 
 // ALT-F and "/": asks for the text on `line`, marks it in the topic on
-// show as it is typed, searches the whole document on ENTER and lists the
-// matches.
+// show as it is typed (the page moving to the first match below it; ESC
+// puts it back), searches the whole document on ENTER (on an empty line,
+// the last phrase again) and lists the matches. When nothing is found it
+// says so, naming the phrase, and goes back to the line.
 FindResult FindText(ViewState& state, FindState& find, LineEditor& line);
 
 // ALT-L: the list of the last search again, at the match last opened.
-// Beeps when there has been no search with matches.
+// Says so when there has been no search.
 FindResult ShowMatchList(ViewState& state, FindState& find);
 
 // ALT-N (step +1) and ALT-R (step -1): the next or the previous match of
-// the last search, round the end. Beeps when there is none.
+// the last search, round the end, every one counted in document order.
+// From the match last opened while its topic is on show; from another
+// topic, the first match after its start or the last before it. Says so
+// when there has been no search.
 FindResult StepMatch(ViewState& state, FindState& find, int step);
 
 // After each load: when it showed the match asked for, brings the match's

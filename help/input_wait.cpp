@@ -1,9 +1,7 @@
-// The waits block in the console between tries, so a viewer at rest costs
-// nothing, and take nothing they do not act on: a key pressed while a
-// button is held stays for whoever reads keys next.
+// The waits take nothing they do not act on: a key pressed while a button
+// is held stays for whoever reads keys next.
 #include "help/input_wait.h"
 
-#include "console/console.h"
 #include "mouse/mouse.h"
 
 namespace help {
@@ -20,8 +18,16 @@ void PollMouseState(ViewState& state) {
   mouse::PollMouse(state.MouseRow, state.MouseColumn, state.LeftButton, state.RightButton);
 }
 
+bool WaitForKeyOrButton(ViewState& state, console::Key& key, bool right_button_acts) {
+  return WaitUntil([&] {
+    key = console::ReadKey();
+    PollMouseState(state);
+    return !key.Empty() || state.LeftButton != 0 || (right_button_acts && state.RightButton != 0);
+  });
+}
+
 bool WaitForRelease(ViewState& state) {
-  for (;;) {
+  return WaitUntil([&state] {
     const std::int16_t row = state.MouseRow, column = state.MouseColumn;
     PollMouseState(state);
     if (state.LeftButton == 0) return true;
@@ -30,8 +36,8 @@ bool WaitForRelease(ViewState& state) {
     if (state.MouseRow == row && state.MouseColumn == column) {
       console::Pause(kHeldButtonPauseMs);
     }
-    if (console::WaitInput() == console::Error::kHangup) return false;
-  }
+    return false;
+  });
 }
 
 }  // namespace help

@@ -218,9 +218,9 @@ void DrawListWindow(ViewState& state, const ListWindow& window) {
   if (window.line != nullptr && g.rows > 0) DrawRule(g.line_row + 1);
   if (!window.note.empty()) DrawNote(g.bottom, window.note);
   DrawRows(window, g);
+  // A paste into the line is text; anywhere else it is keys, as typed.
+  console::SetPasteMode(window.line != nullptr);
 }
-
-void DrawListRows(const ListWindow& window) { DrawRows(window, GeometryOf(window)); }
 
 void SelectListItem(ListWindow& window, int item) {
   const int rows = std::clamp(window.rows, 0, kListMaxRows);
@@ -239,25 +239,21 @@ void SelectListItem(ListWindow& window, int item) {
 ListEvent TakeListInput(ViewState& state, ListWindow& window, console::Key& key) {
   const Geometry g = GeometryOf(window);
   for (;;) {
-    key = console::ReadKey();
-    PollMouseState(state);
+    if (!WaitForKeyOrButton(state, key)) return ListEvent::kEnded;
     ListEvent event = ListEvent::kKey;
     if (!key.Empty()) {
       if (TakeKey(window, g, key, event)) return event;
       continue;
     }
-    if (state.LeftButton != 0) {
-      if (!WaitForRelease(state)) return ListEvent::kEnded;
-      if (TakeClick(state, window, g, event)) return event;
-      continue;
-    }
-    if (console::WaitInput() == console::Error::kHangup) return ListEvent::kEnded;
+    if (!WaitForRelease(state)) return ListEvent::kEnded;
+    if (TakeClick(state, window, g, event)) return event;
   }
 }
 
 void BeepRefusal() { console::Beep(kRefuseHertz, kRefuseTicks); }
 
 void EndListWindow() {
+  console::SetPasteMode(false);
   console::Locate(console::kKeep, console::kKeep, 1, kViewerCursorStart, kViewerCursorStop);
 }
 

@@ -6,7 +6,7 @@
 #include "help/startup.h"
 
 namespace {
-constinit help::ViewState view_state;
+constinit help::ViewState view_state{};
 
 // The mark the packer looks for. A section named .note.* becomes an ELF
 // note, which the linker keeps through its garbage collection and strip

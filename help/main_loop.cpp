@@ -59,9 +59,7 @@ struct LoopState {
 // The find commands' state is large (the scan's buffer, the matches kept),
 // so it lives in zeroed static storage as the view state does, and a page
 // of it is touched only when a search fills it.
-constinit FindState find_state;
-
-bool ShowingHelp(const ViewState& state) { return state.CurrentTopic == format::kHelpTopic; }
+constinit FindState find_state{};
 
 void PushHistory(ViewState& state) {
   if (state.HistoryDepth < kHistoryTop) {
@@ -75,60 +73,12 @@ void PushHistory(ViewState& state) {
   state.HistoryStack[static_cast<std::size_t>(state.HistoryDepth)] = state.CurrentTopic;
 }
 
-// The thumb's row: the ratio is held in single precision, as the viewer
-// always held it, and the row is then rounded to the nearest, ties to
-// even. For 54 lines the single 1/34 lies a hair above the true value and
-// puts the thumb on row 5, where the exact value would give row 4.
-int ThumbRow(const ViewState& state) {
-  int track_lines = state.LineCount - kTextRows;
-  if (track_lines < 1) track_lines = 1;
-  const float ratio = static_cast<float>(state.TopLine - 1) / static_cast<float>(track_lines);
-  return static_cast<int>(console::RoundNearestEven(
-      static_cast<double>(ratio) * (kTrackBottom - kTrackTop) + kTrackTop));
-}
-
-void DrawGlyph(int row, int column, std::uint8_t glyph) {
-  console::Locate(row, column);
-  PrintRun(glyph, 1);
-}
-
-void DrawScrollBar(const ViewState& state) {
-  console::SetColor(kTextForeground, kTextBackground);
-  for (int row = kTrackTop; row <= kTrackBottom; ++row) {
-    DrawGlyph(row, kScrollBarColumn, kTrackGlyph);
-  }
-  DrawGlyph(ThumbRow(state), kScrollBarColumn, kThumbGlyph);
-  console::SetColor(kArrowForeground, kArrowBackground);
-  DrawGlyph(kUpArrowRow, kScrollBarColumn, kUpArrowGlyph);
-  DrawGlyph(kDownArrowRow, kScrollBarColumn, kDownArrowGlyph);
-}
-
-void DrawButtons(const ViewState& state) {
-  console::SetColor(kTextForeground, kTextBackground);
-  DrawGlyph(kButtonRow, kBackButtonColumn, state.HistoryDepth > 0 ? kBackGlyph : kNoBackGlyph);
-  // On "HELP" itself the border stays where the button would be.
-  if (!ShowingHelp(state)) DrawGlyph(kButtonRow, kHelpButtonColumn, kHelpButtonGlyph);
-  DrawGlyph(kButtonRow, kExitButtonColumn, kExitButtonGlyph);
-}
-
-// Every link plain, then the selected one in its selected look.
-void DrawLinks(const ViewState& state) {
-  for (int link = 1; link <= state.LinkCount; ++link) HighlightLink(state, link, LinkLook::kPlain);
-  HighlightLink(state, state.SelectedLink, LinkLook::kSelected);
-}
-
 // Waits for a key or a pressed button; false when no input can come any
 // more. A key and a button may both be seen. The right button asks for
 // nothing while "HELP" is on show, so there it is waited through rather
 // than taken: held down, it would otherwise run pass after pass at once.
 bool WaitForInput(ViewState& state, LoopState& loop) {
-  for (;;) {
-    loop.KeyText = console::ReadKey();
-    PollMouseState(state);
-    const bool right_acts = state.RightButton != 0 && !ShowingHelp(state);
-    if (!loop.KeyText.Empty() || state.LeftButton != 0 || right_acts) return true;
-    if (console::WaitInput() == console::Error::kHangup) return false;
-  }
+  return WaitForKeyOrButton(state, loop.KeyText, !ShowingHelp(state));
 }
 
 void RequestTopic(ViewState& state, LoopState& loop, std::string_view name) {
@@ -226,24 +176,6 @@ void Click(ViewState& state, LoopState& loop) {
   HighlightLink(state, state.SelectedLink, LinkLook::kSelected);
 }
 
-// What a find command asks of the loop.
-void ActOnFind(ViewState& state, LoopState& loop, FindResult result) {
-  switch (result) {
-    case FindResult::kOpen:
-      RequestTopic(state, loop, loop.find.open_name.View());
-      loop.known_heading = loop.find.open_heading;
-      break;
-    case FindResult::kExit:
-      Exit(loop);
-      break;
-    case FindResult::kEnded:
-      loop.ending_status = kEndedStatus;
-      break;
-    case FindResult::kStay:
-      break;
-  }
-}
-
 // ALT-G: the go-to window; the topic chosen is shown from the heading the
 // index found, so a name the name search would miss still shows its own.
 void GoToTopic(ViewState& state, LoopState& loop) {
@@ -261,6 +193,31 @@ void GoToTopic(ViewState& state, LoopState& loop) {
     case GotoChoice::Outcome::kEnded:
       loop.ending_status = kEndedStatus;
       return;
+  }
+}
+
+// What a find command asks of the loop. A search started from the list
+// runs here in turn, so that searches one after another do not nest.
+void ActOnFind(ViewState& state, LoopState& loop, FindResult result) {
+  while (result == FindResult::kFind) result = FindText(state, loop.find, loop.find_line);
+  switch (result) {
+    case FindResult::kOpen:
+      RequestTopic(state, loop, loop.find.open_name.View());
+      loop.known_heading = loop.find.open_heading;
+      break;
+    case FindResult::kFind:
+      break;
+    case FindResult::kGoTo:
+      GoToTopic(state, loop);
+      break;
+    case FindResult::kExit:
+      Exit(loop);
+      break;
+    case FindResult::kEnded:
+      loop.ending_status = kEndedStatus;
+      break;
+    case FindResult::kStay:
+      break;
   }
 }
 
@@ -357,9 +314,7 @@ void Scroll(ViewState& state, const console::Key& key) {
 
 // One user event: the furniture, the wait, the action.
 void RunEvent(ViewState& state, LoopState& loop) {
-  DrawScrollBar(state);
-  DrawButtons(state);
-  DrawLinks(state);
+  DrawFurniture(state);
   DrawMatchMarks(state, loop.find);
   if (!WaitForInput(state, loop)) {
     loop.ending_status = kEndedStatus;
@@ -394,8 +349,6 @@ int MainLoop(ViewState& state) {
     }
     DrawPage(state, 1, kFurtherLines, 1);
     state.TopLine = 1;
-    state.LinkCount = state.SelectedLink;
-    if (state.LinkCount != 0) state.SelectedLink = 1;
     ShowLoadedMatch(state, loop.find);
     while (!loop.ReloadPending) {
       RunEvent(state, loop);

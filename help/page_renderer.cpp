@@ -13,6 +13,7 @@
 #include <array>
 
 #include "console/console.h"
+#include "console/rounding.h"
 #include "help/message_windows.h"
 #include "help/screen_layout.h"
 #include "mouse/mouse.h"
@@ -126,6 +127,60 @@ void ScrollWindow(int first_row, int last_row, int shift) {
 }  // namespace help
 
 namespace help {
+
+bool ShowingHelp(const ViewState& state) { return state.CurrentTopic == format::kHelpTopic; }
+
+namespace {
+
+// The thumb's row: the ratio is held in single precision, as the viewer
+// always held it, and the row is then rounded to the nearest, ties to
+// even. For 54 lines the single 1/34 lies a hair above the true value and
+// puts the thumb on row 5, where the exact value would give row 4.
+int ThumbRow(const ViewState& state) {
+  int track_lines = state.LineCount - kTextRows;
+  if (track_lines < 1) track_lines = 1;
+  const float ratio = static_cast<float>(state.TopLine - 1) / static_cast<float>(track_lines);
+  return static_cast<int>(console::RoundNearestEven(
+      static_cast<double>(ratio) * (kTrackBottom - kTrackTop) + kTrackTop));
+}
+
+void DrawGlyph(int row, int column, std::uint8_t glyph) {
+  console::Locate(row, column);
+  PrintRun(glyph, 1);
+}
+
+void DrawScrollBar(const ViewState& state) {
+  console::SetColor(kTextForeground, kTextBackground);
+  for (int row = kTrackTop; row <= kTrackBottom; ++row) {
+    DrawGlyph(row, kScrollBarColumn, kTrackGlyph);
+  }
+  DrawGlyph(ThumbRow(state), kScrollBarColumn, kThumbGlyph);
+  console::SetColor(kArrowForeground, kArrowBackground);
+  DrawGlyph(kUpArrowRow, kScrollBarColumn, kUpArrowGlyph);
+  DrawGlyph(kDownArrowRow, kScrollBarColumn, kDownArrowGlyph);
+}
+
+void DrawButtons(const ViewState& state) {
+  console::SetColor(kTextForeground, kTextBackground);
+  DrawGlyph(kButtonRow, kBackButtonColumn, state.HistoryDepth > 0 ? kBackGlyph : kNoBackGlyph);
+  // On "HELP" itself the border stays where the button would be.
+  if (!ShowingHelp(state)) DrawGlyph(kButtonRow, kHelpButtonColumn, kHelpButtonGlyph);
+  DrawGlyph(kButtonRow, kExitButtonColumn, kExitButtonGlyph);
+}
+
+// Every link plain, then the selected one in its selected look.
+void DrawLinks(const ViewState& state) {
+  for (int link = 1; link <= state.LinkCount; ++link) HighlightLink(state, link, LinkLook::kPlain);
+  HighlightLink(state, state.SelectedLink, LinkLook::kSelected);
+}
+
+}  // namespace
+
+void DrawFurniture(ViewState& state) {
+  DrawScrollBar(state);
+  DrawButtons(state);
+  DrawLinks(state);
+}
 
 void RedrawTopic(ViewState& state) {
   DrawWindow(state, kTopicWindowLeft, kTopicWindowTop, kTopicWindowRight, kTopicWindowBottom,

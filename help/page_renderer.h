@@ -32,6 +32,13 @@ void HighlightLink(const ViewState& state, int link, LinkLook look);
 // bar, the buttons and the links are the main loop's next pass.
 void RedrawTopic(ViewState& state);
 
+// The scroll bar, the back, help and exit buttons, and every link (the
+// selected one in its look) over the page.
+void DrawFurniture(ViewState& state);
+
+// Whether the topic on show is "HELP", which has no help button.
+bool ShowingHelp(const ViewState& state);
+
 // Moves the text-area cells of screen rows first_row to last_row by
 // `shift` rows. All cells are read before any is written.
 void ScrollWindow(int first_row, int last_row, int shift);

@@ -96,6 +96,8 @@ inline constexpr std::uint8_t kListMoreAboveGlyph = 24, kListMoreBelowGlyph = 25
 // reversed), the lines shown above a match opened, and where the match
 // counter stands, on the topic window's bottom border right of the buttons.
 inline constexpr int kMatchForeground = 1, kMatchBackground = 7;
+// The match being visited stands out from the others.
+inline constexpr int kVisitedMatchForeground = 15, kVisitedMatchBackground = 4;
 inline constexpr int kMatchContextLines = 3;
 inline constexpr int kMatchCounterRow = kButtonRow, kMatchCounterRight = kTextRight;
 inline constexpr int kMatchCounterForeground = 0, kMatchCounterBackground = 7;

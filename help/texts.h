@@ -22,23 +22,28 @@ inline constexpr std::string_view kFindTitle = "Find text";
 inline constexpr std::string_view kCaseIgnoredNote = "small letters: case ignored";
 inline constexpr std::string_view kCaseExactNote = "a capital letter: case exact";
 inline constexpr std::string_view kSearchStopNote = "searching: ESC stops";
-inline constexpr std::string_view kNothingFoundText = "Nothing found.";
-// printf formats: the matches and topics counted; then the number kept.
-inline constexpr const char* kMatchesTitle = "%lld matches in %lld topics";
+// printf formats: the phrase's length and bytes.
+inline constexpr const char* kNothingFoundFormat = "Nothing found for \"%.*s\".";
+inline constexpr const char* kNothingFoundYetFormat = "Stopped: nothing found so far for \"%.*s\".";
+inline constexpr std::string_view kNoSearchYetText = "No search yet: ALT-F or / finds text.";
+// printf formats: the matches and topics counted, then the number kept,
+// each a number written with thousands separators.
+inline constexpr const char* kMatchesTitle = "%s matches in %s topics";
 inline constexpr std::string_view kOneMatchTitle = "1 match in 1 topic";
-inline constexpr const char* kMatchesInOneTopicTitle = "%lld matches in 1 topic";
-inline constexpr const char* kFirstListedNote = "the first %d are listed";
+inline constexpr const char* kMatchesInOneTopicTitle = "%s matches in 1 topic";
+inline constexpr const char* kFirstListedNote = "the first %s are listed";
 inline constexpr std::string_view kStoppedNote = "stopped: the matches so far";
 // A result row: the topic's name, its line number (or "name"), the text.
-inline constexpr const char* kMatchRowFormat = "%-16.16s %5d  ";
-inline constexpr const char* kNameMatchRowFormat = "%-16.16s  name  ";
-inline constexpr const char* kMatchCounter = " match %d of %lld%s ";
+// The name comes padded to its column's width.
+inline constexpr const char* kMatchRowFormat = "%s %5d  ";
+inline constexpr const char* kNameMatchRowFormat = "%s  name  ";
+inline constexpr const char* kMatchCounter = " match %s of %s%s ";
 inline constexpr const char* kWrappedToStartText = ", continued from the start";
 inline constexpr const char* kWrappedToEndText = ", continued from the end";
-// The same when the list does not hold every match: the steps go round
-// the listed ones, and more matches lie past them.
-inline constexpr const char* kWrappedToFirstListedText = ", continued from the first listed";
-inline constexpr const char* kWrappedToLastListedText = ", continued from the last listed";
+// The same after a stopped search: the steps go round the matches found,
+// and more may lie past them.
+inline constexpr const char* kWrappedToFirstFoundText = ", continued from the first found";
+inline constexpr const char* kWrappedToLastFoundText = ", continued from the last found";
 inline constexpr const char* kOnlyMatchText = ", the only match";
 // The go-to window: its title with the names listed and all there are,
 // and the note when not every topic could be kept.

@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "console/rounding.h"
+#include "help/input_wait.h"
 #include "help/message_windows.h"
 #include "help/screen_layout.h"
 #include "help/topic_search.h"
@@ -29,14 +30,14 @@ constexpr int kFullPercentage = 100;
 // Throws away keys until one comes; false when no more input can come. The
 // mouse driver is asked for its state between tries, so that the terminal's
 // mouse reports reach it (a release is not lost) and no waiting report
-// keeps WaitInput from blocking; the answer is not looked at.
+// keeps the wait from blocking; the answer is not looked at.
 bool WaitForKey() {
-  for (;;) {
+  return WaitUntil([] {
     if (!console::ReadKey().Empty()) return true;
     std::int16_t function = kMouseStateFunction, buttons = 0, x = 0, y = 0;
     mouse::CallMouseDriver(function, buttons, x, y);
-    if (console::WaitInput() == console::Error::kHangup) return false;
-  }
+    return false;
+  });
 }
 
 // The bar after a line end: its whole length is drawn again from the bar's
@@ -73,10 +74,10 @@ class ProgressBar {
 // the link's column on; for an underscore link, a run of "_" one shorter
 // than that (empty when the line is shorter still).
 void RecordLink(ViewState& state, const format::TopicScanner& scanner) {
-  if (state.SelectedLink >= format::kMaxTopicLinks) return;
+  if (state.LinkCount >= format::kMaxTopicLinks) return;
   const std::string_view line = state.TopicLines.Line(state.LineCount);
   const std::size_t column = scanner.ClosedLinkColumn();
-  LinkEntry& entry = state.LinkTable[static_cast<std::size_t>(++state.SelectedLink)];
+  LinkEntry& entry = state.LinkTable[static_cast<std::size_t>(++state.LinkCount)];
   entry.column = static_cast<int>(column);
   entry.line = state.LineCount;
   entry.name.Clear();
@@ -153,9 +154,12 @@ void BeginLoad(ViewState& state) {
   state.LinkCount = 0;
 }
 
-// The read from TopicOffset and, when nothing failed, the topic window.
+// The read from TopicOffset, its first link selected, and, when nothing
+// failed, the topic window.
 void ReadAndFrame(ViewState& state, std::string_view name) {
-  if (!ReadTopic(state)) return;
+  const bool read = ReadTopic(state);
+  state.SelectedLink = state.LinkCount > 0 ? 1 : 0;
+  if (!read) return;
   DrawWindow(state, kTopicWindowLeft, kTopicWindowTop, kTopicWindowRight, kTopicWindowBottom,
              kTopicWindowColor, name);
   console::Locate(kTextTop, kTextLeft);

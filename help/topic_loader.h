@@ -10,7 +10,8 @@ namespace help {
 // missing, waits for a key and falls back to the previous topic in the
 // history, setting `name` to it. Returns false when the viewer must end:
 // the start topic is missing, or no key can come any more. On return
-// SelectedLink holds the number of links found and LinkCount is 0.
+// LinkCount holds the number of links found and SelectedLink the first of
+// them, 0 when there are none.
 [[nodiscard]] bool LoadTopic(ViewState& state, Name& name);
 
 // Loads the topic whose heading marker stands at document position

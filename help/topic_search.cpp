@@ -40,24 +40,25 @@ std::size_t FindHeading(std::span<const std::uint8_t> window, std::string_view n
   return kNoHeading;
 }
 
+// One buffer whatever the document's size; kept, so a search allocates nothing.
+constinit std::array<std::uint8_t, format::kSearchWindowBytes> search_window{};
+
 // Sets TopicOffset and ExpectedLines from the first heading of `name` in
 // the document; false when there is none. A window that cannot be read is
 // an error for the trap and holds no heading.
 bool SearchDocument(ViewState& state, std::string_view name) {
-  // One buffer whatever the document's size; kept, so a search allocates nothing.
-  static std::array<std::uint8_t, format::kSearchWindowBytes> window;
   const auto name_length = static_cast<std::int64_t>(name.size());
   for (std::int64_t start = 1; format::kDocumentBase + start <= state.DocumentFile.Length();
        start += format::kSearchWindowStep) {
     console::FlushIfDue();
     std::size_t got = 0;
     const format::FileError read =
-        state.DocumentFile.ReadBlock(format::kDocumentBase + start, window, got);
+        state.DocumentFile.ReadBlock(format::kDocumentBase + start, search_window, got);
     if (read != format::FileError::kOk) {
       RecordError(state, ErrorNumberFor(read));
       continue;
     }
-    const std::size_t hit = FindHeading({window.data(), got}, name);
+    const std::size_t hit = FindHeading({search_window.data(), got}, name);
     if (hit == kNoHeading) continue;
 
     const std::int64_t marker = start + static_cast<std::int64_t>(hit);

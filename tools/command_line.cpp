@@ -2,6 +2,7 @@
 // whole, and writing its output only when everything went well.
 #include "tools/command_line.h"
 
+#include <functional>
 #include <optional>
 
 #include "tools/decompiler.h"
@@ -12,6 +13,7 @@
 #include "tools/program_file.h"
 #include "tools/site_folder.h"
 #include "tools/source_compiler.h"
+#include "tools/source_files.h"
 #include "tools/text_export.h"
 #include "tools/view_command.h"
 
@@ -26,7 +28,8 @@ constexpr std::string_view kUsage =
     "                                    documents or packed programs\n"
     "  decompile FILE -o SOURCE          a document or packed program back to source\n"
     "  pack VIEWER DOCUMENT -o PROGRAM   the viewer (ZEDIRU.exe or any packed\n"
-    "                                    program) with another document\n"
+    "                                    program) with another document, or a\n"
+    "                                    source compiled as compile does\n"
     "  unpack PROGRAM -o DOCUMENT        take the document out of a packed program\n"
     "  export --html FILE -o FOLDER      a source, document or packed program as a web\n"
     "                                    site: index.html is the first topic\n"
@@ -81,15 +84,25 @@ class Session {
 
  private:
   int Compile(const Command& command);
+  // Compiles `source`, read from `path`, handing the document to `write` a
+  // piece at a time, with its findings printed as compile prints them;
+  // the status they give, clean with --force. The document is whole when
+  // the status is clean.
+  int CompileChecked(const Command& command, const std::string& path, std::string_view source,
+                     const std::function<void(std::string_view)>& write);
   int Check(const Command& command);
   int Decompile(const Command& command);
   int Pack(const Command& command);
   int Unpack(const Command& command);
   int Export(const Command& command);
+  // A source's text and its lines' origins, as Findings takes them.
+  struct SourceOf {
+    std::string_view text;
+    const LineOrigins* origins;
+  };
   // Writes the site into the folder command.output names, unless the check
-  // finds errors (without --force); `source` is the text of a source, as
-  // for Findings.
-  int ExportSite(const Command& command, const std::string& path, std::string_view source,
+  // finds errors (without --force); `source` is empty for a document.
+  int ExportSite(const Command& command, const std::string& path, SourceOf source,
                  std::string_view document, const DocumentLayout& layout, const Locator& locator,
                  Diagnostics& diagnostics);
   int View(const Command& command);
@@ -137,11 +150,13 @@ class Session {
     return kExitFindings;
   }
   // Prints the findings, and their count in the human form; the status
-  // they give. `source` is the text of a source, for byte columns.
+  // they give. `source` is the text of a source, for byte columns, and
+  // `origins` where its lines came from when it includes others.
   int Findings(const Diagnostics& diagnostics, const Command& command, const std::string& path,
-               std::string_view source = {}) {
+               std::string_view source = {}, const LineOrigins* origins = nullptr) {
     PrintOptions options = command.print;
     if (command.byte_columns) options.byte_columns_of = source;
+    options.origins = origins;
     diagnostics.Print(err_, path, options);
     const std::size_t findings = diagnostics.ErrorCount() + diagnostics.WarningCount();
     if (findings > 0 && options.format == DiagnosticFormat::kHuman) {
@@ -226,26 +241,35 @@ int Session::Compile(const Command& command) {
   const std::string& path = command.inputs[0];
   InputFile source;
   if (!Read(path, source)) return kExitUsage;
-  Diagnostics diagnostics;
   // The document goes out as it is compiled; dropped, when an error stops
   // it, it leaves nothing behind.
   OutputFile output(command.output, false);
-  CheckSource(source.Bytes(), diagnostics,
-              [&output](std::string_view piece, std::size_t, const DocumentLayout&) {
-                output.Write(piece);
-              });
-  const int status = Findings(diagnostics, command, path, source.Bytes());
-  if (status != kExitClean && !command.force) return status;
+  const int status = CompileChecked(command, path, source.Bytes(),
+                                    [&output](std::string_view piece) { output.Write(piece); });
+  if (status != kExitClean) return status;
   return Commit(output);
+}
+
+int Session::CompileChecked(const Command& command, const std::string& path,
+                            std::string_view source,
+                            const std::function<void(std::string_view)>& write) {
+  Diagnostics diagnostics;
+  SourceFiles files;
+  files.Expand(path, source, diagnostics);
+  CheckSource(
+      files.Text(), diagnostics,
+      [&write](std::string_view piece, std::size_t, const DocumentLayout&) { write(piece); });
+  const int status = Findings(diagnostics, command, path, files.Text(), &files);
+  return command.force ? kExitClean : status;
 }
 
 bool Session::OutputIsAnInput(const Command& command) {
   if (command.output.empty()) return false;
   for (const std::string& input : command.inputs) {
     if (!SameFile(input, command.output)) continue;
-    const std::string output =
-        command.output == kStandardOutput ? "standard output" : command.output;
-    Fail(output + " is " + input + ", an input: the output must be another file");
+    std::string message = command.output == kStandardOutput ? "standard output" : command.output;
+    message += " is " + input + ", an input: the output must be another file";
+    Fail(message);
     return true;
   }
   return false;
@@ -266,8 +290,10 @@ int Session::CheckFile(const Command& command, const std::string& path) {
   std::string unpacked;
   Diagnostics diagnostics;
   if (KindOf(bytes) == InputKind::kSource) {
-    CheckSource(bytes, diagnostics);
-    return Findings(diagnostics, command, path, bytes);
+    SourceFiles files;
+    files.Expand(path, bytes, diagnostics);
+    CheckSource(files.Text(), diagnostics);
+    return Findings(diagnostics, command, path, files.Text(), &files);
   }
   if (!DocumentOf(path, bytes, unpacked)) return kExitFindings;
   CheckBinary(bytes, diagnostics);
@@ -317,16 +343,23 @@ int Session::Pack(const Command& command) {
          " the viewer: pack takes the viewer first (pack VIEWER DOCUMENT -o PROGRAM)");
     return kExitUsage;
   }
-  if (document_kind == InputKind::kSource) {
-    return FileError(document_path,
-                     "a help source, not a document: compile it first (or try it with view)");
-  }
   if (document_kind == InputKind::kProgram) {
     return FileError(document_path, "a packed program, not a document: unpack it first");
   }
+  // A source is compiled as compile does it, and so checked already.
+  std::string compiled;
+  std::string_view packed = document.Bytes();
+  std::string checked_path = document_path;
+  if (document_kind == InputKind::kSource) {
+    const int status = CompileChecked(command, document_path, packed,
+                                      [&compiled](std::string_view piece) { compiled += piece; });
+    if (status != kExitClean) return status;
+    packed = compiled;
+    checked_path.clear();
+  }
   std::string program;
   const int status =
-      PackChecked(command, viewer_path, viewer.Bytes(), document_path, document.Bytes(), program);
+      PackChecked(command, viewer_path, viewer.Bytes(), checked_path, packed, program);
   if (status != kExitClean) return status;
   return Write(command.output, program, true);
 }
@@ -366,6 +399,8 @@ int Session::Export(const Command& command) {
   std::string_view document = file.Bytes();
   // A source's text, for findings in byte columns; empty for a document.
   std::string_view source;
+  SourceFiles files;
+  const LineOrigins* origins = nullptr;
   std::string unpacked;
   Diagnostics diagnostics;
   std::optional<Compiled> compiled;
@@ -373,9 +408,11 @@ int Session::Export(const Command& command) {
   const Locator* locator = nullptr;
   DocumentLayout layout;
   if (KindOf(document) == InputKind::kSource) {
-    source = document;
+    files.Expand(path, document, diagnostics);
+    source = files.Text();
+    origins = &files;
     compiled.emplace(CompileSource(source, diagnostics));
-    if (diagnostics.ErrorCount() > 0) return Findings(diagnostics, command, path, source);
+    if (diagnostics.ErrorCount() > 0) return Findings(diagnostics, command, path, source, origins);
     document = compiled->document;
     layout = compiled->Layout();
     locator = &compiled->map;
@@ -390,20 +427,21 @@ int Session::Export(const Command& command) {
     }
   }
   if (command.format == "--html") {
-    return ExportSite(command, path, source, document, layout, *locator, diagnostics);
+    return ExportSite(command, path, {source, origins}, document, layout, *locator, diagnostics);
   }
-  if (const int status = Findings(diagnostics, command, path, source); status != kExitClean) {
+  if (const int status = Findings(diagnostics, command, path, source, origins);
+      status != kExitClean) {
     return status;
   }
   return Write(command.output, ExportText(document, layout), false);
 }
 
-int Session::ExportSite(const Command& command, const std::string& path, std::string_view source,
+int Session::ExportSite(const Command& command, const std::string& path, SourceOf source,
                         std::string_view document, const DocumentLayout& layout,
                         const Locator& locator, Diagnostics& diagnostics) {
   // Broken links and the rest stop the export as they stop compile.
   CheckDocument(document, layout, locator, diagnostics);
-  const int status = Findings(diagnostics, command, path, source);
+  const int status = Findings(diagnostics, command, path, source.text, source.origins);
   if (status != kExitClean && !command.force) return status;
   HtmlSite site(document, layout, command.html);
   SiteFolder folder(command.output);
@@ -457,11 +495,26 @@ int Session::View(const Command& command) {
   std::string program;
   int status = PackChecked(command, viewer_path, viewer.Bytes(), checked_path, document, program);
   if (status != kExitClean) return status;
+  const std::string topic = command.inputs.size() > 1 ? command.inputs[1] : std::string();
+  // The viewer would open on its first topic and say "Search string not
+  // found.": a mistyped name is better told here, with a guess. It looks
+  // for its argument in capitals, leading blanks dropped.
+  std::string wanted = topic.substr(std::min(topic.find_first_not_of(' '), topic.size()));
+  for (char& c : wanted) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (!wanted.empty() && !SearchFinds(document, wanted)) {
+    std::string message = "no topic has the name " + Quote(wanted);
+    if (const std::string hint = SuggestName(ReadLayout(document), wanted); !hint.empty()) {
+      message += "; " + hint;
+    }
+    PrintFailure(err_, format_, path, message);
+    return kExitUsage;
+  }
   const std::string program_path = folder.Path(kPreviewProgramName);
   if (const int written = Write(program_path, program, true); written != kExitClean) {
     return written;
   }
-  const std::string topic = command.inputs.size() > 1 ? command.inputs[1] : std::string();
   if (!RunPreview(folder, program_path, topic, status, error)) {
     Fail(error);
     return kExitUsage;
@@ -494,13 +547,16 @@ void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceS
   // topic to the checker as it is written, and on to `output`.
   Compiled skim = SkimSource(source);
   const DocumentLayout names = skim.TakeLayout();
-  DocumentChecker checker(names, skim.map, diagnostics);
+  // Most findings are placed in the piece being checked, from the map the
+  // compile fills as it goes; only the rest need a compile of their own.
+  SourceMap live(source, SourceMap::Filling::kLive);
+  DocumentChecker checker(names, live, diagnostics);
   const PieceSink check = [&](std::string_view piece, std::size_t base,
                               const DocumentLayout& written) {
     checker.Take(piece, base, written);
     if (output) output(piece, base, written);
   };
-  Compiled compiled = CompileSource(source, diagnostics, &check);
+  Compiled compiled = CompileSource(source, diagnostics, check, live);
   if (diagnostics.ErrorCount() == 0) {
     const DocumentLayout layout = compiled.TakeLayout();
     checker.Finish(layout);

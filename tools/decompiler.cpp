@@ -47,7 +47,11 @@ void AppendPlainLine(std::string_view directive, std::string_view bytes, std::st
   out += directive;
   const std::size_t line_start = out.size();
   if (!bytes.empty()) out += ' ';
-  for (const char c : bytes) AppendByte(static_cast<std::uint8_t>(c), false, out);
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    // Not to be read back as a value's name.
+    if (bytes.substr(at, 7) == "@value{") out += '\\';
+    AppendByte(static_cast<std::uint8_t>(bytes[at]), false, out);
+  }
   EndSourceLine(out, line_start + 1);
 }
 

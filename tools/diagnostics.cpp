@@ -2,6 +2,7 @@
 #include "tools/diagnostics.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "tools/code_page.h"
@@ -88,15 +89,26 @@ void Diagnostics::Print(std::ostream& out, std::string_view file,
   for (const Diagnostic* item : sorted) {
     const std::size_t column =
         options.byte_columns_of.empty() ? item->place.column : byte_columns.Of(item->place);
+    std::string_view item_file = file;
+    std::size_t line = item->place.line;
+    std::string message = item->message;
+    if (options.origins != nullptr) {
+      const LineOrigins::Origin origin = options.origins->OriginOf(line);
+      item_file = origin.file;
+      line = origin.line;
+      if (const std::string chain = options.origins->Chain(item->place.line); !chain.empty()) {
+        message += " (" + chain + ")";
+      }
+    }
     if (options.format == DiagnosticFormat::kJson) {
-      out << "{\"file\":" << json_file << ",\"line\":" << item->place.line
-          << ",\"column\":" << column << ",\"severity\":\"" << SeverityName(item->severity)
-          << "\",\"message\":" << JsonString(item->message)
+      out << "{\"file\":" << (options.origins != nullptr ? JsonString(item_file) : json_file)
+          << ",\"line\":" << line << ",\"column\":" << column << ",\"severity\":\""
+          << SeverityName(item->severity) << "\",\"message\":" << JsonString(message)
           << ",\"hint\":" << (item->hint.empty() ? "null" : JsonString(item->hint)) << "}\n";
       continue;
     }
-    out << file << ':' << item->place.line << ':' << column << ": " << SeverityName(item->severity)
-        << ": " << item->message;
+    out << item_file << ':' << line << ':' << column << ": " << SeverityName(item->severity) << ": "
+        << message;
     if (!item->hint.empty()) out << "; " << item->hint;
     out << '\n';
   }
@@ -158,6 +170,30 @@ void Report(Diagnostics& diagnostics, const Locator& locator, Severity severity,
   } else {
     diagnostics.Warning(place, std::move(message), std::move(hint));
   }
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most) {
+  if (a.size() > b.size() + most || b.size() > a.size() + most) return most + 1;
+  if (a.size() > kComparedLength || b.size() > kComparedLength) return most + 1;
+  using Row = std::array<std::size_t, kComparedLength + 1>;
+  Row before{}, row{}, current{};
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    std::size_t best = current[0];
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t replace = row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+      current[j] = std::min({row[j] + 1, current[j - 1] + 1, replace});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        current[j] = std::min(current[j], before[j - 2] + 1);
+      }
+      best = std::min(best, current[j]);
+    }
+    if (best > most) return most + 1;
+    std::swap(before, row);
+    std::swap(row, current);
+  }
+  return row[b.size()];
 }
 
 std::string CountLine(std::size_t errors, std::size_t warnings) {

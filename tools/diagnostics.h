@@ -33,12 +33,31 @@ struct Diagnostic {
 
 enum class DiagnosticFormat { kHuman, kJson };
 
+// Where the lines of a text that was put together from several files (a
+// source and the sources it includes) came from: a finding on one names
+// its file and line there, and the chain of includes that led to it.
+class LineOrigins {
+ public:
+  struct Origin {
+    std::string_view file;
+    std::size_t line;
+  };
+  virtual ~LineOrigins() = default;
+  virtual Origin OriginOf(std::size_t line) const = 0;
+  // "in a.zhs:3, included from main.zhs:10"; empty for a line of the
+  // source that includes the others.
+  virtual std::string Chain(std::size_t line) const = 0;
+};
+
 struct PrintOptions {
   DiagnosticFormat format = DiagnosticFormat::kHuman;
   // Set to a source's text to give columns in bytes rather than characters:
   // many editors read a column as a byte offset. A binary document's
   // columns are bytes already.
   std::string_view byte_columns_of;
+  // When given, the findings' lines are those of the text it describes,
+  // and each finding names the file and line it came from.
+  const LineOrigins* origins = nullptr;
 };
 
 class Diagnostics {
@@ -107,6 +126,15 @@ void Report(Diagnostics& diagnostics, const Locator& locator, Severity severity,
 // as a key of its own, so that a JSON stream holds nothing else.
 void PrintFailure(std::ostream& out, DiagnosticFormat format, std::string_view file,
                   std::string_view message, std::string_view usage = {});
+
+// The longest name a "did you mean" hint compares.
+inline constexpr std::size_t kComparedLength = 100;
+
+// How far apart two names of up to kComparedLength bytes are in edits of
+// one character (insert, delete, replace, swap two neighbours), stopping
+// once past `most` (and giving most + 1 for longer names). Rows on the
+// stack: it runs once for every name a hint looks at.
+std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most);
 
 // "3 errors, 1 warning": the closing count of the human form.
 std::string CountLine(std::size_t errors, std::size_t warnings);

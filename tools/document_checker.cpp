@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "format/document_format.h"
+#include "format/fnv_hash.h"
 #include "format/look.h"
-#include "tools/fnv_hash.h"
 #include "tools/name_search.h"
 #include "tools/source_lexer.h"
 
@@ -44,7 +44,7 @@ class NameTable {
   // Enters topic `topic` under `name` unless a topic has that name
   // already; the topic the table holds for it.
   std::size_t Add(std::string_view name, std::size_t topic) {
-    const std::uint64_t hash = Fnv(name);
+    const std::uint64_t hash = format::Fnv(name);
     Slot& slot = slots_[Probe(hash, name)];
     if (slot.topic != kEmpty) return slot.topic;
     slot = {hash, topic, names_.size(), name.size()};
@@ -57,7 +57,7 @@ class NameTable {
     const Slot& slot = slots_[Probe(hash, name)];
     return slot.topic == kEmpty ? -1 : static_cast<long>(slot.topic);
   }
-  long Find(std::string_view name) const { return Find(Fnv(name), name); }
+  long Find(std::string_view name) const { return Find(format::Fnv(name), name); }
 
  private:
   static constexpr std::size_t kEmpty = SIZE_MAX;
@@ -487,36 +487,6 @@ void DocumentChecker::Checker::CheckUnderscoreLink(const TopicReader& reader, st
                     " does: underscore links of one length share one topic");
 }
 
-// The longest name "did you mean" compares.
-constexpr std::size_t kComparedLength = 100;
-
-// How far apart two names of up to kComparedLength bytes are in edits of
-// one character (insert, delete, replace, swap two neighbours), stopping
-// once past `most`. Rows on the stack: it runs once for every name.
-std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most) {
-  if (a.size() > b.size() + most || b.size() > a.size() + most) return most + 1;
-  if (a.size() > kComparedLength || b.size() > kComparedLength) return most + 1;
-  using Row = std::array<std::size_t, kComparedLength + 1>;
-  Row before{}, row{}, current{};
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    current[0] = i;
-    std::size_t best = current[0];
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t replace = row[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
-      current[j] = std::min({row[j] + 1, current[j - 1] + 1, replace});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
-        current[j] = std::min(current[j], before[j - 2] + 1);
-      }
-      best = std::min(best, current[j]);
-    }
-    if (best > most) return most + 1;
-    std::swap(before, row);
-    std::swap(row, current);
-  }
-  return row[b.size()];
-}
-
 // A name as "did you mean" compares it: upper case, without spaces at the ends.
 std::string Folded(std::string_view name) {
   const std::size_t begin = name.find_first_not_of(' ');
@@ -528,6 +498,34 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
+// The topic whose name "did you mean" offers for `folded` (a name as
+// Folded gives it): `exact`, the topic whose folded name it is, when there
+// is one, else with `misspelling` the one closest to it by a few edits;
+// -1 for none.
+long ClosestName(const DocumentLayout& names, const std::string& folded, long exact,
+                 bool misspelling) {
+  if (exact >= 0 || !misspelling || folded.size() > kComparedLength) return exact;
+  const std::size_t most = folded.size() < 4 ? 0 : folded.size() < 8 ? 1 : 2;
+  std::size_t closest = most + 1;
+  long found = -1;
+  for (std::size_t index = 0; index < names.topics.size() && most > 0; ++index) {
+    const std::string candidate = Folded(names.topics[index].name);
+    if (candidate.size() > kComparedLength) continue;
+    const std::size_t distance = EditDistance(folded, candidate, closest - 1);
+    if (distance < closest) {
+      closest = distance;
+      found = static_cast<long>(index);
+    }
+    if (closest == 1) break;
+  }
+  return found;
+}
+
+std::string DidYouMean(const DocumentLayout& names, long topic) {
+  if (topic < 0) return {};
+  return "did you mean " + Quote(names.topics[static_cast<std::size_t>(topic)].name) + "?";
+}
+
 std::string DocumentChecker::Checker::Suggestion(std::string_view name) {
   if (!folded_names_) {
     folded_names_ = std::make_unique<NameTable>(names_.topics.size());
@@ -536,28 +534,13 @@ std::string DocumentChecker::Checker::Suggestion(std::string_view name) {
     }
   }
   const std::string folded = Folded(name);
-  long found = folded_names_->Find(folded);
   // A misspelling is looked for among every name: for the first few names
   // only, so that a document of many broken links stays linear.
   constexpr std::size_t kMisspellingSearches = 64;
-  if (found < 0 && misspelling_searches_ < kMisspellingSearches &&
-      folded.size() <= kComparedLength) {
-    ++misspelling_searches_;
-    const std::size_t most = folded.size() < 4 ? 0 : folded.size() < 8 ? 1 : 2;
-    std::size_t closest = most + 1;
-    for (std::size_t index = 0; index < names_.topics.size() && most > 0; ++index) {
-      const std::string candidate = Folded(names_.topics[index].name);
-      if (candidate.size() > kComparedLength) continue;
-      const std::size_t distance = EditDistance(folded, candidate, closest - 1);
-      if (distance < closest) {
-        closest = distance;
-        found = static_cast<long>(index);
-      }
-      if (closest == 1) break;
-    }
-  }
-  if (found < 0) return {};
-  return "did you mean " + Quote(names_.topics[static_cast<std::size_t>(found)].name) + "?";
+  const long exact = folded_names_->Find(folded);
+  const bool misspelling = exact < 0 && misspelling_searches_ < kMisspellingSearches;
+  if (misspelling) ++misspelling_searches_;
+  return DidYouMean(names_, ClosestName(names_, folded, exact, misspelling));
 }
 
 // The search takes the first code 16 followed by the wanted name, from
@@ -652,6 +635,23 @@ void DocumentChecker::Take(std::string_view piece, std::size_t base,
 }
 
 void DocumentChecker::Finish(const DocumentLayout& layout) { checker_->Finish(layout); }
+
+std::string SuggestName(const DocumentLayout& layout, std::string_view name) {
+  const std::string folded = Folded(name);
+  long exact = -1;
+  for (std::size_t index = 0; index < layout.topics.size() && exact < 0; ++index) {
+    if (Folded(layout.topics[index].name) == folded) exact = static_cast<long>(index);
+  }
+  return DidYouMean(layout, ClosestName(layout, folded, exact, true));
+}
+
+bool SearchFinds(std::string_view document, std::string_view name) {
+  const std::string_view names[] = {name};
+  NameSearch search(names);
+  bool found = false;
+  search.Scan(document, 0, [&found](std::size_t, std::size_t) { found = true; });
+  return found;
+}
 
 void CheckDocument(std::string_view document, const DocumentLayout& layout, const Locator& locator,
                    Diagnostics& diagnostics) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "tools/diagnostics.h"
@@ -41,6 +42,15 @@ class DocumentChecker {
   class Checker;
   std::unique_ptr<Checker> checker_;
 };
+
+// "did you mean 'NAME'?" for `name`, which no topic of `layout` has, as
+// the checker says it of a link: a name equal but for case and blanks at
+// its ends, or a small misspelling; empty when there is none.
+std::string SuggestName(const DocumentLayout& layout, std::string_view name);
+
+// Whether the viewer's search for topic `name` finds a heading in
+// `document`, the search a link or a topic on the command line starts.
+bool SearchFinds(std::string_view document, std::string_view name);
 
 // Checks `document`, laid out as `layout`, placing findings with `locator`.
 void CheckDocument(std::string_view document, const DocumentLayout& layout, const Locator& locator,

@@ -29,8 +29,8 @@ constexpr std::size_t kWordsNamed = 3;
 constexpr std::string_view kTopicsAnchor = "_topics";
 
 constexpr std::string_view kContentSecurityPolicy =
-    "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
-    "base-uri 'none'; form-action 'none'";
+    "default-src 'none'; script-src 'self'; style-src 'self'; base-uri 'none'; "
+    "form-action 'none'";
 
 // The stems of the site's own pages, and names some systems keep for
 // devices whatever follows the dot.

@@ -506,7 +506,7 @@ class Importer {
   void LinkSections(std::size_t file);
   void Render(Section& section);
   // Converted text: every character one code page 437 has, and not one
-  // the source language reserves; each substitute is reported once.
+  // the source language reserves; each substitute is reported once a file.
   std::string Convert(std::string_view text);
 
   void Blocks(cmark_node* first, std::size_t width, bool tight, std::vector<Line>& out);

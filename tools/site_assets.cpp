@@ -94,6 +94,14 @@ constexpr std::string_view kScript =
   }
 
   box.addEventListener("input", show);
+  // "/" finds, as in the viewer, wherever the reader is not typing.
+  document.addEventListener("keydown", function (event) {
+    var target = event.target;
+    if (event.key !== "/" || event.ctrlKey || event.altKey || event.metaKey ||
+        (target instanceof HTMLElement && target.closest("input, textarea, select"))) return;
+    event.preventDefault();
+    box.focus();
+  });
   box.addEventListener("keydown", function (event) {
     if (event.key !== "Escape") return;
     box.value = "";

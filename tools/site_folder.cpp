@@ -13,7 +13,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "tools/fnv_hash.h"
+#include "format/fnv_hash.h"
 #include "tools/program_file.h"
 
 namespace tools {
@@ -116,7 +116,7 @@ void SiteFolder::ReadManifest() {
 }
 
 bool SiteFolder::Write(const std::string& file, std::string_view bytes, std::string& error) {
-  pending_.push_back({{file, bytes.size(), Fnv(bytes)}, {}});
+  pending_.push_back({{file, bytes.size(), format::Fnv(bytes)}, {}});
   return WriteTemporary(PathOf(file), bytes, pending_.back().temporary, error);
 }
 
@@ -159,7 +159,7 @@ bool SiteFolder::Commit(std::vector<std::string>& kept, std::string& error) {
     std::string bytes, ignored;
     const bool unchanged = S_ISREG(info.st_mode) &&
                            static_cast<std::uint64_t>(info.st_size) == record.size &&
-                           ReadFile(path, bytes, ignored) && Fnv(bytes) == record.hash;
+                           ReadFile(path, bytes, ignored) && format::Fnv(bytes) == record.hash;
     if (!unchanged || ::unlink(path.c_str()) != 0) kept.push_back(path);
   }
   return true;

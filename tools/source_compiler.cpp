@@ -4,10 +4,12 @@
 #include "tools/source_compiler.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
 #include "format/document_format.h"
+#include "format/look.h"
 #include "tools/byte_runs.h"
 #include "tools/document_layout.h"
 
@@ -47,14 +49,37 @@ std::optional<int> ParseValue(std::string_view text) {
 
 class Compiler {
  public:
+  // What the directives say of the whole source, which lines must know
+  // before the lines after them are read: every topic's name in order, for
+  // the navigation lines, and the index's terms, for @printindex.
+  struct Plan {
+    bool navigation = false;
+    std::vector<std::string> names;  // with the index's generated topics
+    struct Entry {
+      std::string term;  // as written in the document
+      std::string key;   // as sorted: what shows, in small letters
+      char letter = 0;   // the first that shows, which it is listed under
+      std::string topic;
+    };
+    std::vector<Entry> entries;
+    std::vector<std::pair<std::size_t, std::string>> indexes;  // names before it, its name
+  };
+
+  // `gather`, when given, is filled from the directives alone (a skim).
+  // `live`, when given, is the map filled instead of the result's own.
   Compiler(std::string_view source, Diagnostics& diagnostics, SourceMap::Filling filling,
-           const PieceSink* pieces, bool skim = false)
+           const PieceSink* pieces, bool skim = false, Plan* gather = nullptr,
+           SourceMap* live = nullptr)
       : source_(source),
         diagnostics_(diagnostics),
         out_{std::string(), SourceMap(source, filling), {}, {}},
+        map_(live != nullptr ? *live : out_.map),
         pieces_(pieces),
         windowed_(filling == SourceMap::Filling::kRecording || pieces != nullptr || skim),
-        skim_(skim) {}
+        skim_(skim),
+        gather_(gather) {
+    map_.LexWith(&variables_);
+  }
 
   Compiled Run();
 
@@ -97,15 +122,31 @@ class Compiler {
   void Topic(const Directive& directive, std::size_t number);
   void End(const Directive& directive, std::size_t number);
   void Bytes(const Directive& directive, std::size_t number);
+  void Index(const Directive& directive, std::size_t number);
+  void PrintIndex(const Directive& directive, std::size_t number);
+  // The plan, gathered by a skim when a directive needs it.
+  void MakePlan();
+  // Writes a heading line; `name` writes the name and returns where it
+  // begins. False when the heading cannot stand here.
+  bool BeginHeading(std::size_t number);
+  void WriteHeading(std::size_t number, int count, int end, bool explicit_count,
+                    const std::function<std::size_t()>& name);
+  // A text line the compiler makes (navigation, an index), as document
+  // bytes, its findings placed at line `number`.
+  void GeneratedLine(std::string_view bytes, std::size_t number);
+  void NavigationLines(std::size_t number);
+  // Gives a name its value: "@set NAME VALUE", VALUE as written up to the
+  // line's end, lexed at once in both modes.
+  void Set(const Directive& directive, std::size_t number);
   void TextLine(std::string_view line, std::size_t number);
   void BeginTextLine(std::size_t number, std::string_view content);
-  // Lexes text `content` into the topic, from `column` of line `number`.
-  void EmitText(std::string_view content, std::size_t number, std::size_t column);
-  // The offsets in text line `content` of the link brackets that have no
-  // partner on the line, each reported, in order,
-  // and their columns.
-  std::vector<std::pair<std::size_t, std::size_t>> UnpairedBrackets(std::string_view content,
-                                                                    std::size_t number);
+  // Lexes text `content` into the topic, from `column` of line `number`,
+  // its stretch of the map written already.
+  void LexText(std::string_view content, std::size_t number, std::size_t column);
+  // Reports each link bracket of text line `content` that has no partner
+  // on the line, and hands its offset and column to `unpaired`, in order.
+  void PairBrackets(std::string_view content, std::size_t number,
+                    const std::function<void(std::size_t, std::size_t)>& unpaired);
   void FinishTopic(const TopicEnding& ending);
   void CheckReadBack(const TopicEnding& ending, std::size_t end_marker);
   // Writes the count byte of a topic the loader reads as `line_count` lines.
@@ -123,7 +164,7 @@ class Compiler {
     diagnostics_.Error({line, column}, std::move(message), std::move(hint));
   }
   void ErrorAt(std::size_t position, std::string message) {
-    Report(diagnostics_, out_.map, Severity::kError, position, std::move(message));
+    Report(diagnostics_, map_, Severity::kError, position, std::move(message));
   }
   // The document written so far, from document position base_ on: a
   // recording compile, run only to place findings, and one that hands its
@@ -155,11 +196,13 @@ class Compiler {
     if (pieces_ != nullptr) (*pieces_)(Document(), base_, Written());
     base_ = Size();
     Document().clear();
+    map_.DropText();
   }
 
   std::string_view source_;
   Diagnostics& diagnostics_;
   Compiled out_;
+  SourceMap& map_;
   const PieceSink* pieces_;
   std::size_t base_ = 0;
   bool windowed_ = false;
@@ -170,9 +213,14 @@ class Compiler {
   std::size_t topic_count_ = 0;
   bool gap_written_ = false;  // @bytes replaced the default gap
   std::vector<Option> options_;
+  Variables variables_;
+  Plan* gather_ = nullptr;
+  Plan plan_;
+  std::string topic_name_;  // the open topic's, while gathering
 };
 
 Compiled Compiler::Run() {
+  if (gather_ == nullptr) MakePlan();
   std::size_t offset = 0;
   if (source_.substr(0, 3) == "\xEF\xBB\xBF") offset = 3;  // a byte-order mark
   if (!windowed_) Document().reserve(source_.size());      // a document is about its source's size
@@ -191,10 +239,22 @@ Compiled Compiler::Run() {
   CloseGap();
   EndGap(Size());
   if (pieces_ != nullptr) DropPiece();
+  map_.KeepVariables(std::move(variables_));
   return std::move(out_);
 }
 
-constexpr std::string_view kDirectives[] = {"title", "topic", "end", "bytes"};
+constexpr std::string_view kDirectives[] = {"title", "topic",      "end",   "bytes",     "include",
+                                            "set",   "navigation", "index", "printindex"};
+
+// "@title, @topic, ... and @set".
+std::string DirectiveList() {
+  std::string list;
+  for (const std::string_view word : kDirectives) {
+    if (!list.empty()) list += word == kDirectives[std::size(kDirectives) - 1] ? " and " : ", ";
+    list.append("@").append(word);
+  }
+  return list;
+}
 
 // `word` in lower case: a directive written with capitals is named with a hint.
 std::string LowerCase(std::string_view word) {
@@ -207,7 +267,7 @@ std::string LowerCase(std::string_view word) {
 
 void Compiler::CompileLine(std::string_view line, std::size_t number) {
   if (!line.empty() && line[0] == '#') return;
-  if (line.empty() || line[0] != '@') {
+  if (line.empty() || line[0] != '@' || line.substr(0, 7) == "@value{") {
     if (!skim_) TextLine(line, number);
     return;
   }
@@ -220,9 +280,45 @@ void Compiler::CompileLine(std::string_view line, std::size_t number) {
     Topic(directive, number);
   } else if (directive.word == "end") {
     End(directive, number);
-  } else {
+  } else if (directive.word == "bytes") {
     Bytes(directive, number);
+  } else if (directive.word == "set") {
+    Set(directive, number);
+  } else if (directive.word == "navigation") {
+    TakeOptions(directive, number, {});
+    if (!directive.content.empty())
+      Error(number, directive.content_column, "@navigation takes no text");
+    if (gather_ != nullptr) gather_->navigation = true;
+  } else if (directive.word == "index") {
+    Index(directive, number);
+  } else if (directive.word == "printindex") {
+    PrintIndex(directive, number);
+  } else {
+    // zedhelp expands it when it reads a source's file; this text came
+    // without its file.
+    Error(number, 1, "@include stands only in a source read from its file, whose folder it names");
   }
+}
+
+void Compiler::Set(const Directive& directive, std::size_t number) {
+  TakeOptions(directive, number, {});
+  const std::string_view content = directive.content;
+  const std::size_t space = std::min(content.find(' '), content.size());
+  const std::string_view name = content.substr(0, space);
+  if (!IsValueName(name)) {
+    Error(number, directive.content_column,
+          name.empty()
+              ? "@set names no value"
+              : "@set " + std::string(name) + ": a value's name is letters, digits, - and _",
+          "write @set NAME VALUE");
+    return;
+  }
+  const std::string_view value = content.substr(std::min(space + 1, content.size()));
+  const std::size_t column = directive.content_column + space + 1;
+  Variable variable;
+  LexContent(value, LexMode::kText, number, column, variable.text, &diagnostics_, &variables_);
+  LexContent(value, LexMode::kPlain, number, column, variable.plain, nullptr, &variables_);
+  variables_[std::string(name)] = std::move(variable);
 }
 
 bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directive& directive) {
@@ -239,8 +335,8 @@ bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directi
     const auto* known = std::find(std::begin(kDirectives), std::end(kDirectives), lower);
     if (known == std::end(kDirectives)) {
       Error(number, 1,
-            "unknown directive @" + std::string(directive.word) +
-                ": the directives are @title, @topic, @end and @bytes",
+            "unknown directive @" + std::string(directive.word) + ": the directives are " +
+                DirectiveList(),
             "write \\@ for a text line that begins with @");
       return false;
     }
@@ -353,14 +449,19 @@ void Compiler::MissingTitle(std::size_t number) {
   EndTitleLine(kLineFeed);
 }
 
-void Compiler::Topic(const Directive& directive, std::size_t number) {
+bool Compiler::BeginHeading(std::size_t number) {
   if (state_ == State::kBeforeTitle) MissingTitle(number);
   if (state_ == State::kInTopic) FinishTopic({});
   if (state_ == State::kClosedFile) {
     Error(number, 1, "nothing can follow a topic whose end marker is missing or ends the file");
     stray_reported_ = true;  // the refused topic's text says nothing new
-    return;
+    return false;
   }
+  return true;
+}
+
+void Compiler::Topic(const Directive& directive, std::size_t number) {
+  if (!BeginHeading(number)) return;
   if (directive.content.find_first_not_of(' ') == std::string_view::npos) {
     // Left out, with its text, so that the one error is the only finding:
     // a topic of no name would begin every name, and no link reaches it.
@@ -378,24 +479,34 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
           "a heading needs its count byte and the byte after its 13: none is not allowed");
     return;
   }
+  WriteHeading(number, count, end, HasOption(options_, "count"), [&] {
+    CheckName(directive, number);
+    const std::size_t name =
+        Emit(directive.content, LexMode::kPlain, number, directive.content_column);
+    const std::size_t cut = Find(kLineEnd, name);
+    if (cut != std::string::npos) {
+      Error(number,
+            ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut - name),
+            "a name cannot hold code 13: it ends the heading line");
+    }
+    return name;
+  });
+}
+
+void Compiler::WriteHeading(std::size_t number, int count, int end, bool explicit_count,
+                            const std::function<std::size_t()>& name_writer) {
   if (windowed_) DropPiece();
   topic_ = OpenTopic{};
   topic_.heading = Size();
   topic_.heading_line = number;
-  topic_.explicit_count = HasOption(options_, "count");
+  topic_.explicit_count = explicit_count;
   topic_.line_end_byte = static_cast<std::uint8_t>(end);
-  out_.map.Add(topic_.heading, number, 1, {}, LexMode::kPlain);
+  map_.Add(topic_.heading, number, 1, {}, LexMode::kPlain, false);
   Document() += static_cast<char>(kHeadingMarker);
-  CheckName(directive, number);
-  const std::size_t name =
-      Emit(directive.content, LexMode::kPlain, number, directive.content_column);
+  const std::size_t name = name_writer();
   out_.names += From(name);
-  const std::size_t cut = Find(kLineEnd, name);
-  if (cut != std::string::npos) {
-    Error(number,
-          ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut - name),
-          "a name cannot hold code 13: it ends the heading line");
-  }
+  if (gather_ != nullptr) gather_->names.emplace_back(From(name));
+  topic_name_ = From(name);
   topic_.count_position = Size();
   Document() += static_cast<char>(count);
   Document() += static_cast<char>(kLineEnd);
@@ -459,6 +570,246 @@ void Compiler::Bytes(const Directive& directive, std::size_t number) {
   }
 }
 
+void Compiler::Index(const Directive& directive, std::size_t number) {
+  TakeOptions(directive, number, {});
+  if (state_ != State::kInTopic) {
+    Error(number, 1, "@index stands in a topic's text: its terms lead to that topic");
+    return;
+  }
+  std::string_view terms = directive.content;
+  std::size_t column = directive.content_column;
+  while (true) {
+    const std::size_t comma = std::min(terms.find(','), terms.size());
+    std::string_view term = terms.substr(0, comma);
+    while (!term.empty() && term.back() == ' ') term.remove_suffix(1);
+    if (term.empty()) {
+      Error(number, column, "an empty index term", "write @index TERM[, TERM...]");
+    } else {
+      Plan::Entry entry;
+      LexContent(term, LexMode::kText, number, column, entry.term,
+                 gather_ == nullptr ? &diagnostics_ : nullptr, &variables_);
+      // Sorted by what shows: markers left out, case ignored.
+      for (const char c : entry.term) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte == format::kHighlightMarker || byte == format::kLinkMarker ||
+            byte == format::kUnderscoreLinkMarker) {
+          continue;
+        }
+        if (entry.key.empty()) entry.letter = c;
+        entry.key += static_cast<char>(format::SmallLetter(byte));
+      }
+      if (entry.key.empty()) {
+        Error(number, column, "an index term shows nothing", "write @index TERM[, TERM...]");
+        entry.key = entry.letter = ' ';
+      }
+      entry.topic = topic_name_;
+      if (gather_ != nullptr) gather_->entries.push_back(std::move(entry));
+    }
+    if (comma == terms.size()) return;
+    std::size_t next = comma + 1;
+    while (next < terms.size() && terms[next] == ' ') ++next;
+    column += CountCharacters(terms.substr(0, next));
+    terms.remove_prefix(next);
+  }
+}
+
+namespace {
+
+// Whether `name` can stand between a link's markers: no byte of it ends
+// the line or the topic, or is a marker.
+bool Linkable(std::string_view name) {
+  return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    return byte == kLineEnd || byte == kHeadingMarker || byte == kEndMarker ||
+           byte == format::kUnderscoreLinkMarker || byte == format::kHighlightMarker ||
+           byte == format::kLinkMarker;
+  });
+}
+
+std::string Link(std::string_view name) {
+  std::string link(1, static_cast<char>(format::kLinkMarker));
+  return link.append(name).append(1, static_cast<char>(format::kLinkMarker));
+}
+
+// The cells a line of document bytes takes: its markers take none.
+std::size_t Cells(std::string_view bytes) {
+  return static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), [](char c) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    return byte != format::kLinkMarker && byte != format::kUnderscoreLinkMarker &&
+           byte != format::kHighlightMarker;
+  }));
+}
+
+struct GeneratedTopic {
+  std::string name;
+  std::vector<std::string> lines;
+};
+
+// The topics @printindex NAME writes for `entries`, sorted: the terms in
+// alphabetical order, case ignored, under their first letter, each with a
+// link to every topic it stands in; as many topics, each linking to the
+// next, as keep each within the limits, with room left for a line of
+// navigation.
+std::vector<GeneratedTopic> IndexTopics(const std::vector<Compiler::Plan::Entry>& entries,
+                                        std::string_view name) {
+  constexpr auto kWidth = static_cast<std::size_t>(format::kTextWidth);
+  // The next topic's link and the navigation's: two lines, four links, and
+  // blanks before each.
+  constexpr auto kMostLines = static_cast<std::size_t>(format::kMaxTopicLines) - 6;
+  constexpr auto kMostLinks = static_cast<std::size_t>(format::kMaxTopicLinks) - 4;
+  std::vector<GeneratedTopic> topics(1);
+  std::size_t links = 0;
+  char letter = 0;
+  const auto heading = [&](char first) {
+    std::string line(1, static_cast<char>(format::kHighlightMarker));
+    line += first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    return line + static_cast<char>(format::kHighlightMarker);
+  };
+  for (std::size_t at = 0; at < entries.size();) {
+    std::size_t end = at;
+    std::vector<std::string> targets;
+    for (; end < entries.size() && entries[end].key == entries[at].key; ++end) {
+      const std::string& topic = entries[end].topic;
+      if (Linkable(topic) && std::find(targets.begin(), targets.end(), topic) == targets.end()) {
+        targets.push_back(topic);
+      }
+    }
+    // A term of more links than a topic holds goes on in the next one.
+    std::size_t taken = 0;
+    do {
+      if (links == kMostLinks) {
+        topics.emplace_back();
+        links = 0;
+      }
+      const std::size_t count = std::min(targets.size() - taken, kMostLinks - links);
+      std::vector<std::string> lines(1, "  " + entries[at].term + "  ");
+      for (std::size_t target = taken; target < taken + count; ++target) {
+        const std::string link = Link(targets[target]) + " ";
+        if (Cells(lines.back()) + Cells(link) > kWidth && Cells(lines.back()) > 6) {
+          lines.emplace_back("      ");
+        }
+        lines.back() += link;
+      }
+      const bool new_letter = entries[at].key[0] != letter;
+      if (topics.back().lines.size() + lines.size() + (new_letter ? 2 : 0) > kMostLines) {
+        topics.emplace_back();
+        links = 0;
+      }
+      GeneratedTopic& topic = topics.back();
+      if (new_letter || topic.lines.empty()) {
+        if (!topic.lines.empty()) topic.lines.emplace_back();
+        topic.lines.push_back(heading(entries[at].letter));
+        letter = entries[at].key[0];
+      }
+      for (std::string& line : lines) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        topic.lines.push_back(std::move(line));
+      }
+      links += count;
+      taken += count;
+    } while (taken < targets.size());
+    at = end;
+  }
+  if (entries.empty()) topics.back().lines.emplace_back("No index entries.");
+  for (std::size_t index = 0; index < topics.size(); ++index) {
+    // "INDEX (2)": a name ending in a digit would run into the count byte
+    // after it, which the search for a longer name can take for its digit.
+    topics[index].name =
+        index == 0 ? std::string(name) : std::string(name) + " (" + std::to_string(index + 1) + ")";
+  }
+  for (std::size_t index = 0; index + 1 < topics.size(); ++index) {
+    topics[index].lines.emplace_back();
+    topics[index].lines.push_back("Continued in " + Link(topics[index + 1].name) + ".");
+  }
+  return topics;
+}
+
+}  // namespace
+
+void Compiler::PrintIndex(const Directive& directive, std::size_t number) {
+  TakeOptions(directive, number, {});
+  std::string name;
+  LexContent(directive.content, LexMode::kPlain, number, directive.content_column, name,
+             gather_ == nullptr ? &diagnostics_ : nullptr, &variables_);
+  if (!Linkable(name)) {
+    Error(number, directive.content_column, "@printindex needs the name of the index's topic",
+          "write @printindex NAME");
+    return;
+  }
+  if (gather_ != nullptr) {
+    gather_->indexes.emplace_back(gather_->names.size(), name);
+    return;
+  }
+  for (const GeneratedTopic& topic : IndexTopics(plan_.entries, name)) {
+    if (!BeginHeading(number)) return;
+    CloseGap();
+    WriteHeading(number, 0, kLineFeed, false, [&] {
+      const std::size_t at = Size();
+      map_.Add(at, number, directive.content_column, {}, LexMode::kPlain, false);
+      Document() += topic.name;
+      return at;
+    });
+    for (const std::string& line : topic.lines) GeneratedLine(line, number);
+  }
+  FinishTopic({});
+}
+
+void Compiler::MakePlan() {
+  const auto holds = [this](std::string_view word) {
+    const std::string line = "\n@" + std::string(word);
+    return source_.substr(0, line.size() - 1) == std::string_view(line).substr(1) ||
+           source_.find(line) != std::string_view::npos;
+  };
+  if (!holds("navigation") && !holds("printindex")) return;
+  Diagnostics none;  // the compile reports them
+  Compiler(source_, none, SourceMap::Filling::kOnDemand, nullptr, true, &plan_).Run();
+  std::stable_sort(plan_.entries.begin(), plan_.entries.end(),
+                   [](const Plan::Entry& a, const Plan::Entry& b) { return a.key < b.key; });
+  // The generated topics' names among the others', last index first so
+  // that the places counted before stay right.
+  for (auto index = plan_.indexes.rbegin(); index != plan_.indexes.rend(); ++index) {
+    std::vector<std::string> names;
+    for (GeneratedTopic& topic : IndexTopics(plan_.entries, index->second)) {
+      names.push_back(std::move(topic.name));
+    }
+    plan_.names.insert(plan_.names.begin() + static_cast<std::ptrdiff_t>(index->first),
+                       names.begin(), names.end());
+  }
+}
+
+void Compiler::GeneratedLine(std::string_view bytes, std::size_t number) {
+  if (skim_) return;
+  if (topic_.text_lines++ > 0) {
+    Document() += static_cast<char>(kLineEnd);
+    Document() += static_cast<char>(kLineFeed);
+  }
+  map_.Add(Size(), number, 1, {}, LexMode::kPlain, true);
+  Document() += bytes;
+}
+
+void Compiler::NavigationLines(std::size_t number) {
+  const std::vector<std::string>& names = plan_.names;
+  const std::size_t topic = topic_count_;
+  if (skim_ || topic >= names.size() || names.size() < 2) return;
+  std::vector<std::string> parts;
+  if (topic > 0 && Linkable(names[topic - 1]))
+    parts.push_back("Previous: " + Link(names[topic - 1]));
+  if (topic + 1 < names.size() && Linkable(names[topic + 1])) {
+    parts.push_back("Next: " + Link(names[topic + 1]));
+  }
+  if (topic > 1 && Linkable(names[0])) parts.push_back("First: " + Link(names[0]));
+  if (parts.empty()) return;
+  std::string line;
+  for (const std::string& part : parts) line += (line.empty() ? "" : "   ") + part;
+  topic_.blank_lines.clear();  // the line stands apart by one blank, whatever the text left
+  GeneratedLine({}, number);
+  if (Cells(line) <= static_cast<std::size_t>(format::kTextWidth)) {
+    GeneratedLine(line, number);
+    return;
+  }
+  for (const std::string& part : parts) GeneratedLine(part, number);
+}
+
 void Compiler::TextLine(std::string_view line, std::size_t number) {
   if (state_ != State::kInTopic) {
     // Once for the stray lines up to the next directive: a topic's text
@@ -486,34 +837,36 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
     Document() += static_cast<char>(kLineEnd);
     Document() += static_cast<char>(kLineFeed);
   }
+  // One stretch for the line: a bracket is one byte whether it is written
+  // as a marker or as itself, so the line's columns are the lexer's.
+  map_.Add(Size(), number, 1, content, LexMode::kText, true);
   // A bracket left without its partner is written as the character it is,
   // so that the one error about it is the only one: as a marker it would
   // pair with the next one and shift every link after it.
   std::size_t from = 0, column = 1;
-  for (const auto& [bracket, bracket_column] : UnpairedBrackets(content, number)) {
-    EmitText(content.substr(from, bracket - from), number, column);
-    Emit(content.substr(bracket, 1), LexMode::kPlain, number, bracket_column);
+  PairBrackets(content, number, [&](std::size_t bracket, std::size_t bracket_column) {
+    LexText(content.substr(from, bracket - from), number, column);
+    Document() += content[bracket];
     from = bracket + 1;
     column = bracket_column + 1;
-  }
-  EmitText(content.substr(from), number, column);
+  });
+  LexText(content.substr(from), number, column);
 }
 
-void Compiler::EmitText(std::string_view content, std::size_t number, std::size_t column) {
-  bool raw_codes = false;
-  Emit(content, LexMode::kText, number, column, &raw_codes);
+void Compiler::LexText(std::string_view content, std::size_t number, std::size_t column) {
+  const bool raw_codes =
+      LexContent(content, LexMode::kText, number, column, Document(), &diagnostics_, &variables_);
   topic_.raw_codes = topic_.raw_codes || raw_codes;
 }
 
-std::vector<std::pair<std::size_t, std::size_t>> Compiler::UnpairedBrackets(
-    std::string_view content, std::size_t number) {
+void Compiler::PairBrackets(std::string_view content, std::size_t number,
+                            const std::function<void(std::size_t, std::size_t)>& unpaired) {
   static constexpr ByteSet kNoBracket = [] {
     ByteSet set{};
     for (int byte = 0; byte < 256; ++byte) set[static_cast<std::size_t>(byte)] = true;
-    for (const char c : std::string_view("[]{}\\")) set[static_cast<unsigned char>(c)] = false;
+    for (const char c : std::string_view("[]{}\\@")) set[static_cast<unsigned char>(c)] = false;
     return set;
   }();
-  std::vector<std::pair<std::size_t, std::size_t>> unpaired;  // offset, column
   // Columns are counted on as the scan goes, so a long line costs its length.
   std::size_t counted = 0, columns = 1;
   const auto column = [&](std::size_t at) {
@@ -524,11 +877,15 @@ std::vector<std::pair<std::size_t, std::size_t>> Compiler::UnpairedBrackets(
   std::optional<std::pair<std::size_t, std::size_t>> open;
   const auto unclosed = [&] {
     const bool link = content[open->first] == '[';
-    Error(number, open->second,
-          link ? "this [ has no ] on its line" : "this { has no } on its line",
-          link ? "a link stays on one line; write \\[ for a literal bracket"
-               : "an underscore link stays on one line; write \\{ for a literal brace");
-    unpaired.push_back(*open);
+    if (diagnostics_.Full()) {
+      diagnostics_.Error({}, {});
+    } else {
+      Error(number, open->second,
+            link ? "this [ has no ] on its line" : "this { has no } on its line",
+            link ? "a link stays on one line; write \\[ for a literal bracket"
+                 : "an underscore link stays on one line; write \\{ for a literal brace");
+    }
+    unpaired(open->first, open->second);
   };
   bool first = true;
   for (std::size_t at = EndOfRun(content, 0, kNoBracket); at < content.size();
@@ -536,6 +893,15 @@ std::vector<std::pair<std::size_t, std::size_t>> Compiler::UnpairedBrackets(
     const char c = content[at];
     if (c == '\\') {
       ++at;  // the escaped character is text
+      continue;
+    }
+    if (c == '@') {
+      // The braces of @value{NAME} are no link's.
+      const std::size_t close = content.find('}', at);
+      if (content.substr(at, 7) == "@value{" && close != std::string_view::npos &&
+          IsValueName(content.substr(at + 7, close - at - 7))) {
+        at = close;
+      }
       continue;
     }
     const bool lead = std::exchange(first, false);
@@ -548,11 +914,16 @@ std::vector<std::pair<std::size_t, std::size_t>> Compiler::UnpairedBrackets(
       open.reset();
       continue;
     }
-    unpaired.emplace_back(at, column(at));
+    const std::size_t stray_column = column(at);
+    unpaired(at, stray_column);
     // The rest of a link begun on the line before: that line's error said it.
     if (lead && topic_.open_bracket_line + 1 == number) continue;
     const bool link = c == ']';
-    Error(number, unpaired.back().second,
+    if (diagnostics_.Full()) {
+      diagnostics_.Error({}, {});
+      continue;
+    }
+    Error(number, stray_column,
           link ? "this ] closes no [ on its line" : "this } closes no { on its line",
           link ? "write \\] for a literal bracket" : "write \\} for a literal brace");
   }
@@ -560,12 +931,12 @@ std::vector<std::pair<std::size_t, std::size_t>> Compiler::UnpairedBrackets(
     unclosed();
     topic_.open_bracket_line = number;
   }
-  return unpaired;
 }
 
 void Compiler::FinishTopic(const TopicEnding& ending) {
+  if (plan_.navigation) NavigationLines(topic_.heading_line);
   const std::size_t end_marker = Size();
-  if (ending.line != 0) out_.map.Add(end_marker, ending.line, 1, {}, LexMode::kPlain);
+  if (ending.line != 0) map_.Add(end_marker, ending.line, 1, {}, LexMode::kPlain, true);
   if (ending.marker) {
     Document() += static_cast<char>(kEndMarker);
     if (ending.closing >= 0) Document() += static_cast<char>(ending.closing);
@@ -631,8 +1002,9 @@ void Compiler::CloseGap() {
 std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t number,
                            std::size_t column, bool* raw_codes) {
   const std::size_t begin = Size();
-  out_.map.Add(begin, number, column, content, mode);
-  const bool wrote_codes = LexContent(content, mode, number, column, Document(), &diagnostics_);
+  map_.Add(begin, number, column, content, mode, state_ == State::kInTopic);
+  const bool wrote_codes =
+      LexContent(content, mode, number, column, Document(), &diagnostics_, &variables_);
   if (raw_codes != nullptr) *raw_codes = wrote_codes;
   return begin;
 }
@@ -640,38 +1012,72 @@ std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t n
 std::size_t Compiler::ColumnOf(std::string_view content, LexMode mode, std::size_t column,
                                std::size_t index) const {
   LexPoint start{0, column, 0};
-  return ColumnOfByte(content, mode, index, start);
+  return ColumnOfByte(content, mode, index, start, nullptr, &variables_);
 }
 
 }  // namespace
 
 void SourceMap::Add(std::size_t begin, std::size_t line, std::size_t column,
-                    std::string_view content, LexMode mode) {
-  if (filling_ != Filling::kRecording) return;
+                    std::string_view content, LexMode mode, bool in_text) {
+  if (filling_ == Filling::kOnDemand) return;
   const auto offset =
       content.empty() ? 0 : static_cast<std::size_t>(content.data() - source_.data());
-  stretches_.push_back({begin, line, column, offset, content.size(), mode});
+  const Stretch stretch{begin, line, column, offset, content.size(), mode};
+  if (filling_ == Filling::kRecording) {
+    stretches_.push_back(stretch);
+    return;
+  }
+  if (!kept_.empty() && kept_.back().end == SIZE_MAX) kept_.back().end = begin;
+  (in_text ? stretches_ : kept_).push_back(stretch);
+}
+
+void SourceMap::DropText() {
+  if (filling_ != Filling::kLive) return;
+  // What the next piece writes begins past all of it.
+  if (!stretches_.empty() && !kept_.empty() && kept_.back().end == SIZE_MAX) {
+    kept_.back().end = stretches_.front().begin;
+  }
+  stretches_.clear();
+  walked_ = {SIZE_MAX, SIZE_MAX};
+}
+
+const SourceMap::Stretch* SourceMap::Find(const std::vector<Stretch>& stretches,
+                                          std::size_t position) {
+  auto after = std::upper_bound(stretches.begin(), stretches.end(), position,
+                                [](std::size_t p, const Stretch& s) { return p < s.begin; });
+  return after == stretches.begin() ? nullptr : &*(after - 1);
 }
 
 Place SourceMap::Locate(std::size_t position) const {
   if (filling_ == Filling::kOnDemand) {
     Diagnostics again;  // the first compile reported them already
-    stretches_ =
-        std::move(Compiler(source_, again, Filling::kRecording, nullptr).Run().map.stretches_);
+    Compiled recorded = Compiler(source_, again, Filling::kRecording, nullptr).Run();
+    stretches_ = std::move(recorded.map.stretches_);
+    variables_ = std::move(recorded.map.variables_);
     filling_ = Filling::kRecording;
   }
-  auto after = std::upper_bound(stretches_.begin(), stretches_.end(), position,
-                                [](std::size_t p, const Stretch& s) { return p < s.begin; });
-  if (after == stretches_.begin()) return {1, 1};
-  const auto stretch_index = static_cast<std::size_t>(after - stretches_.begin()) - 1;
-  const Stretch& stretch = stretches_[stretch_index];
+  if (filling_ == Filling::kLive) {
+    if (!stretches_.empty() && position >= stretches_.front().begin) {
+      return PlaceIn(*Find(stretches_, position), position);
+    }
+    const Stretch* kept = Find(kept_, position);
+    if (kept != nullptr && position < kept->end) return PlaceIn(*kept, position);
+    if (kept == nullptr && stretches_.empty()) return {1, 1};
+    if (!whole_) whole_ = std::make_unique<SourceMap>(source_, Filling::kOnDemand);
+    return whole_->Locate(position);
+  }
+  const Stretch* stretch = Find(stretches_, position);
+  return stretch == nullptr ? Place{1, 1} : PlaceIn(*stretch, position);
+}
+
+Place SourceMap::PlaceIn(const Stretch& stretch, std::size_t position) const {
   const std::string_view content = source_.substr(stretch.content_offset, stretch.content_size);
   const std::size_t index = position - stretch.begin;
   // Findings come mostly in order of place, many on one long line: the
   // walk goes on from the last place found, or from the nearest mark left
   // before it, instead of from the line's start each time.
-  if (stretch_index != walked_stretch_) {
-    walked_stretch_ = stretch_index;
+  if (walked_ != std::pair(stretch.begin, stretch.content_offset)) {
+    walked_ = {stretch.begin, stretch.content_offset};
     marks_.assign(1, LexPoint{0, stretch.column, 0});
     walk_ = marks_[0];
   }
@@ -683,7 +1089,8 @@ Place SourceMap::Locate(std::size_t position) const {
   }
   const bool past_marks = walk_.at >= marks_.back().at;
   return {stretch.line,
-          ColumnOfByte(content, stretch.mode, index, walk_, past_marks ? &marks_ : nullptr)};
+          ColumnOfByte(content, stretch.mode, index, walk_, past_marks ? &marks_ : nullptr,
+                       lexed_with_ != nullptr ? lexed_with_ : &variables_)};
 }
 
 Compiled SkimSource(std::string_view source) {
@@ -720,6 +1127,13 @@ DocumentLayout Compiled::TakeLayout() {
 
 Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const PieceSink* pieces) {
   return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand, pieces).Run();
+}
+
+Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& pieces,
+                       SourceMap& live) {
+  return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand, &pieces, false, nullptr,
+                  &live)
+      .Run();
 }
 
 }  // namespace tools

@@ -24,8 +24,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/diagnostics.h"
@@ -43,14 +45,33 @@ namespace tools {
 // with a map that records every stretch as it is written.
 class SourceMap : public Locator {
  public:
-  enum class Filling { kOnDemand, kRecording };
+  // kLive: filled as the compile goes, for a checker that takes the
+  // document a piece at a time: it keeps the stretches of the piece being
+  // written and those outside topics' text (the title, the headings, the
+  // bytes between topics), and places anything else as kOnDemand does.
+  // Memory stays a topic's, and a source with few findings is compiled
+  // once more only when one of them stands in an earlier topic's text.
+  enum class Filling { kOnDemand, kRecording, kLive };
   SourceMap(std::string_view source, Filling filling) : source_(source), filling_(filling) {}
+  SourceMap(SourceMap&&) = default;
+  SourceMap& operator=(SourceMap&&) = default;
 
   // The bytes from document position `begin` on came from `content` (a
-  // piece of the source) on source line `line`, from column `column`.
-  // Kept only by a recording map.
+  // piece of the source) on source line `line`, from column `column`;
+  // `in_text` says they belong to a topic's text. Kept by a recording map,
+  // and as said above by a live one.
   void Add(std::size_t begin, std::size_t line, std::size_t column, std::string_view content,
-           LexMode mode);
+           LexMode mode, bool in_text);
+  // A live map: the piece written so far is gone; its text's stretches go.
+  void DropText();
+
+  // The values the source's @set lines gave, which place what @value wrote.
+  void KeepVariables(Variables variables) {
+    variables_ = std::move(variables);
+    lexed_with_ = nullptr;
+  }
+  // A live map: the values the compile has now, which it owns.
+  void LexWith(const Variables* variables) { lexed_with_ = variables; }
 
   Place Locate(std::size_t position) const override;
   std::string Note(std::size_t) const override { return {}; }
@@ -63,15 +84,24 @@ class SourceMap : public Locator {
     std::size_t content_offset;  // into the source
     std::size_t content_size;
     LexMode mode;
+    std::size_t end = SIZE_MAX;  // a live map's kept stretch: where the next began
   };
+  // The stretch of `stretches` that `position` falls in, or null.
+  static const Stretch* Find(const std::vector<Stretch>& stretches, std::size_t position);
+  Place PlaceIn(const Stretch& stretch, std::size_t position) const;
+
   std::string_view source_;
   mutable Filling filling_;
-  mutable std::vector<Stretch> stretches_;
+  mutable std::vector<Stretch> stretches_;    // a live map's: the piece's text
+  std::vector<Stretch> kept_;                 // a live map's: outside text
+  mutable std::unique_ptr<SourceMap> whole_;  // a live map's, for what it no longer holds
   // Where the last Locate left the lexer in the stretch it walked, and the
   // marks it left there on the way.
-  mutable std::size_t walked_stretch_ = SIZE_MAX;
+  mutable std::pair<std::size_t, std::size_t> walked_{SIZE_MAX, SIZE_MAX};  // begin, offset
   mutable LexPoint walk_;
   mutable std::vector<LexPoint> marks_;
+  mutable Variables variables_;
+  const Variables* lexed_with_ = nullptr;
 };
 
 struct Compiled {
@@ -103,6 +133,11 @@ using PieceSink =
 // and is not kept: memory stays a topic's, and `document` stays empty.
 Compiled CompileSource(std::string_view source, Diagnostics& diagnostics,
                        const PieceSink* pieces = nullptr);
+
+// The same, filling `live` (a kLive map of `source`) as the document is
+// written, so that `pieces` can place findings in the piece it is given.
+Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& pieces,
+                       SourceMap& live);
 
 // The topics' names, in order, that CompileSource(source) gives when it
 // finds no error, read from the directive lines alone: the text lines are

@@ -83,13 +83,22 @@ constexpr std::array<ByteSet, 2> kPlainBytes = [] {
   for (int byte = 0x20; byte < 0x7F; ++byte) {
     const char c = static_cast<char>(byte);
     const auto index = static_cast<std::size_t>(byte);
-    plain[static_cast<std::size_t>(LexMode::kPlain)][index] = c != '\\';
-    plain[static_cast<std::size_t>(LexMode::kText)][index] = c != '\\' && MarkupCode(c) < 0;
+    // @ may begin @value{NAME}.
+    plain[static_cast<std::size_t>(LexMode::kPlain)][index] = c != '\\' && c != '@';
+    plain[static_cast<std::size_t>(LexMode::kText)][index] =
+        c != '\\' && c != '@' && MarkupCode(c) < 0;
   }
   return plain;
 }();
 
 }  // namespace
+
+bool IsValueName(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+  });
+}
 
 std::string TildeHint(char after) {
   if (after == '/') return "write $HOME/ for ~/";
@@ -118,6 +127,8 @@ enum class Kind {
   kBadUtf8,         // a byte that begins no UTF-8 character
   kNoGlyph,         // `code_point` has no code-page-437 form
   kCodeGlyph,       // `code_point` is the glyph of code `byte`
+  kValue,           // @value{NAME}: the bytes of `value`
+  kUnknownValue,    // @value{NAME} of a name no @set gave: `name`
 };
 
 struct Lexeme {
@@ -126,16 +137,43 @@ struct Lexeme {
   std::size_t columns;  // source columns taken
   int byte = 0;
   char32_t code_point = 0;
-  std::size_t Bytes() const { return kind == Kind::kRun ? length : kind == Kind::kByte ? 1 : 0; }
+  const std::string* value = nullptr;
+  std::string_view name = {};
+  std::size_t Bytes() const {
+    if (kind == Kind::kValue) return value->size();
+    return kind == Kind::kRun ? length : kind == Kind::kByte ? 1 : 0;
+  }
 };
 
-Lexeme NextLexeme(std::string_view content, LexMode mode, std::size_t at) {
+constexpr std::string_view kValueOpen = "@value{";
+
+Lexeme NextLexeme(std::string_view content, LexMode mode, std::size_t at,
+                  const Variables* variables) {
   const ByteSet& plain = kPlainBytes[static_cast<std::size_t>(mode)];
   const char c = content[at];
   const auto lead = static_cast<unsigned char>(c);
   if (plain[lead]) {
     const std::size_t length = EndOfRun(content, at + 1, plain) - at;
     return {Kind::kRun, length, length};
+  }
+  if (c == '@' && content.substr(at, kValueOpen.size()) == kValueOpen) {
+    const std::size_t close = content.find('}', at + kValueOpen.size());
+    const std::string_view name =
+        close == std::string_view::npos
+            ? std::string_view()
+            : content.substr(at + kValueOpen.size(), close - at - kValueOpen.size());
+    if (IsValueName(name)) {
+      const std::size_t length = close + 1 - at;
+      const auto found = variables == nullptr ? Variables::const_iterator{} : variables->find(name);
+      if (variables == nullptr || found == variables->end()) {
+        Lexeme unknown{Kind::kUnknownValue, length, length};
+        unknown.name = name;
+        return unknown;
+      }
+      Lexeme value{Kind::kValue, length, length};
+      value.value = mode == LexMode::kText ? &found->second.text : &found->second.plain;
+      return value;
+    }
   }
   if (c == '\\') {
     const char next = at + 1 < content.size() ? content[at + 1] : '\0';
@@ -173,9 +211,29 @@ std::string Quoted(char32_t code_point) {
   return glyph + "'";
 }
 
+// "did you mean 'NAME'?" for a value's name that no @set gave.
+std::string ValueHint(std::string_view name, const Variables* variables) {
+  std::size_t closest = name.size() < 4 ? 1 : 2;
+  const std::string* best = nullptr;
+  if (variables != nullptr) {
+    for (const auto& [known, value] : *variables) {
+      const std::size_t distance = EditDistance(name, known, closest);
+      if (distance <= closest) {
+        closest = distance;
+        best = &known;
+      }
+    }
+  }
+  return best == nullptr ? "give it a value first with @set " + std::string(name) + " VALUE"
+                         : "did you mean '" + *best + "'?";
+}
+
 // The finding a fault gives, with its hint.
-std::pair<std::string, std::string> FaultText(const Lexeme& lexeme) {
+std::pair<std::string, std::string> FaultText(const Lexeme& lexeme, const Variables* variables) {
   switch (lexeme.kind) {
+    case Kind::kUnknownValue:
+      return {"@value{" + std::string(lexeme.name) + "}: no @set before gives it a value",
+              ValueHint(lexeme.name, variables)};
     case Kind::kBadHex:
       return {"\\x takes two hex digits", {}};
     case Kind::kEscapedTilde:
@@ -209,13 +267,16 @@ std::pair<std::string, std::string> FaultText(const Lexeme& lexeme) {
 }  // namespace
 
 bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
-                std::string& bytes, Diagnostics* diagnostics) {
+                std::string& bytes, Diagnostics* diagnostics, const Variables* variables) {
   bool wrote_codes = false;
   std::size_t at = 0;
   while (at < content.size()) {
-    const Lexeme lexeme = NextLexeme(content, mode, at);
+    const Lexeme lexeme = NextLexeme(content, mode, at, variables);
     if (lexeme.kind == Kind::kRun) {
       bytes.append(content, at, lexeme.length);
+    } else if (lexeme.kind == Kind::kValue) {
+      bytes += *lexeme.value;
+      wrote_codes = wrote_codes || lexeme.value->find_first_of("\r\x11") != std::string::npos;
     } else if (lexeme.kind == Kind::kByte) {
       bytes += static_cast<char>(lexeme.byte);
       wrote_codes = wrote_codes || lexeme.byte == kLineEnd || lexeme.byte == kEndMarker;
@@ -225,7 +286,7 @@ bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
       if (diagnostics->Full()) {
         diagnostics->Error({}, {});
       } else {
-        auto [message, hint] = FaultText(lexeme);
+        auto [message, hint] = FaultText(lexeme, variables);
         diagnostics->Error({line, column}, std::move(message), std::move(hint));
       }
     }
@@ -236,11 +297,14 @@ bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
 }
 
 std::size_t ColumnOfByte(std::string_view content, LexMode mode, std::size_t index, LexPoint& point,
-                         std::vector<LexPoint>* marks) {
+                         std::vector<LexPoint>* marks, const Variables* variables) {
   while (point.at < content.size()) {
-    const Lexeme lexeme = NextLexeme(content, mode, point.at);
+    const Lexeme lexeme = NextLexeme(content, mode, point.at, variables);
     const std::size_t written = lexeme.Bytes();
-    if (point.bytes + written > index) return point.column + (index - point.bytes);
+    if (point.bytes + written > index) {
+      // A value's bytes all stand at its @value.
+      return lexeme.kind == Kind::kValue ? point.column : point.column + (index - point.bytes);
+    }
     point.at += lexeme.length;
     point.column += lexeme.columns;
     point.bytes += written;

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +21,17 @@ namespace tools {
 // title, names and @bytes every character is itself.
 enum class LexMode { kText, kPlain };
 
+// The names @set gives values, each with its value lexed in both modes;
+// @value{NAME} in a text line, a name or the title stands for it.
+struct Variable {
+  std::string text;   // the value as a text line's content gives it
+  std::string plain;  // as a name's or the title's content gives it
+};
+using Variables = std::map<std::string, Variable, std::less<>>;
+
+// Whether `name` may name a value: letters, digits, - and _.
+bool IsValueName(std::string_view name);
+
 // What to write instead of a tilde, which no document can show (its byte
 // is the rule marker), when `after` follows it: $HOME/ for ~/.
 std::string TildeHint(char after);
@@ -28,10 +41,11 @@ std::size_t CountCharacters(std::string_view text);
 
 // The bytes of `content` in `mode`, as the compiler takes them, appended to
 // `bytes`; errors go to `diagnostics`, when given, placed at `line`, with
-// `column` the column of the content's first character. Returns whether a
-// code 13 or 17 was written, which only \xHH can write.
+// `column` the column of the content's first character. @value{NAME}
+// gives the value of NAME in `variables`. Returns whether a code 13 or 17
+// was written, which only \xHH can write (in a value too).
 bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
-                std::string& bytes, Diagnostics* diagnostics);
+                std::string& bytes, Diagnostics* diagnostics, const Variables* variables = nullptr);
 
 // A point between two steps of the lexer in a content: its offset, its
 // column, and the bytes written before it.
@@ -52,6 +66,7 @@ inline constexpr std::size_t kLexMarkSpacing = 4096;
 // point is at or before `point`, a point is added each kLexMarkSpacing
 // source bytes walked, for a later call to start near an earlier byte.
 std::size_t ColumnOfByte(std::string_view content, LexMode mode, std::size_t index, LexPoint& point,
-                         std::vector<LexPoint>* marks = nullptr);
+                         std::vector<LexPoint>* marks = nullptr,
+                         const Variables* variables = nullptr);
 
 }  // namespace tools

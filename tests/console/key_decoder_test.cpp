@@ -81,6 +81,19 @@ TEST(KeyDecoderTest, PlainKeys) {
   ExpectDecoded(std::begin(cases), std::end(cases));
 }
 
+// Between the bracketed-paste marks a paste is text: control bytes are
+// blanks, so a pasted line end runs nothing; after the end mark keys act.
+TEST(KeyDecoderTest, ABracketedPasteIsText) {
+  const Case cases[] = {
+      {"line ends and TAB as blanks", "\x1b[200~ab\r\n?\tc\x1b[201~",
+       "c97 c98 c32 c32 c63 c32 c99"},
+      {"DEL dropped, UTF-8 kept", "\x1b[200~a\x7f\xc3\xa9\x1b[201~", "c97 c130"},
+      {"keys again after the end mark", "\x1b[200~\r\x1b[201~\r", "c32 c13"},
+      {"a cursor key inside still decodes", "\x1b[200~\x1b[A\x1b[201~", "x72"},
+  };
+  ExpectDecoded(std::begin(cases), std::end(cases));
+}
+
 TEST(KeyDecoderTest, CursorKeysInEveryTerminalsForm) {
   const Case cases[] = {
       {"up, CSI", "\x1b[A", "x72"},

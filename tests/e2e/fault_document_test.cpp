@@ -21,8 +21,9 @@ using e2e::TopicBytes;
 // Neither a C0 or C1 control nor DEL.
 bool Printable(char32_t c) { return c >= U' ' && (c < U'\x7f' || c >= U'\xa0'); }
 
-// Reading gigabytes takes seconds, more under the sanitizers.
-constexpr std::chrono::milliseconds kBigDeadline = std::chrono::seconds(20);
+// Reading gigabytes takes seconds, many more under the sanitizers or on a
+// busy machine (17 s at a load of 20 on 15 CPUs).
+constexpr std::chrono::milliseconds kBigDeadline = std::chrono::seconds(100);
 
 // The start-up passes over the gigabytes of the first "heading" line in
 // blocks, and the search finds the topic past 4 GiB.

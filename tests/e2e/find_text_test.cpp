@@ -22,8 +22,9 @@ constexpr char kAltF[] =
     "f",
                kAltN[] = "\x1bn", kAltR[] = "\x1br", kAltL[] = "\x1bl";
 constexpr char kAltX[] = "\x1bx";
-// Terminal colour index of the marks' light grey background.
-constexpr int kMarkBackground = 7;
+// Terminal colour indexes of the marks' light grey background, and of the
+// red one of the match being visited.
+constexpr int kMarkBackground = 7, kVisitedBackground = 1;
 
 // START holds "apple" on lines 1 and 30 (the latter below the first page),
 // FRUIT holds it inside a link, OTHER not at all.
@@ -40,9 +41,17 @@ std::string Document() {
          TopicBytes("HELP", "Help text.");
 }
 
-bool Marked(const PtyScreen& screen, int row, int column) {
+bool HasBackground(const PtyScreen& screen, int row, int column, int index) {
   const e2e::Colour& background = screen.CellAt(row, column).background;
-  return background.kind == e2e::Colour::Kind::kIndexed && background.index == kMarkBackground;
+  return background.kind == e2e::Colour::Kind::kIndexed && background.index == index;
+}
+
+bool Marked(const PtyScreen& screen, int row, int column) {
+  return HasBackground(screen, row, column, kMarkBackground);
+}
+
+bool Visited(const PtyScreen& screen, int row, int column) {
+  return HasBackground(screen, row, column, kVisitedBackground);
 }
 
 class FindTextTest : public ::testing::Test {
@@ -90,9 +99,9 @@ TEST_F(FindTextTest, TypeListOpenAndComeBack) {
   screen_.Send(std::string(kDown) + kDown + kEnter);
   ASSERT_TRUE(screen_.WaitForText("An APPLE a day.")) << screen_.Dump();
   ASSERT_TRUE(screen_.WaitForText("match 3 of 3")) << screen_.Dump();
-  EXPECT_TRUE(Marked(screen_, 3, 7));
-  EXPECT_TRUE(Marked(screen_, 3, 11));
-  EXPECT_FALSE(Marked(screen_, 3, 12));
+  EXPECT_TRUE(Visited(screen_, 3, 7));
+  EXPECT_TRUE(Visited(screen_, 3, 11));
+  EXPECT_FALSE(Visited(screen_, 3, 12));
   SendAndWaitFor(kBackspace, "Start: an apple");
   EXPECT_FALSE(screen_.Contains("match 3 of 3"));
   EXPECT_FALSE(Marked(screen_, 3, 14));
@@ -107,12 +116,15 @@ TEST_F(FindTextTest, StepRoundTheMatchesAcrossTopics) {
   SendAndWaitFor(kAltN, "match 2 of 3");
   EXPECT_TRUE(screen_.Contains("line 30 apple")) << screen_.Dump();
   // The marks stay while the topic scrolls.
+  // It is the one visited, as near the text area's fourth row as the
+  // topic's end lets it: the last page shows.
   const auto apple_marked = [](const PtyScreen& s) {
     for (int row = 3; row <= 22; ++row) {
-      if (s.Row(row).find("line 30 apple") != std::string::npos) return Marked(s, row, 12);
+      if (s.Row(row).find("line 30 apple") != std::string::npos) return Visited(s, row, 12);
     }
     return false;
   };
+  EXPECT_NE(screen_.Row(12).find("line 30 apple"), std::string::npos) << screen_.Dump();
   ASSERT_TRUE(screen_.WaitFor(apple_marked)) << screen_.Dump();
   screen_.Send(kUp);
   EXPECT_TRUE(screen_.WaitFor([&](const PtyScreen& s) {
@@ -130,13 +142,17 @@ TEST_F(FindTextTest, StepRoundTheMatchesAcrossTopics) {
   ExpectExit();
 }
 
-TEST_F(FindTextTest, NothingFoundSaysSoAndLeavesThePage) {
+TEST_F(FindTextTest, NothingFoundNamesThePhraseAndGoesBackToTheLine) {
   SendAndWaitFor(kAltF, "Find text");
   SendAndWaitFor("Pear", "case exact");
-  SendAndWaitFor(kEnter, "Nothing found.");
+  SendAndWaitFor(kEnter, "Nothing found for \"Pear\".");
   screen_.Send("x");
   EXPECT_TRUE(screen_.WaitFor([](const PtyScreen& s) {
-    return !s.Contains("Nothing found.") && s.Contains("Start: an apple");
+    return !s.Contains("Nothing found") && s.Contains("Find text") && s.Contains("Pear");
+  })) << screen_.Dump();
+  screen_.Send(kEscape);
+  EXPECT_TRUE(screen_.WaitFor([](const PtyScreen& s) {
+    return !s.Contains("Find text") && s.Contains("Start: an apple");
   })) << screen_.Dump();
   screen_.Send(kAltX);
   ExpectExit();
@@ -155,10 +171,20 @@ TEST_F(FindTextTest, EscapeClosesEachWindowAndLeavesThePage) {
   EXPECT_TRUE(screen_.WaitFor([](const PtyScreen& s) {
     return !s.Contains("matches in") && s.Contains("Start: an apple");
   })) << screen_.Dump();
-  // An empty line searches nothing.
+  // An empty line runs the last search again.
   SendAndWaitFor("/", "Find text");
-  screen_.Send(kEnter);
-  EXPECT_TRUE(screen_.Contains("Find text"));
+  SendAndWaitFor(kEnter, "3 matches in 2 topics");
+  screen_.Send(kAltX);
+  ExpectExit();
+}
+
+// A terminal's bracketed paste into the line is text: its line end does
+// not search.
+TEST_F(FindTextTest, APasteIntoTheLineSearchesNothing) {
+  SendAndWaitFor(kAltF, "Find text");
+  screen_.Send("\x1b[200~apple\r?\r\x1b[201~");
+  SendAndWaitFor("!", "apple ? !");
+  EXPECT_FALSE(screen_.Contains("matches in")) << screen_.Dump();
   screen_.Send(kAltX);
   ExpectExit();
 }
@@ -171,7 +197,7 @@ TEST_F(FindTextTest, AltXLeavesFromEachWindow) {
   } windows[] = {
       {"the find window", kAltF, "Find text"},
       {"the list", std::string(kAltF) + "apple\r", "3 matches in 2 topics"},
-      {"nothing found", std::string(kAltF) + "pear\r", "Nothing found."},
+      {"nothing found", std::string(kAltF) + "pear\r", "Nothing found for"},
   };
   for (const auto& window : windows) {
     e2e::TestProgram program(Document());

@@ -7,9 +7,10 @@
 // links lead back, the index of topics must list every topic, no page may
 // be wider than the window nor a text block scroll or leave gaps between
 // box-drawing rows, the header must not print, and the pages must break no
-// rule of their own security policy. WORD typed into the search box must list a topic, and
-// without scripts the box must not show. axe-core (the file AXE) must
-// find nothing serious or critical on any page. Screenshots go to SHOTS.
+// rule of their own security policy. "/" must go to the search box, WORD
+// typed into it must list a topic, and without scripts the box must not
+// show. axe-core (the file AXE) must find nothing serious or critical on
+// any page. Screenshots go to SHOTS.
 // Prints each fault and exits 1 when there is one.
 import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -184,7 +185,12 @@ async function main() {
 
   // The search, typed into the box.
   await visit(first);
-  await evaluate(`document.getElementById("_words").focus()`);
+  // "/" goes to the box, as in the viewer.
+  const slash = { key: "/", code: "Slash", windowsVirtualKeyCode: 191 };
+  await send("Input.dispatchKeyEvent", { type: "keyDown", text: "/", ...slash });
+  await send("Input.dispatchKeyEvent", { type: "keyUp", ...slash });
+  const focused = await evaluate(`document.activeElement.id + ":" + document.activeElement.value`);
+  if (focused !== "_words:") fault(`"/" leaves the focus on ${focused}`);
   await send("Input.insertText", { text: word });
   // The list shows once the script has read the box, or never.
   const results = await evaluate(`new Promise((done) => {

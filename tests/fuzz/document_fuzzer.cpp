@@ -108,8 +108,8 @@ void CheckTables(const help::ViewState& state) {
   Check(state.LineCount >= 1 && state.LineCount <= format::kMaxTopicLines);
   Check(state.SelectedLink >= 0 && state.SelectedLink <= format::kMaxTopicLinks);
   Check(state.LinkCount >= 0 && state.LinkCount <= format::kMaxTopicLinks);
-  const int links = state.LinkCount > state.SelectedLink ? state.LinkCount : state.SelectedLink;
-  for (int link = 1; link <= links; ++link) {
+  Check(state.SelectedLink <= state.LinkCount);
+  for (int link = 1; link <= state.LinkCount; ++link) {
     const help::LinkEntry& entry = state.LinkTable[static_cast<std::size_t>(link)];
     Check(entry.line >= 1 && entry.line <= state.LineCount && entry.column >= 1);
   }
@@ -140,7 +140,6 @@ void LoadEveryNamedTopic(help::ViewState& state, std::string_view document) {
     state.HistoryStack[0] = name;
     // With no key to come, a missing topic ends the load.
     if (!help::LoadTopic(state, name)) continue;
-    state.LinkCount = state.SelectedLink;
     state.TopLine = 1;
     CheckTables(state);
     help::DrawPage(state, 1, help::kTextRows - 1, 1);

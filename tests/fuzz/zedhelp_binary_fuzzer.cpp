@@ -31,14 +31,15 @@ void ExportSite(std::string_view document, const tools::DocumentLayout& layout,
                 const tools::HtmlOptions& options) {
   std::map<std::string, std::string> site;
   std::vector<std::string> order;
-  tools::HtmlSite html(document, layout, options);
-  const bool written = html.Write([&](const std::string& file, std::string_view bytes) {
+  tools::HtmlSite export_site(document, layout, options);
+  const bool written = export_site.Write([&](const std::string& file, std::string_view bytes) {
     order.push_back(file);
     return site.emplace(file, bytes).second;
   });
-  if (!written || order != html.Files()) std::abort();
+  if (!written || order != export_site.Files()) std::abort();
   constexpr std::string_view kHref = "href=\"";
   for (const auto& [file, html] : site) {
+    if (!file.ends_with(".html")) continue;  // the search index's text may say href="
     for (std::size_t at = html.find(kHref); at != std::string::npos; at = html.find(kHref, at)) {
       at += kHref.size();
       const std::string href = html.substr(at, html.find('"', at) - at);

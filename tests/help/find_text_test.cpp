@@ -11,7 +11,9 @@
 
 #include "console/memory_console.h"
 #include "help/screen_layout.h"
+#include "help/topic_loader.h"
 #include "tests/help/fixture_document.h"
+#include "tests/help/fixture_keys.h"
 
 namespace {
 
@@ -110,8 +112,9 @@ TEST_F(FindTextUnitTest, TheListSaysHowManyAndWhenNotAllAreKept) {
       {1, 1, 1, false, "1 match in 1 topic", ""},
       {4, 1, 4, false, "4 matches in 1 topic", ""},
       {37, 12, 37, false, "37 matches in 12 topics", ""},
-      {5321, 80, help::kKeptMatches, false, "5321 matches in 80 topics",
-       "the first 1000 are listed"},
+      {5321, 80, help::kKeptMatches, false, "5,321 matches in 80 topics",
+       "the first 1,000 are listed"},
+      {7774775, 1234, help::kKeptMatches, false, "7,774,775 matches in 1,234 topics", ""},
       {20, 3, 20, true, "20 matches in 3 topics", "stopped: the matches so far"},
   };
   state_->LineCount = 1;
@@ -131,8 +134,58 @@ TEST_F(FindTextUnitTest, TheListSaysHowManyAndWhenNotAllAreKept) {
   }
 }
 
+// "/", ALT-F and ALT-G in the list close it and start their command.
+TEST_F(FindTextUnitTest, FindAndGoToWorkFromTheList) {
+  const struct {
+    console::Key key;
+    help::FindResult result;
+  } cases[] = {
+      {console::CharacterKey('/'), help::FindResult::kFind},
+      {console::ExtendedKey(console::kScanAltF), help::FindResult::kFind},
+      {help::fixture::kAltG, help::FindResult::kGoTo},
+  };
+  state_->LineCount = 1;
+  find_->searched = true;
+  find_->results.match_count = 1;
+  find_->results.topic_count = 1;
+  find_->results.kept_count = 1;
+  for (const auto& c : cases) {
+    console::memory::Reset();
+    console::memory::PushKey(c.key);
+    EXPECT_EQ(help::ShowMatchList(*state_, *find_), c.result);
+    EXPECT_EQ(Screen().find("1 match in 1 topic"), std::string::npos) << Screen();
+  }
+}
+
+// A list row gives the topic's name as wide as the names kept need: names
+// that differ late look different, a name too long keeps its end.
+TEST_F(FindTextUnitTest, ListRowsShowNamesThatDifferLate) {
+  const char* names[] = {"configuration-option-one", "configuration-option-two",
+                         "a-topic-name-far-longer-than-its-column-one",
+                         "a-topic-name-far-longer-than-its-column-two"};
+  state_->LineCount = 1;
+  find_->searched = true;
+  find_->results.match_count = 4;
+  find_->results.topic_count = 4;
+  find_->results.kept_count = 4;
+  for (int i = 0; i < 4; ++i) {
+    help::TextMatch& match = find_->results.kept[static_cast<std::size_t>(i)];
+    match.topic.Assign(names[i]);
+    match.place = {1, 1};
+    match.snippet.Assign("word");
+  }
+  console::memory::PushKey(help::fixture::kAltX);
+  EXPECT_EQ(help::ShowMatchList(*state_, *find_), help::FindResult::kExit);
+  const std::string screen = Screen();
+  for (const char* shown :
+       {"configuration-option-one ", "configuration-option-two ",
+        "a-topic-name-far-longer-tha~mn-one", "a-topic-name-far-longer-tha~mn-two"}) {
+    EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+  }
+}
+
 // The counter on the border says where a step went round: past the end
-// of every match, or only past the end of those the list could keep.
+// of every match, or only past the end of those a stopped search found.
 TEST_F(FindTextUnitTest, TheCounterSaysWhetherAStepWentRoundEveryMatch) {
   const struct {
     std::int64_t matches;
@@ -144,11 +197,13 @@ TEST_F(FindTextUnitTest, TheCounterSaysWhetherAStepWentRoundEveryMatch) {
       {37, 37, false, help::FindNotice::kWrappedToStart, "match 1 of 37, continued from the start"},
       {37, 37, false, help::FindNotice::kWrappedToEnd, "match 1 of 37, continued from the end"},
       {5321, help::kKeptMatches, false, help::FindNotice::kWrappedToStart,
-       "match 1 of 5321, continued from the first listed"},
+       "match 1 of 5,321, continued from the start"},
       {5321, help::kKeptMatches, false, help::FindNotice::kWrappedToEnd,
-       "match 1 of 5321, continued from the last listed"},
+       "match 1 of 5,321, continued from the end"},
       {20, 20, true, help::FindNotice::kWrappedToStart,
-       "match 1 of 20, continued from the first listed"},
+       "match 1 of 20, continued from the first found"},
+      {20, 20, true, help::FindNotice::kWrappedToEnd,
+       "match 1 of 20, continued from the last found"},
   };
   help::fixture::SetTopicLines(*state_, {"ab"});
   state_->TopLine = 1;
@@ -158,8 +213,8 @@ TEST_F(FindTextUnitTest, TheCounterSaysWhetherAStepWentRoundEveryMatch) {
     console::memory::Reset();
     find_->mark_count = help::FindInTopic(*state_, phrase, find_->marks);
     find_->marks_on = true;
-    find_->opened = true;
-    find_->current = 0;
+    find_->visited = true;
+    find_->visit_index = 0;
     find_->notice = c.notice;
     find_->results.match_count = c.matches;
     find_->results.kept_count = c.kept;
@@ -168,6 +223,202 @@ TEST_F(FindTextUnitTest, TheCounterSaysWhetherAStepWentRoundEveryMatch) {
     const std::string screen = Screen();
     EXPECT_NE(screen.find(std::string(c.counter) + " "), std::string::npos) << c.counter << "\n"
                                                                             << screen;
+  }
+}
+
+void PushKeys(const std::vector<console::Key>& keys) {
+  for (const console::Key& key : keys) console::memory::PushKey(key);
+}
+
+// A document of `topics` topics T0, T1... of `lines` lines "word" each.
+std::string WordTopics(int topics, int lines) {
+  std::string text;
+  for (int line = 0; line < lines; ++line) text += "word\r\n";
+  std::string document = "Title\r\n";
+  for (int topic = 0; topic < topics; ++topic) {
+    document += help::fixture::TopicBytes("T" + std::to_string(topic), 255, text);
+  }
+  return document;
+}
+
+TEST_F(FindTextUnitTest, AStoppedSearchThatFoundNothingSaysSoAndLeavesNoBar) {
+  std::string text;
+  while (text.size() < (20u << 20)) text += "plain text on a line of a long topic\r\n";
+  const std::string document = "Title\r\n" + help::fixture::TopicBytes("T", 255, text);
+  help::fixture::FixtureDocument file(*state_, document);
+  using help::fixture::Typed;
+  PushKeys(help::fixture::Join(
+      {Typed("zebra"), {help::fixture::kEnter, help::fixture::kEscape}, {help::fixture::kAltX}}));
+  state_->LineCount = 1;
+  state_->TopLine = 1;
+  help::LineEditor line(help::kFindLineWidth);
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kExit);
+  EXPECT_TRUE(find_->results.stopped);
+  const std::string screen = Screen();
+  EXPECT_NE(screen.find("Stopped: nothing found so far for \"zebra\"."), std::string::npos)
+      << screen;
+  for (int row = 1; row <= console::kRows; ++row) {
+    const std::string cells =
+        console::memory::ScreenText(row, help::kListLeft, help::kListRight - help::kListLeft + 1);
+    EXPECT_EQ(cells.find('\xdb'), std::string::npos) << "a bar cell is left\n" << screen;
+  }
+}
+
+// Nothing found names the phrase; a key goes back to the line, the phrase
+// kept; ENTER on an empty line runs the last search again.
+TEST_F(FindTextUnitTest, NothingFoundReturnsToTheLineAndEnterRepeats) {
+  help::fixture::FixtureDocument file(*state_, WordTopics(2, 3));
+  using help::fixture::Typed;
+  state_->LineCount = 1;
+  state_->TopLine = 1;
+  help::LineEditor line(help::kFindLineWidth);
+  PushKeys(help::fixture::Join({Typed("zebra"), {help::fixture::kEnter, help::fixture::kAltX}}));
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kExit);
+  EXPECT_NE(Screen().find("Nothing found for \"zebra\"."), std::string::npos) << Screen();
+
+  PushKeys(help::fixture::Join(
+      {Typed("zebra"), {help::fixture::kEnter}, Typed("q"), {help::fixture::kAltX}}));
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kExit);
+  EXPECT_EQ(line.Text(), "zebra");
+
+  PushKeys(help::fixture::Join({Typed("word"), {help::fixture::kEnter, help::fixture::kEscape}}));
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kStay);
+  PushKeys({help::fixture::kEnter, help::fixture::kAltX});
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kExit);
+  EXPECT_NE(Screen().find("6 matches in 2 topics"), std::string::npos) << Screen();
+}
+
+// While the line is edited a paste is text: its line ends run nothing.
+TEST_F(FindTextUnitTest, APasteIntoTheLineIsText) {
+  help::fixture::FixtureDocument file(*state_, WordTopics(1, 3));
+  state_->LineCount = 1;
+  help::LineEditor line(help::kFindLineWidth);
+  console::memory::PushTerminalBytes("\x1b[200~scroll\r\r?\r\x1b[201~");
+  console::memory::PushKey(help::fixture::kEscape);
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kStay);
+  EXPECT_EQ(line.Text(), "scroll  ? ");
+  EXPECT_FALSE(find_->searched);
+  EXPECT_FALSE(console::memory::PasteMode());
+}
+
+// While the reader types, the page keeps its furniture and moves to the
+// first match below the text area; ESC puts it back.
+TEST_F(FindTextUnitTest, TypingShowsTheFirstMatchBelowAndEscapePutsThePageBack) {
+  std::string text;
+  for (int line = 1; line <= 60; ++line) text += line == 40 ? "an apple\r\n" : "plain\r\n";
+  help::fixture::FixtureDocument file(*state_,
+                                      "Title\r\n" + help::fixture::TopicBytes("T", 60, text));
+  help::Name name;
+  name.Assign("T");
+  ASSERT_TRUE(help::LoadTopic(*state_, name));
+  state_->CurrentTopic = name;
+  state_->TopLine = 1;
+  help::LineEditor line(help::kFindLineWidth);
+  using help::fixture::Typed;
+  PushKeys(help::fixture::Join({Typed("apple"), {help::fixture::kAltX}}));
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kExit);
+  EXPECT_EQ(state_->TopLine, 40 - help::kMatchContextLines);
+  EXPECT_EQ(console::memory::Character(help::kUpArrowRow, help::kScrollBarColumn),
+            help::kUpArrowGlyph);
+  EXPECT_EQ(console::memory::Character(help::kButtonRow, help::kExitButtonColumn),
+            help::kExitButtonGlyph);
+  state_->TopLine = 1;
+  PushKeys(help::fixture::Join({Typed("apple"), {help::fixture::kEscape}}));
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kStay);
+  EXPECT_EQ(state_->TopLine, 1);
+}
+
+TEST_F(FindTextUnitTest, CommandsBeforeAnySearchSaySo) {
+  using Command = help::FindResult (*)(help::ViewState&, help::FindState&);
+  const Command commands[] = {
+      [](help::ViewState& state, help::FindState& find) { return help::StepMatch(state, find, 1); },
+      [](help::ViewState& state, help::FindState& find) {
+        return help::StepMatch(state, find, -1);
+      },
+      help::ShowMatchList,
+  };
+  state_->LineCount = 1;
+  for (const Command command : commands) {
+    console::memory::Reset();
+    console::memory::PushKey(help::fixture::kAltX);
+    EXPECT_EQ(command(*state_, *find_), help::FindResult::kExit);
+    EXPECT_NE(Screen().find("No search yet"), std::string::npos) << Screen();
+  }
+}
+
+// ALT-N and ALT-R reach every match counted, past the kept ones too, in
+// document order, and start from the topic on show.
+class StepMatchTest : public FindTextUnitTest {
+ protected:
+  static constexpr int kTopics = 30, kLines = 50;
+
+  void SetUp() override {
+    FindTextUnitTest::SetUp();
+    file_ = std::make_unique<help::fixture::FixtureDocument>(*state_, WordTopics(kTopics, kLines));
+    state_->LineCount = 1;
+    PushKeys(help::fixture::Join(
+        {help::fixture::Typed("word"), {help::fixture::kEnter, help::fixture::kEscape}}));
+    EXPECT_EQ(help::FindText(*state_, *find_, line_), help::FindResult::kStay);
+    ASSERT_FALSE(find_->results.stopped);
+    ASSERT_EQ(find_->results.match_count, kTopics * kLines);
+  }
+
+  // Shows `name` as the main loop would.
+  void Show(const std::string& name, std::int64_t heading) {
+    state_->CurrentTopic.Assign(name);
+    help::LoadTopicAt(*state_, name, heading);
+    state_->TopLine = 1;
+    help::ShowLoadedMatch(*state_, *find_);
+  }
+
+  // A step, with the load it asks for; "T3:17" for the match it visits.
+  std::string Step(int step) {
+    const help::FindResult result = help::StepMatch(*state_, *find_, step);
+    if (result == help::FindResult::kOpen) {
+      Show(std::string(find_->open_name.View()), find_->open_heading);
+    }
+    return std::string(find_->visit.topic.View()) + ":" + std::to_string(find_->visit.place.line);
+  }
+
+  static std::string Place(std::int64_t index) {
+    return "T" + std::to_string(index / kLines) + ":" + std::to_string(index % kLines + 1);
+  }
+
+  std::unique_ptr<help::fixture::FixtureDocument> file_;
+  help::LineEditor line_{help::kFindLineWidth};
+};
+
+TEST_F(StepMatchTest, AltNVisitsEveryMatchInOrderAndGoesRound) {
+  for (std::int64_t index = 0; index < kTopics * kLines; ++index) {
+    ASSERT_EQ(Step(+1), Place(index)) << index;
+    ASSERT_EQ(find_->visit_index, index);
+  }
+  EXPECT_EQ(Step(+1), Place(0));
+  EXPECT_EQ(find_->notice, help::FindNotice::kWrappedToStart);
+  EXPECT_EQ(Step(-1), Place(kTopics * kLines - 1));
+  EXPECT_EQ(find_->notice, help::FindNotice::kWrappedToEnd);
+  for (std::int64_t index = kTopics * kLines - 2; index > kTopics * kLines - 120; --index) {
+    ASSERT_EQ(Step(-1), Place(index)) << index;
+    ASSERT_EQ(find_->visit_index, index);
+  }
+}
+
+TEST_F(StepMatchTest, StepsStartFromTheTopicOnShow) {
+  const struct {
+    int topic, step;
+    std::int64_t index;
+  } cases[] = {{25, +1, 25 * kLines},
+               {25, -1, 25 * kLines - 1},
+               {3, +1, 3 * kLines},
+               {0, -1, kTopics * kLines - 1}};
+  for (const auto& c : cases) {
+    help::Name name;
+    name.Assign("T" + std::to_string(c.topic));
+    ASSERT_TRUE(help::LoadTopic(*state_, name));
+    state_->CurrentTopic = name;
+    help::ShowLoadedMatch(*state_, *find_);
+    Step(c.step);
+    EXPECT_EQ(find_->visit_index, c.index) << c.topic << " " << c.step;
   }
 }
 

@@ -25,7 +25,6 @@ using help::ListWindow;
 constexpr std::uint8_t kItemAttribute = 0x30;      // 0 on 3
 constexpr std::uint8_t kSelectedAttribute = 0x1F;  // 15 on 1
 constexpr std::uint8_t kMarkAttribute = 0x0E;      // 14 on 0
-constexpr std::uint8_t kFrameAttribute = 0x3F;     // 15 on 3
 
 struct Items {
   std::vector<std::string> names;
@@ -190,6 +189,7 @@ TEST_F(ListWindowTest, WhatComesBackToTheCaller) {
 TEST_F(ListWindowTest, TheLineTakesWhatItEdits) {
   help::LineEditor line(help::kListWidth);
   Show(Numbered(3), &line);
+  EXPECT_TRUE(console::memory::PasteMode());  // a paste is text for the line
   Type({CharacterKey('a')});
   EXPECT_EQ(Take(), ListEvent::kEdited);
   EXPECT_EQ(line.Text(), "a");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "help/line_editor.h"
 #include "tests/help/fixture_document.h"
 
 namespace {
@@ -158,6 +159,36 @@ TEST_F(TextSearchTest, FindsWhatAReaderSees) {
        {}},
       {"the title is not searched", "word title\r\n" + TopicBytes("A", 1, "x"), "word", {}},
       {"blanks alone find nothing", Document({TopicBytes("A", 1, "a b")}), "   ", {}},
+      {"a leading blank spans no empty first line",
+       Document({TopicBytes("A", 2, "\r\nword")}),
+       " word",
+       {}},
+      {"nor a first line of blanks", Document({TopicBytes("A", 2, "   \r\nword")}), " word", {}},
+      {"nor a line of blanks between",
+       Document({TopicBytes("A", 3, "x\r\n  \r\nword")}),
+       " word",
+       {}},
+      {"but spans the end of a line of text",
+       Document({TopicBytes("A", 2, "x\r\nword")}),
+       " word",
+       {"A:1:2"}},
+      {"overlapping matches count once, also when the scan reads a line again",
+       Document({TopicBytes(
+           "A", 2, std::string(70, 'x') + "ab\r\n Ab abax" + std::string(70, 'x') + "ab")}),
+       "ab ab",
+       {"A:1:71"}},
+      {"small Greek letters ignore case",
+       Document({TopicBytes("A", 1, "\xe4\xe5 \xe8\xed")}),
+       "\xe5",
+       {"A:1:1", "A:1:2"}},
+      {"and find their capitals' partners",
+       Document({TopicBytes("A", 1, "\xe4\xe5 \xe8\xed")}),
+       "\xed",
+       {"A:1:4", "A:1:5"}},
+      {"a Greek capital makes it exact",
+       Document({TopicBytes("A", 1, "\xe4\xe5 \xe8\xed")}),
+       "\xe4",
+       {"A:1:1"}},
   };
   for (const MatchCase& c : cases) {
     const help::SearchResults& results = Search(c.document, c.phrase);
@@ -170,8 +201,9 @@ TEST_F(TextSearchTest, CaseRuleFollowsTheCapitals) {
   const struct {
     std::string_view phrase;
     bool ignores_case;
-  } cases[] = {
-      {"word", true}, {"caf\x82", true}, {"Word", false}, {"caf\x90", false}, {"42 b", true}};
+  } cases[] = {{"word", true},     {"caf\x82", true}, {"Word", false},
+               {"caf\x90", false}, {"42 b", true},    {"\xe5\xed", true},
+               {"\xe4", false},    {"\xe8", false},   {"\xe2\xea", true}};
   for (const auto& c : cases) {
     help::SearchPhrase phrase;
     phrase.Set(c.phrase);
@@ -179,18 +211,45 @@ TEST_F(TextSearchTest, CaseRuleFollowsTheCapitals) {
   }
 }
 
-TEST_F(TextSearchTest, SnippetMarksTheMatchInItsLine) {
-  const std::string document = Document({TopicBytes(
-      "A", 1, "a \x14long\x14 line of text around the \x13word\x13 we want to see marked here")});
-  const help::SearchResults& results = Search(document, "word we");
-  ASSERT_EQ(results.kept_count, 1);
-  const help::TextMatch& match = results.kept[0];
-  const std::string_view snippet = match.snippet.View();
-  EXPECT_EQ(snippet.substr(static_cast<std::size_t>(match.mark),
-                           static_cast<std::size_t>(match.mark_length)),
-            "word we");
-  EXPECT_EQ(match.mark, help::kSnippetLead);
-  EXPECT_EQ(snippet.find('\x13'), std::string_view::npos);
+// The snippet: the line's visible text from a word before the match, and
+// the next line's too when the match runs on into it.
+TEST_F(TextSearchTest, SnippetShowsTheMatchFromAWordBefore) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string_view phrase;
+    std::string_view snippet;
+    std::string_view marked;
+  } cases[] = {
+      {"markers left out, from a word",
+       "a \x14long\x14 line of text around the \x13word\x13 we want to see marked here", "word we",
+       "of text around the word we want to see marked here", "word we"},
+      {"from the line's start", "the word", "word", "the word", "word"},
+      {"across a line end", "the end of\r\n   line two", "of line", "the end of line two",
+       "of line"},
+  };
+  for (const auto& c : cases) {
+    const help::SearchResults& results = Search(Document({TopicBytes("A", 2, c.text)}), c.phrase);
+    ASSERT_EQ(results.kept_count, 1) << c.what;
+    const help::TextMatch& match = results.kept[0];
+    const std::string_view snippet = match.snippet.View();
+    EXPECT_EQ(snippet, c.snippet) << c.what;
+    EXPECT_EQ(snippet.substr(static_cast<std::size_t>(match.mark),
+                             static_cast<std::size_t>(match.mark_length)),
+              c.marked)
+        << c.what;
+  }
+}
+
+// The whole line the find window takes is the phrase, however long.
+TEST_F(TextSearchTest, TheWholeLineIsThePhrase) {
+  const std::string text(120, 'q');
+  const std::string phrase = text + "z";
+  const help::SearchResults& results = Search(Document({TopicBytes("A", 1, text)}), phrase);
+  EXPECT_EQ(results.match_count, 0);
+  EXPECT_EQ(Search(Document({TopicBytes("A", 1, text + "z")}), phrase).match_count, 1);
+  const std::string longest(help::LineEditor::kCapacity, 'q');
+  EXPECT_EQ(Search(Document({TopicBytes("A", 1, longest)}), longest).match_count, 1);
 }
 
 TEST_F(TextSearchTest, KeepsTheFirstMatchesAndCountsAll) {
@@ -284,7 +343,9 @@ std::vector<std::string> ReferencePlaces(std::string_view document,
 }
 
 // Random documents of few distinct bytes, so that key bytes, markers, line
-// ends and end markers meet in every order and at every block edge.
+// ends and end markers meet in every order and at every block edge. The
+// last rounds are dense, with thousands of matches past the kept ones,
+// which the scan counts from the stored bytes where it can.
 // The sanitizers slow the scan and its plain reading many times over, so
 // there the test takes fewer rounds (the long ones still run past the
 // scan's buffer), to keep a wide margin under its timeout on a busy machine.
@@ -295,7 +356,8 @@ constexpr bool kSanitized = __has_feature(address_sanitizer);
 #else
 constexpr bool kSanitized = false;
 #endif
-constexpr int kShortRounds = kSanitized ? 10 : 30, kLongRounds = kSanitized ? 3 : 10;
+constexpr int kShortRounds = kSanitized ? 10 : 30, kLongRounds = kSanitized ? 3 : 10,
+              kDenseRounds = kSanitized ? 2 : 6;
 
 TEST_F(TextSearchTest, AgreesWithAPlainReadingOfEveryTopic) {
   std::mt19937 random(20261224);
@@ -310,17 +372,25 @@ TEST_F(TextSearchTest, AgreesWithAPlainReadingOfEveryTopic) {
                                            "a",
                                            "a  b a",
                                            "b",
-                                           "ba b"};
-  for (int round = 0; round < kShortRounds + kLongRounds; ++round) {
+                                           "ba b",
+                                           " a",
+                                           "b ",
+                                           " ab b",
+                                           "aba",
+                                           "ab ab"};
+  for (int round = 0; round < kShortRounds + kLongRounds + kDenseRounds; ++round) {
+    const bool dense = round >= kShortRounds + kLongRounds;
     std::string document(kTitle);
     const int topics = 1 + static_cast<int>(random() % 6);
     for (int topic = 0; topic < topics; ++topic) {
       std::string text;
-      const std::size_t length = random() % (round < kShortRounds ? 3000 : 400000);
+      const std::size_t length =
+          random() % (round < kShortRounds ? 3000 : 400000) + (dense ? 200000 : 0);
       while (text.size() < length) {
         // Mostly filler, so the fast scan has room to run.
-        text += random() % 4 == 0 ? std::string(kPieces[random() % std::size(kPieces)])
-                                  : std::string(random() % 90, 'x');
+        text += random() % (dense ? 2 : 4) == 0
+                    ? std::string(kPieces[random() % std::size(kPieces)])
+                    : std::string(random() % (dense ? 6 : 90), 'x');
       }
       document += TopicBytes(NumberedName("t%dab", topic), 9, text);
       if (random() % 3 == 0) document += "between\r\n";

@@ -20,8 +20,6 @@ using console::memory::ScreenText;
 using help::fixture::FixtureDocument;
 using help::fixture::TopicBytes;
 
-constexpr char kBar = '\xDB';
-
 struct Link {
   std::string name;
   int column, line;
@@ -61,7 +59,7 @@ class TopicLoaderTest : public ::testing::Test {
   }
   std::vector<Link> Links() const {
     std::vector<Link> links;
-    for (int i = 1; i <= state_->SelectedLink; ++i) {
+    for (int i = 1; i <= state_->LinkCount; ++i) {
       const help::LinkEntry& entry = state_->LinkTable[static_cast<std::size_t>(i)];
       links.push_back({std::string(entry.name.View()), entry.column, entry.line});
     }
@@ -132,11 +130,10 @@ TEST_F(TopicLoaderTest, LinesAndLinks) {
        {{"", 5, 2}, {"", 2, 3}}},
   };
   for (const auto& c : cases) {
-    state_->SelectedLink = 0;
     ASSERT_TRUE(Load("TITLE\r\n" + TopicBytes("T", 2, c.text), "T")) << c.what;
     EXPECT_EQ(Lines(), c.lines) << c.what;
     EXPECT_EQ(Links(), c.links) << c.what;
-    EXPECT_EQ(state_->LinkCount, 0) << c.what;
+    EXPECT_EQ(state_->SelectedLink, c.links.empty() ? 0 : 1) << c.what;
     EXPECT_EQ(state_->LastError, 0) << c.what;
   }
 }
@@ -208,7 +205,7 @@ TEST_F(TopicLoaderTest, LinesAndLinksPastTheTablesAreReadAndDropped) {
   ASSERT_TRUE(Load("T\r\n" + TopicBytes("LINES", 255, many_lines), "LINES"));
   EXPECT_EQ(state_->LineCount, format::kMaxTopicLines);
   EXPECT_EQ(state_->TopicLines.Line(500), "L500");
-  EXPECT_EQ(state_->SelectedLink, 0);
+  EXPECT_EQ(state_->LinkCount, 0);
   EXPECT_EQ(ScreenText(2, 37, 7), " LINES ");  // read to the end, then drawn
 
   std::string many_links;
@@ -217,7 +214,7 @@ TEST_F(TopicLoaderTest, LinesAndLinksPastTheTablesAreReadAndDropped) {
         "\x14"
         "a\x14";
   ASSERT_TRUE(Load("T\r\n" + TopicBytes("LINKS", 1, many_links), "LINKS"));
-  EXPECT_EQ(state_->SelectedLink, format::kMaxTopicLinks);
+  EXPECT_EQ(state_->LinkCount, format::kMaxTopicLinks);
   EXPECT_EQ(Links().back(), (Link{"a", 50, 1}));
   EXPECT_EQ(state_->TopicLines.Line(1), std::string(51, 'a'));
   EXPECT_EQ(ScreenText(2, 37, 7), " LINKS ");

@@ -190,8 +190,9 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "t.zhs:2:1: error: unknown directive @Topic; directives are lower case: did you mean "
        "@topic?\n"},
       {"an unknown directive", "@title T\n@topic HELP\n@see HELP\n",
-       "t.zhs:3:1: error: unknown directive @see: the directives are @title, @topic, @end and "
-       "@bytes; write \\@ for a text line that begins with @\n"},
+       "t.zhs:3:1: error: unknown directive @see: the directives are @title, @topic, @end, "
+       "@bytes, @include, @set, @navigation, @index and @printindex; write \\@ for a text line "
+       "that begins with @\n"},
       {"@topic with no name", "@title T\n@topic HELP\n[HELP]\n@topic\nx\n",
        "t.zhs:4:7: error: @topic has no name; write @topic NAME (a topic's empty name is written "
        "@topic \\&)\n"},

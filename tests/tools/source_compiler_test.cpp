@@ -6,6 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include "tools/command_line.h"
+#include "tools/text_export.h"
+
 namespace {
 
 std::string Compile(const std::string& source, std::string* findings = nullptr) {
@@ -65,6 +68,20 @@ TEST(CompileSource, WritesEachConstructAsItsBytes) {
        Bytes({"T", kNl, kHead, "A", Count(1), kNl, "x"})},
       {"a source line ending in CR LF", "@title T\r\n@topic A\r\nx\r\n",
        Bytes({"T", kNl, kHead, "A", Count(1), kNl, "x", kEnd, "\n"})},
+      // A value is lexed as the place it stands in lexes: markup in text,
+      // itself in names and the title.
+      {"values in the title, a name, a text line and a link",
+       "@set P *tar*\n@set V 1.2\n@title @value{P} @value{V}\n@topic @value{P}\n"
+       "@value{V} [@value{P}] {@value{V}}\n",
+       Bytes({"*tar* 1.2", kNl, kHead, "*tar*", Count(1), kNl,
+              "1.2 \x14\x13tar\x13\x14 \x12"
+              "1.2\x12",
+              kEnd, "\n"})},
+      {"a value set again", "@set V 1\n@title T\n@topic A\n@value{V}\n@set V 2\n@value{V}\n",
+       Bytes({"T", kNl, kHead, "A", Count(2), kNl, "1", kNl, "2", kEnd, "\n"})},
+      {"not a value", "@title T\n@topic A\na@b @value{} @value{x y}\n",
+       Bytes({"T", kNl, kHead, "A", Count(1), kNl, "a@b @value\x12\x12 @value\x12x y\x12", kEnd,
+              "\n"})},
   };
   for (const auto& c : cases) {
     std::string findings;
@@ -97,8 +114,9 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
        "t.zhs:5:1: error: text outside a topic (a text line belongs after @topic)\n"
        "t.zhs:9:1: error: text outside a topic (a text line belongs after @topic)\n"},
       {"unknown directive", "@title T\n@topci A\n",
-       "t.zhs:2:1: error: unknown directive @topci: the directives are @title, @topic, @end and "
-       "@bytes; write \\@ for a text line that begins with @\n"},
+       "t.zhs:2:1: error: unknown directive @topci: the directives are @title, @topic, @end, "
+       "@bytes, @include, @set, @navigation, @index and @printindex; write \\@ for a text line "
+       "that begins with @\n"},
       {"no code-page-437 form", "@title T\n@topic A\nab – c\n",
        "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form\n"},
       {"a glyph the viewer never shows", "@title T\n@topic A\nab◄\n",
@@ -138,9 +156,98 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
        "t.zhs:3:1: error: the closing byte cannot be 17: 17 17 vanishes and the topic goes on\n"},
       {"misread heading", "@title T\n@topic(count=5,end=13) A\n",
        "t.zhs:2:1: error: a heading whose 13 is followed by 13 needs count=13\n"},
+      {"a value no @set gave", "@set VERSION 1\n@title T\n@topic A\nv@value{VERSON} @value{X}\n",
+       "t.zhs:4:2: error: @value{VERSON}: no @set before gives it a value; did you mean "
+       "'VERSION'?\n"
+       "t.zhs:4:17: error: @value{X}: no @set before gives it a value; give it a value first with "
+       "@set X VALUE\n"},
+      {"a finding after a value stands at its source column",
+       "@set LONG a long value\n@title T\n@topic A\n@value{LONG} \\x11x\n",
+       "t.zhs:4:14: error: this code 17 ends the topic early (\\x11\\x11 is a pair that "
+       "vanishes)\n"},
+      {"a bad name to set", "@set 1.2 x\n@set\n@title T\n@topic A\nx\n",
+       "t.zhs:1:6: error: @set 1.2: a value's name is letters, digits, - and _; write @set NAME "
+       "VALUE\n"
+       "t.zhs:2:5: error: @set names no value; write @set NAME VALUE\n"},
       {"text after a closed file", "@title T\n@topic A\n@end(close=none)\n@topic B\nx\n",
        "t.zhs:4:1: error: nothing can follow a topic whose end marker is missing or ends the "
        "file\n"},
+  };
+  for (const auto& c : cases) {
+    std::string findings;
+    Compile(c.source, &findings);
+    EXPECT_EQ(findings, c.findings) << c.what;
+  }
+}
+
+// What a reader sees of a source's document: its text export.
+std::string Shown(const std::string& source) {
+  tools::Diagnostics diagnostics;
+  const tools::Compiled compiled = tools::CompileSource(source, diagnostics);
+  std::ostringstream out;
+  diagnostics.Print(out, "t.zhs");
+  EXPECT_EQ(out.str(), "") << source;
+  return tools::ExportText(compiled.document, compiled.Layout());
+}
+
+TEST(CompileSource, NavigationEndsEveryTopicWithLinksInSourceOrder) {
+  EXPECT_EQ(Shown("@title T\n@navigation\n@topic A\na\n\n\n@topic B\nb\n@topic HELP\nc\n"),
+            "T\n\nA\n=\n\na\n\nNext: B\n\nB\n=\n\nb\n\nPrevious: A   Next: HELP\n\n"
+            "HELP\n====\n\nc\n\nPrevious: B   First: A\n");
+  // Too wide for one line: a link a line.
+  const std::string longer(30, 'L');
+  EXPECT_EQ(Shown("@title T\n@navigation\n@topic A\n@topic " + longer + "1\n@topic " + longer +
+                  "2\n@topic " + longer + "3\n"),
+            "T\n\nA\n=\n\n\nNext: " + longer + "1\n\n" + longer + "1\n" + std::string(31, '=') +
+                "\n\n\nPrevious: A   Next: " + longer + "2\n\n" + longer + "2\n" +
+                std::string(31, '=') + "\n\n\nPrevious: " + longer + "1\nNext: " + longer +
+                "3\nFirst: A\n\n" + longer + "3\n" + std::string(31, '=') +
+                "\n\n\nPrevious: " + longer + "2   First: A\n");
+}
+
+TEST(CompileSource, PrintIndexListsEveryTermUnderItsLetter) {
+  EXPECT_EQ(Shown("@title T\n@topic HELP\nh\n@index keys, *Alt* keys\n@topic KEYS\nk\n"
+                  "@index Keys, apple\n@printindex INDEX\n"),
+            "T\n\nHELP\n====\n\nh\n\nKEYS\n====\n\nk\n\nINDEX\n=====\n\n"
+            "A\n  Alt keys  HELP\n  apple  KEYS\n\nK\n  keys  HELP KEYS\n");
+}
+
+// However many terms and topics, each index topic keeps within the
+// limits (with room for navigation) and leads to the next, so the whole
+// document checks clean.
+TEST(CompileSource, PrintIndexSplitsAcrossTopicsWithinTheLimits) {
+  std::string source = "@title T\n@navigation\n@topic HELP\nh\n";
+  for (int topic = 0; topic < 120; ++topic) {
+    source += "@topic T" + std::to_string(topic) + "X\nt\n@index common";
+    for (int term = 0; term < 6; ++term) source += ", t" + std::to_string(topic * 6 + term);
+    source += "\n";
+  }
+  source += "@printindex INDEX\n";
+  tools::Diagnostics diagnostics;
+  tools::CheckSource(source, diagnostics);
+  std::ostringstream out;
+  diagnostics.Print(out, "t.zhs");
+  EXPECT_EQ(out.str(), "");
+  const std::string shown = Shown(source);
+  EXPECT_NE(shown.find("\nINDEX (3)\n"), std::string::npos);
+  EXPECT_NE(shown.find("Continued in INDEX (2)."), std::string::npos);
+}
+
+TEST(CompileSource, IndexDirectivesStopOnErrorsAtTheirPlace) {
+  const struct {
+    std::string what, source, findings;
+  } cases[] = {
+      {"@index outside a topic", "@title T\n@index x\n@topic A\nx\n",
+       "t.zhs:2:1: error: @index stands in a topic's text: its terms lead to that topic\n"},
+      {"an empty term", "@title T\n@topic A\n@index a, , b\n",
+       "t.zhs:3:11: error: an empty index term; write @index TERM[, TERM...]\n"},
+      {"a term that shows nothing", "@title T\n@topic A\n@index a, **\n",
+       "t.zhs:3:11: error: an index term shows nothing; write @index TERM[, TERM...]\n"},
+      {"@printindex with no name", "@title T\n@topic A\nx\n@printindex\n",
+       "t.zhs:4:12: error: @printindex needs the name of the index's topic; write @printindex "
+       "NAME\n"},
+      {"@navigation with text", "@title T\n@navigation on\n@topic A\nx\n",
+       "t.zhs:2:13: error: @navigation takes no text\n"},
   };
   for (const auto& c : cases) {
     std::string findings;

@@ -152,6 +152,46 @@ TEST_F(ZedhelpCommand, DiagnosticsAsJson) {
             "j.zhs:3:4: error: link to 'NO\"WHERE': no topic has that name");
 }
 
+// A document split over sources: each @include is relative to the source
+// that names it, every command reads across them, and every finding names
+// its own file and line, with the chain of includes that led there.
+TEST_F(ZedhelpCommand, IncludesSourcesRelativeToTheIncludingOne) {
+  fs::create_directories(dir_ / "sub");
+  WriteFile("main.zhs", "@title T\n@topic HELP\nSee [A] and [B].\n@include sub/a.zhs\n");
+  WriteFile("sub/a.zhs", "@topic A\nA [HELP]\n@include b.zhs\n");
+  WriteFile("sub/b.zhs", "@topic B\nB [HELP]\n");
+  WriteFile("whole.zhs",
+            "@title T\n@topic HELP\nSee [A] and [B].\n@topic A\nA [HELP]\n"
+            "@topic B\nB [HELP]\n");
+  ASSERT_EQ(Run("compile main.zhs -o main.hlp"), 0);
+  ASSERT_EQ(Run("compile whole.zhs -o whole.hlp"), 0);
+  EXPECT_EQ(ReadFile("main.hlp"), ReadFile("whole.hlp"));
+  ASSERT_EQ(Run("decompile main.hlp -o one.zhs"), 0);  // one source
+  EXPECT_EQ(ReadFile("one.zhs").find("@include"), std::string::npos);
+  ASSERT_EQ(Run("export --text main.zhs -o main.txt"), 0);
+  ASSERT_EQ(Run("export --text whole.zhs -o whole.txt"), 0);
+  EXPECT_EQ(ReadFile("main.txt"), ReadFile("whole.txt"));
+  std::string errors;
+  EXPECT_EQ(Run("view main.zhs NOSUCH --viewer '" ZEDIRU_PROGRAM "'", &errors), 2);
+  EXPECT_EQ(errors, "main.zhs: error: no topic has the name 'NOSUCH'\n");
+
+  WriteFile("sub/b.zhs", "@topic B\nB [NOWHERE]\n@include a.zhs\n@include gone.zhs\n");
+  EXPECT_EQ(Run("check main.zhs", &errors), 1);
+  EXPECT_EQ(errors,
+            "sub/b.zhs:2:3: error: link to 'NOWHERE': no topic has that name (in sub/b.zhs:2, "
+            "included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "sub/b.zhs:3:10: error: a cycle of includes: sub/a.zhs is being included already (in "
+            "sub/b.zhs:3, included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "sub/b.zhs:4:10: error: cannot read sub/gone.zhs: No such file or directory (in "
+            "sub/b.zhs:4, included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "main.zhs: 3 errors, 0 warnings\n");
+  EXPECT_EQ(Run("compile --diagnostics=json main.zhs -o main.hlp", &errors), 1);
+  EXPECT_EQ(errors.substr(0, errors.find('\n')),
+            R"j({"file":"sub/b.zhs","line":2,"column":3,"severity":"error","message":"link to )j"
+            R"j('NOWHERE': no topic has that name (in sub/b.zhs:2, included from sub/a.zhs:3, )j"
+            R"j(included from main.zhs:4)","hint":null})j");
+}
+
 TEST_F(ZedhelpCommand, WarningsFailOnlyWithWerror) {
   WriteFile("w.zhs", "@title T\n@topic HELP\nx\n@topic LOST\ny\n");
   EXPECT_EQ(Run("check w.zhs"), 0);
@@ -201,8 +241,6 @@ TEST_F(ZedhelpCommand, PackRefusesWhatIsNotTheViewerOrADocument) {
       {"pack /bin/true a.hlp -o p", 1,
        "/bin/true: error: not the viewer's program: it is another program: it lacks the "
        "viewer's ELF note\n"},
-      {"pack " + viewer + " a.zhs -o p", 1,
-       "a.zhs: error: a help source, not a document: compile it first (or try it with view)\n"},
       {"pack " + viewer + " " + viewer + " -o p", 1,
        std::string(ZEDIRU_PROGRAM) +
            ": error: a packed program, not a document: unpack it first\n"},
@@ -216,6 +254,27 @@ TEST_F(ZedhelpCommand, PackRefusesWhatIsNotTheViewerOrADocument) {
     EXPECT_EQ(errors, c.errors) << c.args;
     EXPECT_FALSE(fs::exists(Path("p"))) << c.args;
   }
+}
+
+// A source is packed as compile then pack would pack it: its findings as
+// compile tells them, and nothing written when they hold an error.
+TEST_F(ZedhelpCommand, PackTakesASource) {
+  WriteFile("a.zhs", "@title T\n@topic HELP\nx\n@topic LOST\ny\n");
+  WriteFile("bad.zhs", "@title T\n@topic HELP\n[NOWHERE]\n");
+  const std::string viewer = "'" ZEDIRU_PROGRAM "'";
+  std::string compile_errors, pack_errors;
+  ASSERT_EQ(Run("compile a.zhs -o a.hlp", &compile_errors), 0);
+  ASSERT_EQ(Run("pack " + viewer + " a.hlp -o from-document"), 0);
+  EXPECT_EQ(Run("pack " + viewer + " a.zhs -o from-source", &pack_errors), 0);
+  EXPECT_EQ(pack_errors, compile_errors);  // the warning, once
+  EXPECT_EQ(ReadFile("from-source"), ReadFile("from-document"));
+
+  EXPECT_EQ(Run("compile bad.zhs -o bad.hlp", &compile_errors), 1);
+  EXPECT_EQ(Run("pack " + viewer + " bad.zhs -o p", &pack_errors), 1);
+  EXPECT_EQ(pack_errors, compile_errors);
+  EXPECT_FALSE(fs::exists(Path("p")));
+  EXPECT_EQ(Run("pack --force " + viewer + " bad.zhs -o p"), 0);
+  EXPECT_TRUE(fs::exists(Path("p")));
 }
 
 // A document with errors is packed only when forced; its warnings are
@@ -366,6 +425,31 @@ TEST_F(ZedhelpCommand, ViewRefusesAsCompileAndPackDo) {
     Run(c.same_as, &expected_errors);
     EXPECT_EQ(view_errors, expected_errors) << c.view;
     EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << c.view;
+  }
+}
+
+// A topic the viewer's search would not find is refused before the viewer
+// starts, with a guess at the name meant.
+TEST_F(ZedhelpCommand, ViewChecksTheTopicFirst) {
+  fs::create_directories(dir_ / "tmp");
+  WriteFile("a.zhs", "@title T\n@topic HELP\n[USAGE]\n@topic USAGE\nx\n");
+  const std::string viewer = " --viewer '" ZEDIRU_PROGRAM "'";
+  const struct {
+    const char* topic;
+    const char* errors;
+  } cases[] = {
+      {"NOSUCH", "a.zhs: error: no topic has the name 'NOSUCH'\n"},
+      // The viewer looks for its argument in capitals.
+      {"usagee", "a.zhs: error: no topic has the name 'USAGEE'; did you mean 'USAGE'?\n"},
+      {"'USAGE '", "a.zhs: error: no topic has the name 'USAGE '; did you mean 'USAGE'?\n"},
+  };
+  for (const auto& c : cases) {
+    std::string errors;
+    EXPECT_EQ(
+        Run("view a.zhs " + std::string(c.topic) + viewer, &errors, ">/dev/null", "TMPDIR=tmp"), 2)
+        << c.topic;
+    EXPECT_EQ(errors, c.errors) << c.topic;
+    EXPECT_TRUE(fs::is_empty(dir_ / "tmp")) << c.topic;
   }
 }
 
