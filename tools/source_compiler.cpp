@@ -159,6 +159,17 @@ class Compiler {
   // The column of the byte at `index` of `content` as lexed in `mode`.
   std::size_t ColumnOf(std::string_view content, LexMode mode, std::size_t column,
                        std::size_t index) const;
+  // Reports `message` at the first `byte` that `directive`'s content,
+  // plainly lexed into the document from position `begin`, wrote past its
+  // first `skip` bytes.
+  void ErrorAtByte(const Directive& directive, std::size_t number, std::size_t begin,
+                   std::uint8_t byte, const char* message, std::size_t skip = 0) {
+    const std::size_t found = Find(byte, begin + skip);
+    if (found == std::string::npos) return;
+    Error(number,
+          ColumnOf(directive.content, LexMode::kPlain, directive.content_column, found - begin),
+          message);
+  }
 
   void Error(std::size_t line, std::size_t column, std::string message, std::string hint = {}) {
     diagnostics_.Error({line, column}, std::move(message), std::move(hint));
@@ -425,10 +436,8 @@ void Compiler::Title(const Directive& directive, std::size_t number) {
     Error(number, directive.content_column, "the title needs at least one character");
   }
   // The title's first byte is title text whatever it is; a later 13 ends it.
-  const std::size_t cut = title.find(static_cast<char>(kLineEnd), 1);
-  if (!title.empty() && cut != std::string_view::npos) {
-    Error(number, ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut),
-          "a code 13 here would end the title");
+  if (!title.empty()) {
+    ErrorAtByte(directive, number, begin, kLineEnd, "a code 13 here would end the title", 1);
   }
   EndTitleLine(end);
 }
@@ -483,12 +492,8 @@ void Compiler::Topic(const Directive& directive, std::size_t number) {
     CheckName(directive, number);
     const std::size_t name =
         Emit(directive.content, LexMode::kPlain, number, directive.content_column);
-    const std::size_t cut = Find(kLineEnd, name);
-    if (cut != std::string::npos) {
-      Error(number,
-            ColumnOf(directive.content, LexMode::kPlain, directive.content_column, cut - name),
-            "a name cannot hold code 13: it ends the heading line");
-    }
+    ErrorAtByte(directive, number, name, kLineEnd,
+                "a name cannot hold code 13: it ends the heading line");
     return name;
   });
 }
@@ -562,12 +567,8 @@ void Compiler::Bytes(const Directive& directive, std::size_t number) {
   gap_written_ = true;
   const std::size_t begin =
       Emit(directive.content, LexMode::kPlain, number, directive.content_column);
-  const std::size_t heading = Find(kHeadingMarker, begin);
-  if (heading != std::string::npos) {
-    Error(number,
-          ColumnOf(directive.content, LexMode::kPlain, directive.content_column, heading - begin),
-          "a code 16 between topics would begin a heading");
-  }
+  ErrorAtByte(directive, number, begin, kHeadingMarker,
+              "a code 16 between topics would begin a heading");
 }
 
 void Compiler::Index(const Directive& directive, std::size_t number) {
