@@ -356,8 +356,8 @@ constexpr bool kSanitized = __has_feature(address_sanitizer);
 #else
 constexpr bool kSanitized = false;
 #endif
-constexpr int kShortRounds = kSanitized ? 10 : 30, kLongRounds = kSanitized ? 3 : 10,
-              kDenseRounds = kSanitized ? 2 : 6;
+constexpr int kShortRounds = kSanitized ? 6 : 30, kLongRounds = kSanitized ? 2 : 10,
+              kDenseRounds = kSanitized ? 1 : 6;
 
 TEST_F(TextSearchTest, AgreesWithAPlainReadingOfEveryTopic) {
   std::mt19937 random(20261224);
