@@ -749,7 +749,7 @@ void Compiler::PrintIndex(const Directive& directive, std::size_t number) {
 }
 
 void Compiler::MakePlan() {
-  if (!HoldsDirective(source_, "navigation") && !HoldsDirective(source_, "printindex")) return;
+  if (!HoldsDirective(source_, {"navigation", "printindex"})) return;
   Diagnostics none;  // the compile reports them
   Compiler(source_, none, SourceMap::Filling::kOnDemand, nullptr, true, &plan_).Run();
   std::stable_sort(plan_.entries.begin(), plan_.entries.end(),

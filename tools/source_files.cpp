@@ -38,7 +38,7 @@ void SourceFiles::Expand(const std::string& path, std::string_view source,
                          Diagnostics& diagnostics) {
   source_ = source;
   files_.assign(1, path);
-  if (!HoldsDirective(WithoutByteOrderMark(source), "include")) return;
+  if (!HoldsDirective(WithoutByteOrderMark(source), {"include"})) return;
   whole_ = false;
   text_.reserve(source.size());
   open_.assign(1, RealPath(path));

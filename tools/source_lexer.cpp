@@ -93,15 +93,17 @@ constexpr std::array<ByteSet, 2> kPlainBytes = [] {
 
 }  // namespace
 
-bool HoldsDirective(std::string_view source, std::string_view word) {
+bool HoldsDirective(std::string_view source, std::initializer_list<std::string_view> words) {
   for (std::size_t at = source.find('@'); at != std::string_view::npos;
        at = source.find('@', at + 1)) {
     if (at > 0 && source[at - 1] != '\n') continue;
-    if (source.substr(at + 1, word.size()) != word) continue;
-    const std::size_t after = at + 1 + word.size();
-    if (after == source.size() || source[after] == ' ' || source[after] == '(' ||
-        source[after] == '\r' || source[after] == '\n') {
-      return true;
+    for (const std::string_view word : words) {
+      if (source.substr(at + 1, word.size()) != word) continue;
+      const std::size_t after = at + 1 + word.size();
+      if (after == source.size() || source[after] == ' ' || source[after] == '(' ||
+          source[after] == '\r' || source[after] == '\n') {
+        return true;
+      }
     }
   }
   return false;
@@ -161,8 +163,8 @@ struct Lexeme {
 
 constexpr std::string_view kValueOpen = "@value{";
 
-Lexeme NextLexeme(std::string_view content, LexMode mode, std::size_t at,
-                  const Variables* variables) {
+[[gnu::always_inline]] inline Lexeme NextLexeme(std::string_view content, LexMode mode,
+                                                std::size_t at, const Variables* variables) {
   const ByteSet& plain = kPlainBytes[static_cast<std::size_t>(mode)];
   const char c = content[at];
   const auto lead = static_cast<unsigned char>(c);

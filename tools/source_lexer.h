@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -32,10 +33,10 @@ using Variables = std::map<std::string, Variable, std::less<>>;
 // Whether `name` may name a value: letters, digits, - and _.
 bool IsValueName(std::string_view name);
 
-// Whether a line of `source` is directive `word` ("@word", then a blank,
-// an option's parenthesis or the line's end). Fast on any source: an @
-// is rare in text.
-bool HoldsDirective(std::string_view source, std::string_view word);
+// Whether a line of `source` is one of the directives `words` ("@word",
+// then a blank, an option's parenthesis or the line's end), in one pass.
+// Fast on any source: an @ is rare in text.
+bool HoldsDirective(std::string_view source, std::initializer_list<std::string_view> words);
 
 // What to write instead of a tilde, which no document can show (its byte
 // is the rule marker), when `after` follows it: $HOME/ for ~/.
