@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "console/screen_writer.h"
 #include "console/terminal.h"
 #include "console/video_page.h"
 
@@ -55,6 +56,10 @@ void ReadBytes() {
     QueueEvents(events, t.decoder.Feed(bytes[i], events));
   }
   t.last_byte_ms = NowMs();
+  if (t.decoder.LeftRightMargins() && !t.margins) {
+    t.margins = true;
+    writer::UseLeftRightMargins();
+  }
 }
 
 }  // namespace

@@ -285,16 +285,17 @@ int KeyDecoder::FinishCsi(InputEvent* events) {
 }
 
 void KeyDecoder::ReadModeReport(std::string_view parameters) {
-  // DECRPM for metaSendsEscape: ? 1036 ; state $, where 1 and 3 mean set,
-  // 2 and 4 reset and 0 a mode the terminal does not know.
-  constexpr std::string_view kHead = "?1036;";
-  if (parameters.size() != kHead.size() + 2 || parameters.substr(0, kHead.size()) != kHead ||
-      parameters.back() != '$') {
+  // DECRPM: ? mode ; state $, where 1 and 3 mean set, 2 and 4 reset (3 and
+  // 4 for good) and 0 a mode the terminal does not know.
+  int numbers[3] = {};
+  int count = 0;
+  if (parameters.size() < 4 || parameters[0] != '?' || parameters.back() != '$' ||
+      !ParseNumbers(parameters.substr(1, parameters.size() - 2), numbers, count) || count != 2) {
     return;
   }
-  const char state = parameters[kHead.size()];
-  if (state == '1' || state == '3') eight_bit_meta_ = false;
-  if (state == '2' || state == '4') eight_bit_meta_ = true;
+  const int state = numbers[1];
+  if (numbers[0] == 1036 && state >= 1 && state <= 4) eight_bit_meta_ = state % 2 == 0;
+  if (numbers[0] == 69 && state % 2 == 1) margins_ = true;
 }
 
 int KeyDecoder::Mouse(int button, int column, int row, bool release, InputEvent* events) {

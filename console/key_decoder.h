@@ -17,6 +17,8 @@
 //   typed text, unless the terminal has answered that it sends ALT with the
 //   8th bit: a mode report (DECRPM) saying xterm's metaSendsEscape (mode
 //   1036) is reset. The console sets that mode, and asks, where it can.
+// - The report for mode 69 (left and right margins) is kept for the
+//   console (LeftRightMargins); other reports are consumed.
 // - UTF-8 characters whose glyph is a code-page-437 byte of 128-255 as that
 //   byte; any other character as code 0 and kScanUnknownCharacter, which
 //   the page ignores and an editable line refuses with a beep.
@@ -57,6 +59,10 @@ class KeyDecoder {
   // Whether bytes of an unfinished sequence are held.
   bool Pending() const { return length_ > 0; }
 
+  // Whether the terminal has answered that its left and right margin mode
+  // is set (DECRPM for mode 69, DECLRMM).
+  bool LeftRightMargins() const { return margins_; }
+
  private:
   int Begin(std::uint8_t byte, InputEvent* events);
   int FeedEscape(std::uint8_t byte, InputEvent* events);
@@ -78,6 +84,7 @@ class KeyDecoder {
   std::uint8_t buttons_ = 0;
   // The terminal sends ALT with the 8th bit, as its mode report says.
   bool eight_bit_meta_ = false;
+  bool margins_ = false;
   bool pasting_ = false;  // inside the marks of a bracketed paste
 };
 

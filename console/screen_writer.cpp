@@ -278,6 +278,8 @@ void Lost() {
 
 bool CursorShapes() { return writer.caps.shape != nullptr; }
 
+void UseLeftRightMargins() { writer.margins = true; }
+
 void Send(const Frame& frame, Sink sink) {
   Writer& w = writer;
   w.sink = sink;

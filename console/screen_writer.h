@@ -50,4 +50,9 @@ void Send(const Frame& frame, Sink sink);
 // Whether the terminal's cursor shape can be set.
 bool CursorShapes();
 
+// The terminal has said its left and right margin mode (DECLRMM) is on:
+// from the next frame a scroll may move only the columns between margins
+// (DECSLRM), so that a line down sends the new line's text alone.
+void UseLeftRightMargins();
+
 }  // namespace console::writer

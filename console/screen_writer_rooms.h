@@ -74,6 +74,9 @@ struct Writer {
   Look look;
   int line_drawing;  // charset: -1 unknown, 0 text, 1 line drawing
   int visible, shape;
+  // The terminal's left and right margins (DECSLRM) can be set: its
+  // margin mode (DECLRMM) is on.
+  bool margins;
 
   Sink sink;
 };

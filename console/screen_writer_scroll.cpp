@@ -62,6 +62,8 @@ int EqualCells(const std::uint32_t* a, const std::uint32_t* b) {
 struct Scroll {
   int first = 0, last = -1, shift = 0;
   int gain = 0;  // cells that need no sending after it
+  // The columns that move: all, or those between left and right margins.
+  int left = 0, right = kColumns - 1;
 };
 
 // The rows that gain most from `shift`: the best run of consecutive rows.
@@ -93,6 +95,62 @@ Scroll BestRun(const Cells& cells, int shift) {
   return best;
 }
 
+// What a cell that was right and that a scroll blanks costs to send again,
+// where scrolls between margins are weighed: mostly a piece of the frame
+// in a colour of its own, a few bytes rather than one.
+constexpr int kLostCellBytes = 4;
+
+// The same rows moved between left and right margins, over the columns
+// that need it, where every row of the run shows the sent row's cell: the
+// frame's border, scroll bar and shadow stay where they are, and the rows
+// brought in lose only what stood between the margins. Gain 0 for none.
+Scroll WithinMargins(const Cells& cells, const Scroll& rows) {
+  Scroll best = rows;
+  best.gain = 0;
+  const int count = rows.shift > 0 ? rows.shift : -rows.shift;
+  const int brought_in = rows.shift > 0 ? rows.last + 1 : rows.first - count;
+  int first = -1, last = -1;
+  for (int column = 0; column <= kColumns; ++column) {
+    bool moves = column < kColumns;
+    bool needed = false;
+    for (int row = rows.first; moves && row <= rows.last; ++row) {
+      const std::uint32_t wanted = cells[Index(row, column)];
+      if (wanted != shadow.sent[Index(row + rows.shift, column)]) {
+        moves = false;
+      } else if (wanted != shadow.sent[Index(row, column)]) {
+        needed = true;
+      }
+    }
+    if (moves) {
+      if (needed && first < 0) first = column;
+      if (needed) last = column;
+      continue;
+    }
+    // Across the whole width it is the scroll without margins; and xterm
+    // refuses margins around a single column.
+    if (first == last || (first == 0 && last == kColumns - 1)) {
+      first = last = -1;
+      continue;
+    }
+    int gain = 0;
+    for (int c = first; c <= last; ++c) {
+      for (int row = rows.first; row <= rows.last; ++row) {
+        gain += cells[Index(row, c)] != shadow.sent[Index(row, c)] ? 1 : 0;
+      }
+      for (int lost = brought_in; lost < brought_in + count; ++lost) {
+        gain -= cells[Index(lost, c)] == shadow.sent[Index(lost, c)] ? kLostCellBytes : 0;
+      }
+    }
+    if (gain > best.gain) {
+      best.gain = gain;
+      best.left = first;
+      best.right = last;
+    }
+    first = last = -1;
+  }
+  return best;
+}
+
 // The bytes of a scroll, through a scroll region or through deleting and
 // inserting lines, whichever is shorter; length -1 when neither exists.
 struct ScrollBytes {
@@ -120,12 +178,41 @@ Move Lines(const char* many, const char* one, int count) {
   return Best(FormattedMove(many, count), Repeated(one, count));
 }
 
+Move Literal(const char* text) {
+  Move move;
+  move.length = static_cast<int>(std::strlen(text));
+  std::memcpy(move.text, text, static_cast<std::size_t>(move.length));
+  return move;
+}
+
+// DECSLRM, in terminfo's notation: the margins, 1-based.
+constexpr char kSetMargins[] = "\033[%i%p1%d;%p2%ds";
+
+// A scroll between left and right margins: in a scroll region, with the
+// cursor between the margins, as the terminal scrolls only there.
+ScrollBytes MarginSequence(const Scroll& scroll, int top, int bottom, int count) {
+  const Capabilities& caps = writer.caps;
+  ScrollBytes region;
+  region.length = 0;
+  Add(region, FormattedMove(caps.csr, top, bottom));
+  Add(region, FormattedMove(kSetMargins, scroll.left, scroll.right));
+  Add(region, FormattedMove(caps.cup, scroll.shift > 0 ? bottom : top, scroll.left));
+  Add(region,
+      scroll.shift > 0 ? Lines(caps.indn, caps.ind, count) : Lines(caps.rin, caps.ri, count));
+  Add(region, Literal("\033[s"));
+  Add(region, FormattedMove(caps.csr, 0, writer.lines - 1));
+  return region;
+}
+
 ScrollBytes ScrollSequence(const Scroll& scroll) {
   const Capabilities& caps = writer.caps;
   const int count = scroll.shift > 0 ? scroll.shift : -scroll.shift;
   // The region holds the rows that move and those they leave.
   const int top = scroll.shift > 0 ? scroll.first : scroll.first + scroll.shift;
   const int bottom = scroll.shift > 0 ? scroll.last + scroll.shift : scroll.last;
+  if (scroll.left > 0 || scroll.right < kColumns - 1) {
+    return caps.csr == nullptr ? ScrollBytes{} : MarginSequence(scroll, top, bottom, count);
+  }
   ScrollBytes region;
   if (caps.csr != nullptr) {
     region.length = 0;
@@ -164,6 +251,15 @@ ScrollBytes ScrollSequence(const Scroll& scroll) {
   return lines.length < region.length ? lines : region;
 }
 
+// Keeps `scroll` as the best when it saves more than the best so far, and
+// more than it costs.
+void Weigh(const Scroll& scroll, const ScrollBytes& bytes, Scroll& best, ScrollBytes& best_bytes) {
+  if (bytes.length < 0 || scroll.gain - bytes.length <= best.gain - best_bytes.length) return;
+  if (scroll.gain <= bytes.length) return;
+  best = scroll;
+  best_bytes = bytes;
+}
+
 void SendRows(const Cells& cells) {
   for (int row = 0; row < kRows; ++row) SendRow(row, &cells[Index(row, 0)]);
 }
@@ -198,38 +294,52 @@ void SendScroll(const Cells& cells) {
         continue;
       }
       tried[static_cast<std::size_t>(shift + kRows)] = true;
-      Scroll scroll = BestRun(cells, shift);
-      if (scroll.last < scroll.first) continue;
+      const Scroll rows = BestRun(cells, shift);
+      if (rows.last < rows.first) continue;
+      Scroll scroll = rows;
       // The rows the scroll brings in lose what they showed.
       const int count = shift > 0 ? shift : -shift;
       const int brought_in = shift > 0 ? scroll.last + 1 : scroll.first - count;
+      const int lost_weight = w.margins ? kLostCellBytes : 1;
       for (int lost = brought_in; lost < brought_in + count; ++lost) {
-        scroll.gain -= EqualCells(&cells[Index(lost, 0)], &shadow.sent[Index(lost, 0)]);
+        scroll.gain -=
+            lost_weight * EqualCells(&cells[Index(lost, 0)], &shadow.sent[Index(lost, 0)]);
       }
       ScrollBytes bytes = ScrollSequence(scroll);
       if (bytes.length >= 0) bytes.length += ground;
-      if (bytes.length < 0 || scroll.gain - bytes.length <= best.gain - best_bytes.length) continue;
-      if (scroll.gain <= bytes.length) continue;
-      best = scroll;
-      best_bytes = bytes;
+      Weigh(scroll, bytes, best, best_bytes);
+      // Inside margins the scroll reaches no cell outside the screen.
+      if (w.margins) {
+        const Scroll inside = WithinMargins(cells, rows);
+        if (inside.gain > 0) Weigh(inside, ScrollSequence(inside), best, best_bytes);
+      }
     }
   }
   if (best.last < best.first || best_bytes.length < 0) return;
-  if (ground > 0) SetTerminalBackground();
-  Put(best_bytes.text, static_cast<std::size_t>(best_bytes.length - ground));
+  const bool whole_width = best.left == 0 && best.right == kColumns - 1;
+  if (whole_width && ground > 0) SetTerminalBackground();
+  Put(best_bytes.text, static_cast<std::size_t>(best_bytes.length - (whole_width ? ground : 0)));
   w.row = w.column = -1;
   const int count = best.shift > 0 ? best.shift : -best.shift;
   const int top = best.shift > 0 ? best.first : best.first + best.shift;
   const int bottom = best.shift > 0 ? best.last + best.shift : best.last;
-  auto row_of = [&](int row) {
-    return shadow.sent.begin() + static_cast<std::ptrdiff_t>(Index(row, 0));
+  // Row by row over the columns that moved, in the order that reads each
+  // source before it is written.
+  const int width = best.right - best.left + 1;
+  auto cell_of = [&](int row) {
+    return shadow.sent.begin() + static_cast<std::ptrdiff_t>(Index(row, best.left));
   };
   if (best.shift > 0) {
-    std::copy(row_of(top + count), row_of(bottom + 1), row_of(top));
-    std::fill(row_of(bottom - count + 1), row_of(bottom + 1), kUnknown);
+    for (int row = top; row <= bottom - count; ++row) {
+      std::copy_n(cell_of(row + count), width, cell_of(row));
+    }
+    for (int row = bottom - count + 1; row <= bottom; ++row)
+      std::fill_n(cell_of(row), width, kUnknown);
   } else {
-    std::copy_backward(row_of(top), row_of(bottom - count + 1), row_of(bottom + 1));
-    std::fill(row_of(top), row_of(top + count), kUnknown);
+    for (int row = bottom; row >= top + count; --row) {
+      std::copy_n(cell_of(row - count), width, cell_of(row));
+    }
+    for (int row = top; row < top + count; ++row) std::fill_n(cell_of(row), width, kUnknown);
   }
 }
 

@@ -31,6 +31,9 @@ struct State {
   int suspend_character = -1;  // the terminal's, or -1
   long last_byte_ms = 0;
   bool hangup = false;
+  // The screen writer has been told of the terminal's left and right
+  // margins.
+  bool margins = false;
   int wake[2] = {-1, -1};  // written by the SIGWINCH handler
 };
 
@@ -46,12 +49,16 @@ long NowMs();
 // follow the mouse) and SGR coordinates, which have no 223-column limit.
 inline constexpr char kMouseOn[] = "\033[?1002h\033[?1003h\033[?1006h";
 inline constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l";
-// xterm's metaSendsEscape (mode 1036), saved, set and asked after: ALT as
-// an ESC prefix, where xterm's default of the 8th bit would make ALT-F
-// arrive as a typed æ. Its mode report tells the key decoder whether the
-// terminal took it. Put back as it was at the end.
-inline constexpr char kMetaEscapeOn[] = "\033[?1036s\033[?1036h\033[?1036$p";
-inline constexpr char kMetaEscapeBack[] = "\033[?1036r";
+// For a terminal with xterm's modes: metaSendsEscape (mode 1036) saved,
+// set and asked after, ALT as an ESC prefix where xterm's default of the
+// 8th bit would make ALT-F arrive as a typed æ; and left and right margin
+// mode (69, DECLRMM) set and asked after, for the screen writer to scroll
+// in. An xterm that plays a VT100, as by default, knows mode 69 but keeps
+// it reset: only a report that it is set counts. The key decoder reads
+// the answers (DECRPM); nothing waits for them. At the end 1036 is put
+// back as it was and 69 off.
+inline constexpr char kXtermModesOn[] = "\033[?1036s\033[?1036h\033[?1036$p\033[?69h\033[?69$p";
+inline constexpr char kXtermModesBack[] = "\033[?1036r\033[?69l";
 
 // Saves the terminal's modes and file status flags; false when it has no
 // modes.

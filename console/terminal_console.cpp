@@ -178,6 +178,8 @@ Error Start() {
   }
   EnterTerminal();
   writer::Configure(t.utf8, lines, columns);
+  // The writer starts without margins; the reader tells it again.
+  t.margins = false;
   sent_cursor = SentCursor{};
   SetHandler(SIGWINCH, OnResize, SA_RESTART);
   ArmSuspend();

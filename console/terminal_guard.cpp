@@ -152,7 +152,7 @@ void BuildRestoreString(int lines) {
   // mode: others may show what they do not know.
   const bool meta_mode = terminfo::String("smm") != nullptr;
   if (Get().mouse) AppendRestore(kMouseOff);
-  if (meta_mode) AppendRestore(kMetaEscapeBack);
+  if (meta_mode) AppendRestore(kXtermModesBack);
   AppendRestore(terminfo::String("BD"));  // bracketed paste off, where the terminal has it
   // A frame cut short may leave a scroll region or the line-drawing set.
   AppendRestore(terminfo::Format(terminfo::String("csr"), 0, lines - 1));
@@ -167,7 +167,7 @@ void BuildRestoreString(int lines) {
   guard.enter_length = 0;
   Append(guard.enter, guard.enter_length, terminfo::String("smcup"));
   if (Get().mouse) Append(guard.enter, guard.enter_length, kMouseOn);
-  if (meta_mode) Append(guard.enter, guard.enter_length, kMetaEscapeOn);
+  if (meta_mode) Append(guard.enter, guard.enter_length, kXtermModesOn);
 }
 
 // Safe in a signal handler: a flag, write() and tcsetattr() only.

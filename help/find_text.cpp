@@ -25,6 +25,8 @@ namespace {
 // Documents shorter than this are searched at once, with no bar and no
 // stop.
 constexpr std::int64_t kBarDocumentBytes = 16 << 20;
+// Every byte the line takes is the phrase.
+static_assert(kMaxPhrase >= static_cast<int>(LineEditor::kCapacity));
 template <std::size_t N>
 void Format(FixedText<N>& text, const char* format, auto... values) {
   char bytes[N + 1];

@@ -231,6 +231,24 @@ TEST(KeyDecoderTest, EveryAltCommandInEveryForm) {
   ExpectDecoded(std::begin(cases), std::end(cases));
 }
 
+// The answer to whether the terminal's left and right margin mode is on:
+// only "set" and "set for good" say it is.
+TEST(KeyDecoderTest, AMarginModeReportIsKeptAndConsumed) {
+  const struct {
+    std::string_view report;
+    bool margins;
+  } cases[] = {
+      {"\x1b[?69;1$y", true},  {"\x1b[?69;2$y", false}, {"\x1b[?69;3$y", true},
+      {"\x1b[?69;4$y", false}, {"\x1b[?69;0$y", false}, {"\x1b[?6;2$y", false},
+      {"\x1b[69;2$y", false},  {"\x1b[?69;2y", false},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    EXPECT_EQ(FeedAll(decoder, c.report), "") << c.report;
+    EXPECT_EQ(decoder.LeftRightMargins(), c.margins) << c.report;
+  }
+}
+
 TEST(KeyDecoderTest, Utf8Input) {
   const Case cases[] = {
       {"a code-page-437 letter", "\xc3\xbc", "c129"},

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -149,6 +150,25 @@ class ScreenWriterTest : public ::testing::Test {
     }
   }
 
+  // Margin mode on, as the console sets it, and the writer told.
+  void UseMargins() {
+    vterm_input_write(vterm_, "\033[?69h", 6);
+    console::writer::UseLeftRightMargins();
+  }
+
+  // Every DECSLRM sent has its left margin left of its right one: xterm
+  // ignores any other, and then scrolls the whole width.
+  static void ExpectMarginsXtermTakes() {
+    for (std::size_t at = sent.find("\033["); at != std::string::npos;
+         at = sent.find("\033[", at + 1)) {
+      int left = 0, right = 0, length = 0;
+      if (std::sscanf(sent.c_str() + at, "\033[%d;%ds%n", &left, &right, &length) == 2 &&
+          length > 0) {
+        EXPECT_LT(left, right) << testing::PrintToString(sent.substr(at, 12));
+      }
+    }
+  }
+
   // Every cell beyond the screen's 80x25 is blank in the default colours.
   void ExpectOutsideUntouched() {
     int lines = 0, columns = 0;
@@ -223,6 +243,35 @@ TEST_F(ScreenWriterTest, AScrollSendsTheNewLineAndTheScrollBarOnly) {
   EXPECT_LT(bytes, 200u) << sent;
   // Nothing at all when nothing changed.
   EXPECT_EQ(Show(ViewerPage(2, 5)), 0u) << sent;
+}
+
+// With left and right margins only the text columns scroll: the frame,
+// the arrows and the shadow stay, and a line down sends the new line's
+// text and the thumb. On a larger terminal, too, nothing outside changes.
+TEST_F(ScreenWriterTest, BetweenMarginsALineDownSendsTheNewTextAlone) {
+  struct Size {
+    int lines, columns;
+  };
+  for (const Size size : {Size{kRows, kColumns}, Size{30, 100}}) {
+    SCOPED_TRACE(testing::Message() << size.columns << "x" << size.lines);
+    Open("xterm-256color", true, size.lines, size.columns);
+    Show(ViewerPage(1, 4));
+    std::size_t without = 0;
+    for (int top = 2; top <= 6; ++top) without += Show(ViewerPage(top, 3 + top));
+    UseMargins();
+    std::size_t with = 0;
+    for (int top = 7; top <= 11; ++top) {
+      with += Show(ViewerPage(top, 3 + top));
+      ExpectShows(ViewerPage(top, 3 + top));
+      ExpectOutsideUntouched();
+    }
+    for (int top = 10; top >= 5; --top) {
+      Show(ViewerPage(top, 3 + top));
+      ExpectShows(ViewerPage(top, 3 + top));
+      ExpectOutsideUntouched();
+    }
+    EXPECT_LT(with * 4, without * 3) << sent;
+  }
 }
 
 // A run of one letter goes out as a repeat, a run of a box-drawing glyph
@@ -317,15 +366,20 @@ TEST_F(ScreenWriterTest, AResizeBetweenFramesPaintsTheScreenWhole) {
 
 // Random runs of the changes the viewer makes: scrolls of the text area,
 // new lines, recoloured stretches, single cells and a moving pointer.
-// On a larger terminal, too, where nothing outside the screen may change.
+// On a larger terminal, too, where nothing outside the screen may change,
+// and with left and right margins.
 TEST_F(ScreenWriterTest, RandomChangesAlwaysShowThePage) {
   struct Size {
     int lines, columns;
+    bool margins;
   };
-  for (const Size size : {Size{kRows, kColumns}, Size{30, 100}}) {
+  for (const Size size : {Size{kRows, kColumns, false}, Size{30, 100, false},
+                          Size{kRows, kColumns, true}, Size{30, 100, true}}) {
     for (const char* type : {"xterm-256color", "xterm", "screen-256color", "linux", "vt220"}) {
-      SCOPED_TRACE(testing::Message() << type << " at " << size.columns << "x" << size.lines);
+      SCOPED_TRACE(testing::Message() << type << " at " << size.columns << "x" << size.lines
+                                      << (size.margins ? ", with margins" : ""));
       Open(type, true, size.lines, size.columns);
+      if (size.margins) UseMargins();
       std::mt19937 random(20261224);
       Page page = ViewerPage(1, 4);
       int pointer_row = 0, pointer_column = 0;
@@ -365,6 +419,7 @@ TEST_F(ScreenWriterTest, RandomChangesAlwaysShowThePage) {
         Show(page, pointer_row, pointer_column);
         ExpectShows(page, pointer_row, pointer_column);
         ExpectOutsideUntouched();
+        ExpectMarginsXtermTakes();
       }
     }
   }

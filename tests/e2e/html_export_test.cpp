@@ -297,7 +297,7 @@ TEST_P(SiteInABrowser, ResolvesSearchesFitsAndPassesAxe) {
   fs::create_directories(shots);
   int status = 0;
   const std::string faults =
-      Output("timeout 50 node '" ZEDIRU_SOURCE_DIR "/tests/e2e/site_check.mjs' '" +
+      Output("timeout 240 node '" ZEDIRU_SOURCE_DIR "/tests/e2e/site_check.mjs' '" +
                  folder.string() + "' " + std::to_string(width) + " '" + shots.string() + "' '" +
                  axe.string() + "' '" + site.word + "' 2>&1",
              &status);

@@ -192,7 +192,6 @@ bool PtyScreen::Start(const std::vector<std::string>& argv, const std::vector<st
   }
 
   // Everything the child needs is built before the fork.
-  sanitizer_log_ = ::testing::TempDir() + "zediru_e2e_sanitizer";
   std::vector<std::string> changes = SanitizerLogOptions(sanitizer_log_);
   changes.insert(changes.end(), env.begin(), env.end());
   const std::vector<std::string> environment = ChildEnvironment(changes);

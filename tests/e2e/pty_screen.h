@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/scratch_folder.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -116,7 +118,10 @@ class PtyScreen {
   bool mouse_tracking_ = false;
   bool non_blocking_ = false;
   int bells_ = 0;
-  std::string sanitizer_log_;  // the runtime adds ".<pid>"
+  // A folder of the screen's own for the sanitizer's report, so that no
+  // report left by another run, under a pid used again, is taken for one.
+  tests::ScratchFolder sanitizer_folder_{"zediru_e2e_sanitizer"};
+  std::string sanitizer_log_ = sanitizer_folder_.Path("report");  // the runtime adds ".<pid>"
 };
 
 // Whether two sets of terminal modes are the same in every flag and

@@ -200,16 +200,22 @@ async function main() {
       if (list.hidden && Date.now() < deadline) return setTimeout(look, 20);
       done({ shown: !document.getElementById("_search").hidden,
         names: [...list.querySelectorAll("a")].map((a) => a.textContent),
-        lines: [...list.querySelectorAll(".line")].map((s) => s.textContent) });
+        lines: [...list.querySelectorAll("li")].map((item) =>
+          (item.querySelector(".line") || { textContent: "" }).textContent) });
     };
     look();
   })`);
   if (!results.shown) fault("the search box is not shown");
   if (results.names.length === 0) fault(`typing ${word} finds nothing`);
   const holds = (text) => text.toLowerCase().includes(word.toLowerCase());
-  if (results.names.length !== 0 && !holds(results.names[0]) && !holds(results.lines[0] || "")) {
-    fault(`the first match of ${word} is ${results.names[0]}: ${results.lines[0]}`);
-  }
+  results.names.forEach((name, at) => {
+    const line = results.lines[at];
+    // Names that hold the word come first, without a line; then lines.
+    if (line === "" ? !holds(name) : !holds(line)) fault(`${word} matches ${name}: ${line}`);
+    if (at > 0 && line === "" && results.lines[at - 1] !== "") {
+      fault(`the name ${name} is listed after a match in text`);
+    }
+  });
   await send("Page.captureScreenshot").then(({ data }) =>
     writeFileSync(join(shots, `search-${width}.png`), Buffer.from(data, "base64")));
 

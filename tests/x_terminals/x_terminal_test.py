@@ -219,8 +219,12 @@ class Session:
         # The viewer shows the mouse pointer as an inverted cell.
         self.pointer = None
         command = terminal_command(terminal, self.name, columns, rows, mode, [viewer, START_TOPIC])
+        # A terminal that cannot start says why on its error output, kept
+        # with the screenshots of a failing case.
+        self.kept = False
+        self.errors = open(os.path.join(out, self.name + ".stderr"), "w+")
         self.process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL, start_new_session=True)
+                                        stderr=self.errors, start_new_session=True)
         self.window = self.find_window()
         # The picture holds the window's X border too, so the grid is found
         # in a picture of it.
@@ -243,7 +247,8 @@ class Session:
             if found:
                 return found[0]
             if self.process.poll() is not None:
-                raise Failure("the terminal ended at once")
+                self.errors.seek(0)
+                raise Failure("the terminal ended at once: %s" % self.errors.read().strip()[-300:])
             time.sleep(0.1)
         raise Failure("no window appeared")
 
@@ -269,8 +274,8 @@ class Session:
             previous = shot
 
     def keep_shots(self):
-        os.makedirs(self.out, exist_ok=True)
-        kept = []
+        self.kept = True
+        kept = [self.errors.name]
         for number, (step, shot) in enumerate(self.shots):
             path = os.path.join(self.out, "%s_%02d_%s.png" % (self.name, number, step.replace(" ", "_")))
             shot.write_png(path)
@@ -278,6 +283,9 @@ class Session:
         return kept
 
     def close(self):
+        self.errors.close()
+        if not self.kept:
+            os.remove(self.errors.name)
         if self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGTERM)
             try:
@@ -475,6 +483,7 @@ def main():
         print("skipped: Xvfb could not start")
         return SKIPPED
     process, display = xvfb
+    os.makedirs(out, exist_ok=True)
     failures = 0
     try:
         cases = [(size, mode) for size in SIZES for mode in MODES[terminal]]
