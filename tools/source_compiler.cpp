@@ -10,7 +10,6 @@
 
 #include "format/document_format.h"
 #include "format/look.h"
-#include "tools/byte_runs.h"
 #include "tools/document_layout.h"
 
 namespace tools {
@@ -95,7 +94,7 @@ class Compiler {
     std::size_t text_begin = 0;
     std::size_t text_lines = 0;            // source lines written so far
     bool raw_codes = false;                // the text holds a 13 or 17 of its own
-    std::size_t open_bracket_line = 0;     // the last line that ended in an unclosed bracket
+    BracketPairing brackets;               // across its lines
     std::vector<std::size_t> blank_lines;  // held back: blanks at a topic's end are dropped
   };
 
@@ -140,13 +139,7 @@ class Compiler {
   void Set(const Directive& directive, std::size_t number);
   void TextLine(std::string_view line, std::size_t number);
   void BeginTextLine(std::size_t number, std::string_view content);
-  // Lexes text `content` into the topic, from `column` of line `number`,
-  // its stretch of the map written already.
-  void LexText(std::string_view content, std::size_t number, std::size_t column);
-  // Reports each link bracket of text line `content` that has no partner
-  // on the line, and hands its offset and column to `unpaired`, in order.
-  void PairBrackets(std::string_view content, std::size_t number,
-                    const std::function<void(std::size_t, std::size_t)>& unpaired);
+
   void FinishTopic(const TopicEnding& ending);
   void CheckReadBack(const TopicEnding& ending, std::size_t end_marker);
   // Writes the count byte of a topic the loader reads as `line_count` lines.
@@ -756,12 +749,7 @@ void Compiler::PrintIndex(const Directive& directive, std::size_t number) {
 }
 
 void Compiler::MakePlan() {
-  const auto holds = [this](std::string_view word) {
-    const std::string line = "\n@" + std::string(word);
-    return source_.substr(0, line.size() - 1) == std::string_view(line).substr(1) ||
-           source_.find(line) != std::string_view::npos;
-  };
-  if (!holds("navigation") && !holds("printindex")) return;
+  if (!HoldsDirective(source_, {"navigation", "printindex"})) return;
   Diagnostics none;  // the compile reports them
   Compiler(source_, none, SourceMap::Filling::kOnDemand, nullptr, true, &plan_).Run();
   std::stable_sort(plan_.entries.begin(), plan_.entries.end(),
@@ -838,100 +826,10 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
     Document() += static_cast<char>(kLineEnd);
     Document() += static_cast<char>(kLineFeed);
   }
-  // One stretch for the line: a bracket is one byte whether it is written
-  // as a marker or as itself, so the line's columns are the lexer's.
   map_.Add(Size(), number, 1, content, LexMode::kText, true);
-  // A bracket left without its partner is written as the character it is,
-  // so that the one error about it is the only one: as a marker it would
-  // pair with the next one and shift every link after it.
-  std::size_t from = 0, column = 1;
-  PairBrackets(content, number, [&](std::size_t bracket, std::size_t bracket_column) {
-    LexText(content.substr(from, bracket - from), number, column);
-    Document() += content[bracket];
-    from = bracket + 1;
-    column = bracket_column + 1;
-  });
-  LexText(content.substr(from), number, column);
-}
-
-void Compiler::LexText(std::string_view content, std::size_t number, std::size_t column) {
-  const bool raw_codes =
-      LexContent(content, LexMode::kText, number, column, Document(), &diagnostics_, &variables_);
+  const bool raw_codes = LexContent(content, LexMode::kText, number, 1, Document(), &diagnostics_,
+                                    &variables_, &topic_.brackets);
   topic_.raw_codes = topic_.raw_codes || raw_codes;
-}
-
-void Compiler::PairBrackets(std::string_view content, std::size_t number,
-                            const std::function<void(std::size_t, std::size_t)>& unpaired) {
-  static constexpr ByteSet kNoBracket = [] {
-    ByteSet set{};
-    for (int byte = 0; byte < 256; ++byte) set[static_cast<std::size_t>(byte)] = true;
-    for (const char c : std::string_view("[]{}\\@")) set[static_cast<unsigned char>(c)] = false;
-    return set;
-  }();
-  // Columns are counted on as the scan goes, so a long line costs its length.
-  std::size_t counted = 0, columns = 1;
-  const auto column = [&](std::size_t at) {
-    columns += CountCharacters(content.substr(counted, at - counted));
-    counted = at;
-    return columns;
-  };
-  std::optional<std::pair<std::size_t, std::size_t>> open;
-  const auto unclosed = [&] {
-    const bool link = content[open->first] == '[';
-    if (diagnostics_.Full()) {
-      diagnostics_.Error({}, {});
-    } else {
-      Error(number, open->second,
-            link ? "this [ has no ] on its line" : "this { has no } on its line",
-            link ? "a link stays on one line; write \\[ for a literal bracket"
-                 : "an underscore link stays on one line; write \\{ for a literal brace");
-    }
-    unpaired(open->first, open->second);
-  };
-  bool first = true;
-  for (std::size_t at = EndOfRun(content, 0, kNoBracket); at < content.size();
-       at = EndOfRun(content, at + 1, kNoBracket)) {
-    const char c = content[at];
-    if (c == '\\') {
-      ++at;  // the escaped character is text
-      continue;
-    }
-    if (c == '@') {
-      // The braces of @value{NAME} are no link's.
-      const std::size_t close = content.find('}', at);
-      if (content.substr(at, 7) == "@value{" && close != std::string_view::npos &&
-          IsValueName(content.substr(at + 7, close - at - 7))) {
-        at = close;
-      }
-      continue;
-    }
-    const bool lead = std::exchange(first, false);
-    if (c == '[' || c == '{') {
-      if (open) unclosed();
-      open.emplace(at, column(at));
-      continue;
-    }
-    if (open) {
-      open.reset();
-      continue;
-    }
-    const std::size_t stray_column = column(at);
-    unpaired(at, stray_column);
-    // The rest of a link begun on the line before: that line's error said it.
-    if (lead && topic_.open_bracket_line + 1 == number) continue;
-    const bool link = c == ']';
-    if (diagnostics_.Full()) {
-      diagnostics_.Error({}, {});
-      continue;
-    }
-    Error(number, stray_column,
-          link ? "this ] closes no [ on its line" : "this } closes no { on its line",
-          link ? "write \\] for a literal bracket" : "write \\} for a literal brace");
-  }
-  if (open) {
-    unclosed();
-    topic_.open_bracket_line = number;
-  }
 }
 
 void Compiler::FinishTopic(const TopicEnding& ending) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "tools/program_file.h"
+#include "tools/source_lexer.h"
 
 namespace tools {
 namespace {
@@ -18,15 +19,6 @@ bool IsInclude(std::string_view line) {
   if (line.substr(0, kInclude.size()) != kInclude) return false;
   return line.size() == kInclude.size() || line[kInclude.size()] == ' ' ||
          line[kInclude.size()] == '\r' || line[kInclude.size()] == '\n';
-}
-
-bool HoldsInclude(std::string_view source) {
-  if (IsInclude(source.substr(0, kInclude.size() + 1))) return true;
-  for (std::size_t at = source.find("\n@include"); at != std::string_view::npos;
-       at = source.find("\n@include", at + 1)) {
-    if (IsInclude(source.substr(at + 1, kInclude.size() + 1))) return true;
-  }
-  return false;
 }
 
 std::string_view WithoutByteOrderMark(std::string_view text) {
@@ -46,7 +38,7 @@ void SourceFiles::Expand(const std::string& path, std::string_view source,
                          Diagnostics& diagnostics) {
   source_ = source;
   files_.assign(1, path);
-  if (!HoldsInclude(WithoutByteOrderMark(source))) return;
+  if (!HoldsDirective(WithoutByteOrderMark(source), {"include"})) return;
   whole_ = false;
   text_.reserve(source.size());
   open_.assign(1, RealPath(path));

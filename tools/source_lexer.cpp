@@ -93,6 +93,22 @@ constexpr std::array<ByteSet, 2> kPlainBytes = [] {
 
 }  // namespace
 
+bool HoldsDirective(std::string_view source, std::initializer_list<std::string_view> words) {
+  for (std::size_t at = source.find('@'); at != std::string_view::npos;
+       at = source.find('@', at + 1)) {
+    if (at > 0 && source[at - 1] != '\n') continue;
+    for (const std::string_view word : words) {
+      if (source.substr(at + 1, word.size()) != word) continue;
+      const std::size_t after = at + 1 + word.size();
+      if (after == source.size() || source[after] == ' ' || source[after] == '(' ||
+          source[after] == '\r' || source[after] == '\n') {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 bool IsValueName(std::string_view name) {
   return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -147,8 +163,8 @@ struct Lexeme {
 
 constexpr std::string_view kValueOpen = "@value{";
 
-Lexeme NextLexeme(std::string_view content, LexMode mode, std::size_t at,
-                  const Variables* variables) {
+[[gnu::always_inline]] inline Lexeme NextLexeme(std::string_view content, LexMode mode,
+                                                std::size_t at, const Variables* variables) {
   const ByteSet& plain = kPlainBytes[static_cast<std::size_t>(mode)];
   const char c = content[at];
   const auto lead = static_cast<unsigned char>(c);
@@ -266,20 +282,90 @@ std::pair<std::string, std::string> FaultText(const Lexeme& lexeme, const Variab
 
 }  // namespace
 
+namespace {
+
+// Reports a bracket of a text line without its partner there. Past the
+// findings kept only the count goes on.
+void UnpairedBracket(Diagnostics* diagnostics, Place place, char bracket) {
+  if (diagnostics == nullptr) return;
+  if (diagnostics->Full()) {
+    diagnostics->Error({}, {});
+    return;
+  }
+  switch (bracket) {
+    case '[':
+      diagnostics->Error(place, "this [ has no ] on its line",
+                         "a link stays on one line; write \\[ for a literal bracket");
+      return;
+    case '{':
+      diagnostics->Error(place, "this { has no } on its line",
+                         "an underscore link stays on one line; write \\{ for a literal brace");
+      return;
+    case ']':
+      diagnostics->Error(place, "this ] closes no [ on its line",
+                         "write \\] for a literal bracket");
+      return;
+    default:
+      diagnostics->Error(place, "this } closes no { on its line", "write \\} for a literal brace");
+  }
+}
+
+}  // namespace
+
 bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
-                std::string& bytes, Diagnostics* diagnostics, const Variables* variables) {
+                std::string& bytes, Diagnostics* diagnostics, const Variables* variables,
+                BracketPairing* pairing) {
   bool wrote_codes = false;
+  const ByteSet& plain = kPlainBytes[static_cast<std::size_t>(mode)];
+  // The bracket open on the line: its byte in `bytes`, character and column.
+  constexpr std::size_t kNone = std::string::npos;
+  std::size_t open = kNone, open_column = 0;
+  char open_bracket = 0;
+  bool first_bracket = true;
   std::size_t at = 0;
   while (at < content.size()) {
+    // Most of a line is plain text: copied here without a step of its own.
+    if (plain[static_cast<unsigned char>(content[at])]) {
+      const std::size_t end = EndOfRun(content, at + 1, plain);
+      bytes.append(content, at, end - at);
+      column += end - at;
+      at = end;
+      continue;
+    }
     const Lexeme lexeme = NextLexeme(content, mode, at, variables);
-    if (lexeme.kind == Kind::kRun) {
-      bytes.append(content, at, lexeme.length);
-    } else if (lexeme.kind == Kind::kValue) {
+    if (lexeme.kind == Kind::kValue) {
       bytes += *lexeme.value;
       wrote_codes = wrote_codes || lexeme.value->find_first_of("\r\x11") != std::string::npos;
     } else if (lexeme.kind == Kind::kByte) {
-      bytes += static_cast<char>(lexeme.byte);
-      wrote_codes = wrote_codes || lexeme.byte == kLineEnd || lexeme.byte == kEndMarker;
+      const char c = content[at];
+      const bool bracket = pairing != nullptr && lexeme.length == 1 &&
+                           (c == '[' || c == ']' || c == '{' || c == '}');
+      if (!bracket) {
+        bytes += static_cast<char>(lexeme.byte);
+        wrote_codes = wrote_codes || lexeme.byte == kLineEnd || lexeme.byte == kEndMarker;
+      } else if (c == '[' || c == '{') {
+        // An opener while one is open: the earlier one has no partner, and
+        // is written as the character it is, so the links after it pair
+        // as written.
+        if (open != kNone) {
+          UnpairedBracket(diagnostics, {line, open_column}, open_bracket);
+          bytes[open] = open_bracket;
+        }
+        open = bytes.size();
+        open_column = column;
+        open_bracket = c;
+        bytes += static_cast<char>(lexeme.byte);
+      } else if (open != kNone) {
+        open = kNone;
+        bytes += static_cast<char>(lexeme.byte);
+      } else {
+        bytes += c;
+        // The rest of a link begun on the line before: that line's error said it.
+        if (!(first_bracket && pairing->open_at_end)) {
+          UnpairedBracket(diagnostics, {line, column}, c);
+        }
+      }
+      first_bracket = first_bracket && !bracket;
     } else if (lexeme.kind != Kind::kNothing && diagnostics != nullptr) {
       // Past the findings kept only the count goes on, so that a source
       // wrong in every byte (a file of zeros) builds no message for them.
@@ -292,6 +378,13 @@ bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
     }
     at += lexeme.length;
     column += lexeme.columns;
+  }
+  if (pairing != nullptr) {
+    pairing->open_at_end = open != kNone;
+    if (open != kNone) {
+      UnpairedBracket(diagnostics, {line, open_column}, open_bracket);
+      bytes[open] = open_bracket;
+    }
   }
   return wrote_codes;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ using Variables = std::map<std::string, Variable, std::less<>>;
 // Whether `name` may name a value: letters, digits, - and _.
 bool IsValueName(std::string_view name);
 
+// Whether a line of `source` is one of the directives `words` ("@word",
+// then a blank, an option's parenthesis or the line's end), in one pass.
+// Fast on any source: an @ is rare in text.
+bool HoldsDirective(std::string_view source, std::initializer_list<std::string_view> words);
+
 // What to write instead of a tilde, which no document can show (its byte
 // is the rule marker), when `after` follows it: $HOME/ for ~/.
 std::string TildeHint(char after);
@@ -44,8 +50,18 @@ std::size_t CountCharacters(std::string_view text);
 // `column` the column of the content's first character. @value{NAME}
 // gives the value of NAME in `variables`. Returns whether a code 13 or 17
 // was written, which only \xHH can write (in a value too).
+//
+// With `pairing`, `content` is a whole text line whose link brackets must
+// pair on it: a [ or { without its partner there, or a ] or } that closes
+// nothing, is reported and written as the character it is, so that the one
+// error is the only finding (as a marker it would pair with the next one
+// and shift every link after it). A bracket is one byte either way.
+struct BracketPairing {
+  bool open_at_end = false;  // the line before ended inside a link
+};
 bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
-                std::string& bytes, Diagnostics* diagnostics, const Variables* variables = nullptr);
+                std::string& bytes, Diagnostics* diagnostics, const Variables* variables = nullptr,
+                BracketPairing* pairing = nullptr);
 
 // A point between two steps of the lexer in a content: its offset, its
 // column, and the bytes written before it.
