@@ -51,6 +51,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The libraries the programs link (tinfo; the C++ runtime and cmark-gfm for
 # zedhelp), found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# ...and, for the viewer, whose packed program dpkg-shlibdeps cannot read,
+# from the linked viewer.
+set(CPACK_ZEDIRU_LINKED_VIEWER ${CMAKE_BINARY_DIR}/zediru)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/viewer_depends.cmake)
 # Strips the targets, zedhelp; ZEDIRU.exe is installed as a plain program
 # file, never stripped, since strip would cut off its document.
 set(CPACK_STRIP_FILES ON)

@@ -1,17 +1,19 @@
-# build/ZEDIRU.exe: the stripped viewer image, zero-padded to the image
-# limit, followed by the built-in manual at DocumentBase.
+# build/ZEDIRU.exe: the stripped viewer image without its section headers,
+# zero-padded to the image limit, followed by the built-in manual at
+# DocumentBase.
 #
 # Included from the top CMakeLists.txt, this file sets up the commands;
-# run with cmake -P by the packing command, it strips the viewer, checks
-# that the image fits and packs it with zedhelp.
+# run with cmake -P by the packing command, it strips the viewer, packs it
+# with zedhelp and checks that the image leaves room.
 
 # What the code and the data may still grow before the image crosses the
 # limit. A segment grows in place and pushes the ones after it in the file:
 # one laid on straight after the segment before it (as mold lays them) moves
 # by the growth, rounded up to its sections' alignment; one the linker padded
 # to keep its place in the page (as GNU ld does for RELRO) moves in page
-# steps, once the growth has used up the padding.
-function(zediru_image_room image size code_room_var data_room_var)
+# steps, once the growth has used up the padding. The image's size is where
+# its furthest segment ends: the packed image has no section headers.
+function(zediru_image_room image size_var code_room_var data_room_var)
   execute_process(COMMAND ${READELF} -lW ${image} OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "could not read the program headers of ${image}")
@@ -39,6 +41,12 @@ function(zediru_image_room image size code_room_var data_room_var)
   if(count EQUAL 0)
     message(FATAL_ERROR "${image} has no loadable segment")
   endif()
+  set(size 0)
+  foreach(end ${ends})
+    if(end GREATER size)
+      set(size ${end})
+    endif()
+  endforeach()
   # room: what the end of segment `index` may move; from the last segment
   # backwards, each allowing what the one after it can absorb.
   math(EXPR room "${LIMIT} - ${size}")
@@ -67,6 +75,7 @@ function(zediru_image_room image size code_room_var data_room_var)
     endif()
     math(EXPR room "${gap} + ${room} / ${align} * ${align}")
   endwhile()
+  set(${size_var} ${size} PARENT_SCOPE)
   set(${code_room_var} ${code_room} PARENT_SCOPE)
   set(${data_room_var} ${data_room} PARENT_SCOPE)
 endfunction()
@@ -78,24 +87,26 @@ if(CMAKE_SCRIPT_MODE_FILE)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "could not strip ${VIEWER}")
   endif()
-  file(SIZE ${image} size)
+  # zedhelp drops the section headers that strip leaves and cuts the image
+  # where its last segment ends; the room is measured on what it packed.
+  execute_process(COMMAND ${ZEDHELP} pack ${image} ${DOCUMENT} -o ${OUT} RESULT_VARIABLE rc)
+  file(REMOVE ${image})
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "zedhelp could not pack ${OUT}. "
+      "If the image grew too large, find what grew with: nm --size-sort -C ${VIEWER}")
+  endif()
   # A sanitizer build's image is main alone, its code being a shared
   # library beside it; only the release image is held to the room.
   if(NOT SANITIZE)
-    zediru_image_room(${image} ${size} code_room data_room)
+    zediru_image_room(${OUT} size code_room data_room)
     message(STATUS "viewer image: ${size} bytes of ${LIMIT}; room for code ${code_room} "
       "bytes, for data ${data_room} bytes")
     if(code_room LESS 0 OR data_room LESS 0)
-      file(REMOVE ${image})
+      file(REMOVE ${OUT})
       message(FATAL_ERROR
         "the viewer image leaves no room: it would overlap the help document. "
         "Find what grew with: nm --size-sort -C ${VIEWER}")
     endif()
-  endif()
-  execute_process(COMMAND ${ZEDHELP} pack ${image} ${DOCUMENT} -o ${OUT} RESULT_VARIABLE rc)
-  file(REMOVE ${image})
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "zedhelp could not pack ${OUT}")
   endif()
   return()
 endif()

@@ -1,7 +1,7 @@
 // The packer and the file helpers. An ELF image's extent is the end of the
 // furthest of its headers and segments; a stripped image ends with its
-// section headers. The viewer's image is told from any other program by
-// the ELF note its entry point's source carries.
+// section headers, which the packer drops. The viewer's image is told from
+// any other program by the ELF note its entry point's source carries.
 #include "tools/program_file.h"
 
 #include <fcntl.h>
@@ -74,24 +74,43 @@ std::string HeaderFault(std::string_view file) {
   return {};
 }
 
-// Where the image ends: past its headers and every segment's bytes.
-std::uint64_t ImageEnd(std::string_view file) {
+// Where what is loaded ends: past the ELF and program headers and every
+// segment's bytes; UINT64_MAX when the program headers lie past the file.
+std::uint64_t SegmentsEnd(std::string_view file) {
   const std::uint64_t program_headers = Little(file, 0x20, 8);
-  const std::uint64_t section_headers = Little(file, 0x28, 8);
   const std::uint64_t program_header_size = Little(file, 0x36, 2);
   const std::uint64_t program_header_count = Little(file, 0x38, 2);
-  const std::uint64_t section_header_size = Little(file, 0x3A, 2);
-  const std::uint64_t section_header_count = Little(file, 0x3C, 2);
-  std::uint64_t end = std::max<std::uint64_t>(
-      kElfHeaderSize, Add(section_headers, Multiply(section_header_size, section_header_count)));
   const std::uint64_t table_size = Multiply(program_header_size, program_header_count);
   if (!Within(file, program_headers, table_size)) return UINT64_MAX;
-  end = std::max(end, program_headers + table_size);
+  std::uint64_t end = std::max<std::uint64_t>(kElfHeaderSize, program_headers + table_size);
   for (std::uint64_t index = 0; index < program_header_count; ++index) {
     const std::uint64_t header = program_headers + index * program_header_size;
     end = std::max(end, Add(Little(file, header + 0x08, 8), Little(file, header + 0x20, 8)));
   }
   return end;
+}
+
+// Where the image ends: past what is loaded and its section headers.
+std::uint64_t ImageEnd(std::string_view file) {
+  const std::uint64_t section_headers = Little(file, 0x28, 8);
+  const std::uint64_t section_header_size = Little(file, 0x3A, 2);
+  const std::uint64_t section_header_count = Little(file, 0x3C, 2);
+  return std::max(SegmentsEnd(file),
+                  Add(section_headers, Multiply(section_header_size, section_header_count)));
+}
+
+// `file` cut where its last segment ends, its section headers gone, when
+// they lie past every segment: nothing reads them at run time, and they
+// and their names take about 2 KB of the image. `file` itself otherwise
+// (it has none, or a segment covers them). `cut` holds the bytes cut.
+std::string_view WithoutSectionHeaders(std::string_view file, std::string& cut) {
+  if (!HeaderFault(file).empty() || Little(file, 0x28, 8) == 0) return file;
+  const std::uint64_t end = SegmentsEnd(file);
+  if (end > file.size() || Little(file, 0x28, 8) < end) return file;
+  cut.assign(file.substr(0, end));
+  cut.replace(0x28, 8, 8, '\0');  // e_shoff
+  cut.replace(0x3A, 6, 6, '\0');  // e_shentsize, e_shnum, e_shstrndx
+  return cut;
 }
 
 // Whether the notes at [offset, offset + size), each part padded to `pad`
@@ -182,12 +201,14 @@ bool FindViewerImage(std::string_view file, std::size_t& image_size, std::string
 
 bool PackProgram(std::string_view viewer, std::string_view document, std::string& program,
                  std::string& error) {
+  std::string cut;
+  const std::string_view image = WithoutSectionHeaders(viewer, cut);
   std::size_t image_size = 0;
-  if (!FindViewerImage(viewer, image_size, error)) {
+  if (!FindViewerImage(image, image_size, error)) {
     error = "not the viewer's program: " + error;
     return false;
   }
-  program.assign(viewer.substr(0, image_size));
+  program.assign(image.substr(0, image_size));
   program.resize(kImageLimit, '\0');
   program.append(document);
   return true;

@@ -37,7 +37,8 @@ InputKind KindOf(std::string_view bytes);
 bool FindViewerImage(std::string_view file, std::size_t& image_size, std::string& reason);
 
 // The viewer's image taken from `viewer` (a bare image or a packed
-// program), zero-padded to the image limit, then `document`. False with
+// program), without the section headers that lie past all its segments,
+// zero-padded to the image limit, then `document`. False with
 // `error` set when `viewer` holds no viewer image.
 bool PackProgram(std::string_view viewer, std::string_view document, std::string& program,
                  std::string& error);

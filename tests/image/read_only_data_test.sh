@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # The viewer's read-only data lies in no executable segment: its tables and
 # texts are never run, and bytes mapped executable are bytes an attacker
-# can jump into. Reads the program headers of the packed program.
-#   read_only_data_test.sh READELF PROGRAM
+# can jump into. The packed program has no section headers, so the
+# sections are placed through the linked viewer, whose program headers the
+# packed program must have unchanged.
+#   read_only_data_test.sh READELF VIEWER PROGRAM
 set -euo pipefail
-readelf=$1 program=$2
+readelf=$1 viewer=$2 program=$3
 
-"$readelf" -lW "$program" | awk '
+segments() { "$readelf" -lW "$1" | grep -E '^ +[A-Z_]+ +0x'; }
+if [ "$(segments "$viewer")" != "$(segments "$program")" ]; then
+  echo "the packed program's program headers are not the linked viewer's" >&2
+  exit 1
+fi
+"$readelf" -lW "$viewer" | awk '
   # The program headers, in order: the flags of each (R, W, E).
   /^ +[A-Z_]+ +0x/ && !mapping {
     flags[count++] = $0

@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -81,6 +82,50 @@ TEST(Pack, AnImageOfExactlyTheLimitFits) {
 TEST(Pack, TakesTheImageOfAPackedProgram) {
   const std::string first = Packed(ViewerImage(), "FIRST DOCUMENT");
   EXPECT_EQ(Packed(first, "SECOND"), Packed(ViewerImage(), "SECOND"));
+}
+
+// `image` claiming `count` section headers of 64 bytes at `at`, as strip
+// leaves them; what lies past the image's end is made non-zero.
+constexpr std::size_t kSegmentsEnd = kNoteAt + 20;  // the note segment's end
+std::string WithSectionHeaders(std::string image, std::size_t at, std::size_t count) {
+  const std::size_t end = at + 64 * count;
+  if (image.size() < end) image.resize(end, '\0');
+  for (std::size_t index = std::max(at, kSegmentsEnd); index < end; ++index) image[index] = '\x5A';
+  Put(image, 0x28, at, 8);
+  Put(image, 0x3A, 64, 2);
+  Put(image, 0x3C, count, 2);
+  Put(image, 0x3E, count - 1, 2);
+  return image;
+}
+
+// Section headers past every segment are dropped, the image cut where its
+// last segment ends; packed again, the program is the same.
+TEST(Pack, DropsTheSectionHeadersPastTheSegments) {
+  const std::string stripped = WithSectionHeaders(ViewerImage(), 300, 3);
+  const std::string program = Packed(stripped, "DOC");
+  std::string expected = ViewerImage(kSegmentsEnd);
+  expected.resize(kLimit, '\0');
+  EXPECT_EQ(program, expected + "DOC");
+  EXPECT_EQ(Packed(program, "DOC"), program);
+}
+
+// Section headers that a segment or the program headers cover cannot be
+// cut away: the image is packed whole.
+TEST(Pack, KeepsTheSectionHeadersASegmentCovers) {
+  const struct {
+    std::string what;
+    std::size_t at, count;
+  } cases[] = {
+      {"among the program headers", 64, 1},
+      {"from the note segment on past it", 100, 2},
+  };
+  for (const auto& c : cases) {
+    const std::string image = WithSectionHeaders(ViewerImage(), c.at, c.count);
+    const std::size_t end = std::max(kSegmentsEnd, c.at + 64 * c.count);
+    const std::string program = Packed(image, "D");
+    EXPECT_EQ(program.substr(0, end), image.substr(0, end)) << c.what;
+    EXPECT_EQ(program.size(), kLimit + 1) << c.what;
+  }
 }
 
 // The viewer's note among others in an 8-aligned note segment: mold gathers
