@@ -482,7 +482,6 @@ def main():
     if xvfb is None:
         print("skipped: Xvfb could not start")
         return SKIPPED
-    process, display = xvfb
     os.makedirs(out, exist_ok=True)
     failures = 0
     try:
@@ -490,23 +489,39 @@ def main():
         cases.append((LARGEST, "stock"))
         for (columns, rows), mode in cases:
             case = "%s at %dx%d, %s" % (terminal, columns, rows, mode)
-            session = None
-            try:
-                session = Session(display, terminal, columns, rows, mode, viewer, memory_session, out)
-                run_session(session)
-                print("ok: %s" % case)
-            except (Failure, subprocess.SubprocessError) as failure:
-                failures += 1
-                print("FAILED: %s: %s" % (case, failure))
-                if session is not None:
-                    for path in session.keep_shots():
-                        print("  kept %s" % path)
-            finally:
-                if session is not None:
-                    session.close()
+            # A terminal that cannot reach the display says nothing of the
+            # viewer: on a machine shared with other X sessions the server
+            # may have gone, so such a case gets one more try on a new one.
+            for attempt in (1, 2):
+                if xvfb[0].poll() is not None:
+                    xvfb = start_xvfb()
+                    if xvfb is None:
+                        print("skipped: Xvfb could not start again")
+                        return SKIPPED
+                session = None
+                try:
+                    session = Session(xvfb[1], terminal, columns, rows, mode, viewer, memory_session, out)
+                    run_session(session)
+                    print("ok: %s" % case)
+                    break
+                except (Failure, subprocess.SubprocessError) as failure:
+                    if attempt == 1 and "can't open display" in str(failure).lower():
+                        print("retried: %s: %s" % (case, failure))
+                        xvfb[0].terminate()
+                        xvfb[0].wait()
+                        continue
+                    failures += 1
+                    print("FAILED: %s: %s" % (case, failure))
+                    if session is not None:
+                        for path in session.keep_shots():
+                            print("  kept %s" % path)
+                    break
+                finally:
+                    if session is not None:
+                        session.close()
     finally:
-        process.terminate()
-        process.wait()
+        xvfb[0].terminate()
+        xvfb[0].wait()
     return 1 if failures else 0
 
 
