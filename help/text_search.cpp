@@ -607,13 +607,26 @@ DocumentScan::Verdict DocumentScan::Verify(std::int64_t key_position, std::int64
   return Verdict::kYes;
 }
 
+namespace {
+
+// The bits set in `bits`. Without -mpopcnt the builtin calls libgcc_s,
+// which the viewer does not otherwise link; this runs only near the last
+// line searched, so a loop is fast enough.
+int CountBits(std::uint64_t bits) {
+  int count = 0;
+  for (; bits != 0; bits &= bits - 1) ++count;
+  return count;
+}
+
+}  // namespace
+
 int DocumentScan::SettleCandidates(std::int64_t block_start, std::uint64_t keys,
                                    std::uint64_t line_ends, int line) {
   for (; keys != 0; keys &= keys - 1) {
     const int bit = __builtin_ctzll(keys);
     // A block holds at most 64 line ends: count them only near the last line searched.
     if (line + 64 > kSearchedLines &&
-        line + __builtin_popcountll(line_ends & ((std::uint64_t{1} << bit) - 1)) > kSearchedLines) {
+        line + CountBits(line_ends & ((std::uint64_t{1} << bit) - 1)) > kSearchedLines) {
       continue;
     }
     std::int64_t first = 0, last = 0;
