@@ -14,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -315,6 +316,7 @@ bool InputFile::Open(const std::string& path, std::string& error) {
 
 LineFile::~LineFile() {
   if (fd_ >= 0) ::close(fd_);
+  std::free(data_);
 }
 
 bool LineFile::Open(const std::string& path, std::string& error) {
@@ -330,19 +332,25 @@ bool LineFile::Fill() {
   // the lines, small enough that many files open at once cost little.
   constexpr std::size_t kChunk = std::size_t{256} << 10;
   size_ -= start_;
-  std::memmove(data_.get(), data_.get() + start_, size_);
+  if (size_ > 0) std::memmove(data_, data_ + start_, size_);
   start_ = 0;
   if (capacity_ - size_ < kChunk) {
     // A line longer than the buffer doubles it, so a long line costs its
-    // size in copies, not its square.
+    // size in copies, not its square; realloc moves a large one by its
+    // pages, not its bytes, so the old and new buffers are never both held.
     const std::size_t capacity = std::max(capacity_ * 2, size_ + kChunk);
-    auto data = std::make_unique<char[]>(capacity);
-    std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
+    auto* data = static_cast<char*>(std::realloc(data_, capacity));
+    if (data == nullptr) {
+      error_ = "cannot read " + path_ + ": a line of " + std::to_string(size_) +
+               " bytes does not fit in memory";
+      at_end_ = true;
+      return false;
+    }
+    data_ = data;
     capacity_ = capacity;
   }
   while (true) {
-    const ssize_t got = ::read(fd_, data_.get() + size_, capacity_ - size_);
+    const ssize_t got = ::read(fd_, data_ + size_, capacity_ - size_);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       if (got < 0) error_ = "cannot read " + path_ + ": " + std::strerror(errno);
@@ -354,19 +362,19 @@ bool LineFile::Fill() {
   }
   if (first_read_) {
     first_read_ = false;
-    if (std::string_view(data_.get(), size_).starts_with("\xEF\xBB\xBF")) start_ = 3;
+    if (std::string_view(data_, size_).starts_with("\xEF\xBB\xBF")) start_ = 3;
   }
   return true;
 }
 
 bool LineFile::Next(std::string_view& line) {
   while (true) {
-    const char* from = data_.get() + start_ + scanned_;
+    const char* from = data_ + start_ + scanned_;
     const auto* feed = static_cast<const char*>(
         from == nullptr ? nullptr : std::memchr(from, '\n', size_ - start_ - scanned_));
     if (feed != nullptr) {
-      const auto end = static_cast<std::size_t>(feed - data_.get());
-      line = std::string_view(data_.get() + start_, end - start_);
+      const auto end = static_cast<std::size_t>(feed - data_);
+      line = std::string_view(data_ + start_, end - start_);
       start_ = end + 1;
       scanned_ = 0;
       line_start_ = true;
@@ -376,7 +384,7 @@ bool LineFile::Next(std::string_view& line) {
     if (Fill()) continue;
     if (start_ == size_) return false;
     // The last line, without a line feed of its own.
-    line = std::string_view(data_.get() + start_, size_ - start_);
+    line = std::string_view(data_ + start_, size_ - start_);
     start_ = size_;
     scanned_ = 0;
     return true;
@@ -389,10 +397,9 @@ bool LineFile::NextStartingWith(char first, std::string_view& line) {
     // line feeds: a line begins where a line feed goes before it.
     std::size_t at = start_;
     while (at < size_) {
-      const auto* found =
-          static_cast<const char*>(std::memchr(data_.get() + at, first, size_ - at));
+      const auto* found = static_cast<const char*>(std::memchr(data_ + at, first, size_ - at));
       if (found == nullptr) break;
-      const auto index = static_cast<std::size_t>(found - data_.get());
+      const auto index = static_cast<std::size_t>(found - data_);
       if (index == start_ ? line_start_ : data_[index - 1] == '\n') {
         start_ = index;
         scanned_ = 0;

@@ -96,7 +96,8 @@ class LineFile {
 
   int fd_ = -1;
   std::string path_;
-  std::unique_ptr<char[]> data_;
+  // malloc'd, so that a long line's buffer grows in place where it can.
+  char* data_ = nullptr;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
   std::size_t start_ = 0;    // where the next line, or the rest of one, begins
