@@ -38,7 +38,6 @@ class FileLines final : public SourceLines {
       files_.files_.resize(1);
       files_.stretches_.clear();
       files_.sites_.clear();
-      files_.read_error_.clear();
     }
     auto main = std::make_unique<Open>();
     std::string error;
