@@ -272,6 +272,9 @@ class ChangingSource : public tools::SourceText {
     return tools::SourceInMemory(text).Lines();
   }
   std::size_t SizeHint() const override { return 0; }
+  std::string Read(tools::SourceOffset where, std::size_t size) const override {
+    return tools::SourceInMemory(passes_.back()).Read(where, size);
+  }
 
  private:
   std::vector<std::string> passes_;
