@@ -988,7 +988,10 @@ SourceMap::PieceSpan SourceMap::TakePiece(Pieces& into) {
 }
 
 void SourceMap::Adopt(Pieces& from, const PieceSpan& span) {
-  if (span.text_at == 0 && span.text_count == from.text.size()) {
+  if (span.text_count == 0) {
+    stretches_.clear();
+  } else if (span.text_count == from.text.size()) {
+    // The batch's only piece with text: its stretches are taken away.
     stretches_ = std::move(from.text);
     from.text.clear();
   } else {

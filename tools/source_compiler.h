@@ -96,8 +96,8 @@ class SourceMap : public Locator {
   // may have come since), and the values when they have changed.
   PieceSpan TakePiece(Pieces& into);
   // Takes a piece another live map gave: places as that map did when it
-  // gave the piece. The text's stretches of a piece that has `from` to
-  // itself are taken away.
+  // gave the piece. The text's stretches of the one piece of `from` that
+  // has any are taken away.
   void Adopt(Pieces& from, const PieceSpan& span);
 
   Place Locate(std::size_t position) const override;

@@ -56,6 +56,10 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
   const Case cases[] = {
       {"link to no topic", "@title T\n@topic HELP\nSee [NOWHERE] now.\n",
        "t.zhs:3:5: error: link to 'NOWHERE': no topic has that name\n"},
+      // Topics of no text among those handed to the checker together.
+      {"a finding before topics of no text",
+       "@title T\n@topic HELP\nSee [B], [C] and [NOWHERE].\n@topic B\n@topic C\n",
+       "t.zhs:3:18: error: link to 'NOWHERE': no topic has that name\n"},
       {"underscore link to no topic", "@title T\n@topic HELP\nA {word} here.\n",
        "t.zhs:3:3: error: the underscore link leads to 3 underscores: no topic has that name\n"},
       {"underscore link reaches its topic", "@title T\n@topic HELP\nA {word}.\n@topic ___\nx\n",
