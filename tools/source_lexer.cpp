@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "format/document_format.h"
@@ -32,7 +33,7 @@ std::string CodePointText(char32_t code_point) {
 
 // What a document code is called, for the bytes whose glyph the viewer
 // never shows because the byte means something; nullptr for the others.
-const char* CodeName(int byte) {
+constexpr const char* CodeName(int byte) {
   switch (byte) {
     case kLineEnd:
       return "the line end";
@@ -90,6 +91,67 @@ constexpr std::array<ByteSet, 2> kPlainBytes = [] {
   }
   return plain;
 }();
+
+// The bytes whose glyph a source writes as the character it is: those of
+// no document code.
+constexpr ByteSet kOrdinaryGlyphs = [] {
+  ByteSet ordinary{};
+  for (int byte = 0; byte < 256; ++byte) {
+    ordinary[static_cast<std::size_t>(byte)] = CodeName(byte) == nullptr;
+  }
+  return ordinary;
+}();
+
+// The byte of the multi-byte character at `at`, with its length in
+// `length`, when it is well-formed UTF-8 of an ordinary glyph; -1 for any
+// other, which takes the lexer's full step and its finding.
+inline int OrdinaryGlyph(std::string_view content, std::size_t at, std::size_t& length) {
+  char32_t code_point = 0;
+  length = DecodeUtf8(content.substr(at), code_point);
+  if (length < 2) return -1;
+  const int byte = ByteOf(code_point);
+  return byte >= 0 && kOrdinaryGlyphs[static_cast<std::size_t>(byte)] ? byte : -1;
+}
+
+// Copies the characters from `at` on that need no step of the lexer:
+// runs of plain bytes, and the multi-byte characters of ordinary glyphs
+// (box drawing, accents), which are most of what is not ASCII. They
+// gather on the stack and go to `bytes` in one append, not one a
+// character. Returns where the copy stopped, `column` moved past it.
+std::size_t CopyOrdinary(std::string_view content, std::size_t at, const ByteSet& plain,
+                         std::string& bytes, std::size_t& column) {
+  std::array<char, 256> held;
+  std::size_t count = 0;
+  while (at < content.size()) {
+    std::size_t length = 0;
+    if (plain[static_cast<unsigned char>(content[at])]) {
+      length = EndOfRun(content, at + 1, plain) - at;
+      if (count + length > held.size()) {
+        bytes.append(held.data(), count);
+        count = 0;
+      }
+      if (length > held.size()) {
+        bytes.append(content, at, length);
+      } else {
+        std::memcpy(held.data() + count, content.data() + at, length);
+        count += length;
+      }
+      column += length;
+    } else {
+      const int byte = OrdinaryGlyph(content, at, length);
+      if (byte < 0) break;
+      if (count == held.size()) {
+        bytes.append(held.data(), count);
+        count = 0;
+      }
+      held[count++] = static_cast<char>(byte);
+      ++column;
+    }
+    at += length;
+  }
+  bytes.append(held.data(), count);
+  return at;
+}
 
 }  // namespace
 
@@ -323,15 +385,11 @@ bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
   char open_bracket = 0;
   bool first_bracket = true;
   std::size_t at = 0;
-  while (at < content.size()) {
-    // Most of a line is plain text: copied here without a step of its own.
-    if (plain[static_cast<unsigned char>(content[at])]) {
-      const std::size_t end = EndOfRun(content, at + 1, plain);
-      bytes.append(content, at, end - at);
-      column += end - at;
-      at = end;
-      continue;
-    }
+  while (true) {
+    // Most of a line is plain text and ordinary glyphs: copied without a
+    // step of their own.
+    at = CopyOrdinary(content, at, plain, bytes, column);
+    if (at >= content.size()) break;
     const Lexeme lexeme = NextLexeme(content, mode, at, variables);
     if (lexeme.kind == Kind::kValue) {
       bytes += *lexeme.value;
