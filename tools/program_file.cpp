@@ -158,20 +158,31 @@ bool CarriesViewerNote(std::string_view file) {
 
 InputKind KindOf(std::string_view bytes) {
   if (bytes.substr(0, kElfMagic.size()) == kElfMagic) return InputKind::kProgram;
-  const std::size_t heading = bytes.find(static_cast<char>(format::kHeadingMarker));
-  if (heading == std::string_view::npos) return InputKind::kSource;
   // A source may hold a stray raw byte 16, which the compiler reports at
   // its place; what gives a source away is a directive line before it.
-  std::string_view before = bytes.substr(0, heading);
-  if (before.starts_with("\xEF\xBB\xBF")) before.remove_prefix(3);  // a byte-order mark
-  for (const std::string_view directive : {"@title", "@topic"}) {
-    if (before.starts_with(directive)) return InputKind::kSource;
-    for (std::size_t at = before.find(directive); at != std::string_view::npos;
-         at = before.find(directive, at + 1)) {
-      if (before[at - 1] == '\n') return InputKind::kSource;
+  // Both are looked for a piece at a time, so that a source is not
+  // scanned whole for a code 16, nor a document for a directive.
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  // A line begins at `start` (after a byte-order mark) or after a line feed.
+  const std::size_t start = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  const auto directive_before = [&](std::size_t from, std::size_t end) {
+    const std::string_view text = bytes.substr(0, end);
+    for (std::size_t at = text.find('@', from); at != std::string_view::npos;
+         at = text.find('@', at + 1)) {
+      if (at != start && (at < start || text[at - 1] != '\n')) continue;
+      const std::string_view line = bytes.substr(at);
+      if (line.starts_with("@title") || line.starts_with("@topic")) return true;
     }
+    return false;
+  };
+  for (std::size_t from = 0; from < bytes.size(); from += kPiece) {
+    const std::string_view piece = bytes.substr(0, std::min(from + kPiece, bytes.size()));
+    const std::size_t heading =
+        std::min(piece.find(static_cast<char>(format::kHeadingMarker), from), piece.size());
+    if (directive_before(from, heading)) return InputKind::kSource;
+    if (heading < piece.size()) return InputKind::kDocument;
   }
-  return InputKind::kDocument;
+  return InputKind::kSource;
 }
 
 bool FindViewerImage(std::string_view file, std::size_t& image_size, std::string& reason) {
