@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -32,7 +33,10 @@ constexpr auto kTopicLinks = static_cast<std::size_t>(format::kMaxTopicLinks);
 
 // The first topic of each name. The checker looks up every link's name,
 // and every name that could follow each code 16, so the table is one flat
-// array of hashes with the names packed beside it, not a node per name.
+// array, not a node per name. A slot is one cache line holding the name's
+// first bytes, most often all of it: the links of a large document go to
+// names all over the table, and a lookup that read the name from
+// elsewhere would miss the cache twice.
 class NameTable {
  public:
   explicit NameTable(std::size_t names) {
@@ -47,8 +51,13 @@ class NameTable {
     const std::uint64_t hash = format::Fnv(name);
     Slot& slot = slots_[Probe(hash, name)];
     if (slot.topic != kEmpty) return slot.topic;
-    slot = {hash, topic, names_.size(), name.size()};
-    names_.append(name);
+    slot.hash = hash;
+    slot.topic = topic;
+    slot.name_size = name.size();
+    slot.rest_offset = rest_.size();
+    const std::size_t head = std::min(name.size(), kHead);
+    std::copy_n(name.begin(), head, slot.head.begin());
+    rest_.append(name.substr(head));
     return topic;
   }
 
@@ -59,30 +68,50 @@ class NameTable {
   }
   long Find(std::string_view name) const { return Find(format::Fnv(name), name); }
 
+  // Starts fetching the slots a Find of each of `names` begins at, so
+  // that their cache misses overlap instead of coming one after another.
+  void Prefetch(std::span<const std::string_view> names) const {
+    for (const std::string_view name : names) {
+      // Through a volatile copy of the address: a loop of prefetches alone
+      // is one the compiler may drop as doing nothing.
+      const Slot* const volatile slot = &slots_[Home(format::Fnv(name))];
+      __builtin_prefetch(slot);
+    }
+  }
+
  private:
   static constexpr std::size_t kEmpty = SIZE_MAX;
-  struct Slot {
+  static constexpr std::size_t kHead = 32;
+  struct alignas(64) Slot {
     std::uint64_t hash = 0;
     std::size_t topic = kEmpty;
-    std::size_t name_offset = 0;  // into names_
     std::size_t name_size = 0;
+    std::size_t rest_offset = 0;  // into rest_, of the bytes past the head
+    std::array<char, kHead> head{};
   };
+
+  // Where the probe for a name of hash `hash` begins.
+  std::size_t Home(std::uint64_t hash) const { return (hash ^ (hash >> 29)) & (slots_.size() - 1); }
+
+  bool Holds(const Slot& slot, std::uint64_t hash, std::string_view name) const {
+    if (slot.hash != hash || slot.name_size != name.size()) return false;
+    const std::size_t head = std::min(name.size(), kHead);
+    return std::string_view(slot.head.data(), head) == name.substr(0, head) &&
+           std::string_view(rest_).substr(slot.rest_offset, name.size() - head) ==
+               name.substr(head);
+  }
 
   // The slot that holds `name`, or the empty one where it would go.
   std::size_t Probe(std::uint64_t hash, std::string_view name) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t index = (hash ^ (hash >> 29)) & mask;; index = (index + 1) & mask) {
+    for (std::size_t index = Home(hash);; index = (index + 1) & mask) {
       const Slot& slot = slots_[index];
-      if (slot.topic == kEmpty ||
-          (slot.hash == hash &&
-           std::string_view(names_).substr(slot.name_offset, slot.name_size) == name)) {
-        return index;
-      }
+      if (slot.topic == kEmpty || Holds(slot, hash, name)) return index;
     }
   }
 
   std::vector<Slot> slots_;
-  std::string names_;
+  std::string rest_;  // the names' bytes past their heads, one after another
 };
 
 // `number` with a comma between thousands, as messages write counts.
@@ -123,6 +152,10 @@ class DocumentChecker::Checker {
   void CheckTitle();
   void CheckHeadings();
   void CheckText(std::size_t topic);
+  // The links of a topic look their names up in a table larger than the
+  // caches, at random: the entries are fetched before the reading needs
+  // them.
+  void PrefetchLinkNames(const TopicLayout& topic);
   // The highlight markers of a line, paired as an author pairs stars: one
   // followed by a blank cannot open, one after a blank cannot close.
   struct HighlightPairs {
@@ -170,6 +203,7 @@ class DocumentChecker::Checker {
   Diagnostics* out_ = &texts_;
   NameTable first_of_name_{names_.topics.size()};
   std::vector<std::pair<std::size_t, std::size_t>> links_;  // topic to topic
+  std::vector<std::string_view> link_names_;                // the topic's, as guessed
   // Each underscore-link length's first text and where it stood, and the
   // texts already reported as sharing their topic with it.
   std::vector<std::pair<std::string, std::size_t>> underscore_texts_;  // by length
@@ -276,7 +310,25 @@ void DocumentChecker::Checker::CheckHeadings() {
   }
 }
 
+void DocumentChecker::Checker::PrefetchLinkNames(const TopicLayout& topic) {
+  // The names between pairs of link markers: mostly what the reading will
+  // take for the links' names, and a wrong guess costs only a fetch.
+  const std::size_t end = std::min(topic.text_end, taken_);
+  if (topic.text_begin >= end) return;
+  const std::string_view text = piece_.substr(topic.text_begin - base_, end - topic.text_begin);
+  link_names_.clear();
+  constexpr char kMarker = static_cast<char>(format::kLinkMarker);
+  for (std::size_t open = text.find(kMarker); open != std::string_view::npos;) {
+    const std::size_t close = text.find(kMarker, open + 1);
+    if (close == std::string_view::npos) break;
+    link_names_.push_back(text.substr(open + 1, close - open - 1));
+    open = text.find(kMarker, close + 1);
+  }
+  first_of_name_.Prefetch(link_names_);
+}
+
 void DocumentChecker::Checker::CheckText(std::size_t topic) {
+  PrefetchLinkNames(layout_->topics[topic]);
   TopicReader reader(piece_, layout_->topics[topic].text_begin, base_);
   std::size_t width = 0;      // screen cells of the line so far
   HighlightPairs highlights;  // the line's so far

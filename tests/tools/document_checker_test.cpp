@@ -221,6 +221,44 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
   }
 }
 
+// The name table keeps a name's first bytes beside its entry and the rest
+// apart: names that share those bytes, or differ only in length around
+// them, are still told apart by links and by the check for duplicates.
+TEST(CheckSource, TellsLongNamesApartPastTheirFirstBytes) {
+  const std::string k31(31, 'N'), k32(32, 'N'), k33(33, 'N');
+  const std::string k34(34, 'N');
+  const std::string kLongA = k32 + "A-LONG-TAIL", kLongB = k32 + "B-LONG-TAIL";
+  const std::string kLongC = k32 + "C-LONG-TAIL";
+  const std::string topics = "@topic " + k31 + "\nx\n@topic " + k32 + "\nx\n@topic " + k33 +
+                             "\nx\n@topic " + kLongA + "\nx\n@topic " + kLongB + "\nx\n";
+  const std::string kLinks =
+      "[" + k31 + "]\n[" + k32 + "]\n[" + k33 + "]\n[" + kLongA + "]\n[" + kLongB + "]\n";
+  const Case cases[] = {
+      {"every name reached", "@title T\n@topic HELP\n" + kLinks + topics, ""},
+      {"a name one byte past another, and one differing in its tail",
+       "@title T\n@topic HELP\n" + kLinks + "[" + kLongC + "]\n[" + k34 + "]\n" + topics,
+       "t.zhs:8:1: error: link to " + tools::Quote(kLongC) +
+           ": no topic has that name; did you mean " + tools::Quote(kLongA) +
+           "?\n"
+           "t.zhs:9:1: error: link to " +
+           tools::Quote(k34) + ": no topic has that name; did you mean " + tools::Quote(k33) +
+           "?\n"},
+      {"a long name given twice",
+       "@title T\n@topic HELP\n" + kLinks + topics + "@topic " + kLongB + "\ny\n",
+       "t.zhs:18:1: error: topic " + tools::Quote(kLongB) +
+           " is already defined at line 16: the search always finds that one\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string findings = CheckOutput(c.source);
+    std::string errors;  // the widths and the reach are not looked at here
+    std::istringstream lines(findings);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(": error: ") != std::string::npos) errors += line + "\n";
+    }
+    EXPECT_EQ(errors, c.findings) << c.what;
+  }
+}
+
 // Many findings on one long line, with characters of two and three bytes
 // and escapes between them, each at its column, also the one that comes
 // last but stands mid-line (the lone star, found at the line's end): the
