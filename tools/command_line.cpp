@@ -1,5 +1,6 @@
 // The command line: one function per command, each reading its inputs
-// whole, and writing its output only when everything went well.
+// (a source a chunk at a time, the rest whole), and writing its output
+// only when everything went well.
 #include "tools/command_line.h"
 
 #include <functional>
@@ -84,11 +85,11 @@ class Session {
 
  private:
   int Compile(const Command& command);
-  // Compiles `source`, read from `path`, handing the document to `write` a
+  // Compiles the source in `path`, handing the document to `write` a
   // piece at a time, with its findings printed as compile prints them;
   // the status they give, clean with --force. The document is whole when
   // the status is clean.
-  int CompileChecked(const Command& command, const std::string& path, std::string_view source,
+  int CompileChecked(const Command& command, const std::string& path,
                      const std::function<void(std::string_view)>& write);
   int Check(const Command& command);
   int Decompile(const Command& command);
@@ -97,7 +98,7 @@ class Session {
   int Export(const Command& command);
   // A source's text and its lines' origins, as Findings takes them.
   struct SourceOf {
-    std::string_view text;
+    const SourceText* text;
     const LineOrigins* origins;
   };
   // Writes the site into the folder command.output names, unless the check
@@ -129,6 +130,19 @@ class Session {
     Fail(error);
     return false;
   }
+  // What `path` holds, told from its first lines; false when it cannot be read.
+  bool KindOfInput(const std::string& path, InputKind& kind) {
+    std::string error;
+    if (KindOfFile(path, kind, error)) return true;
+    Fail(error);
+    return false;
+  }
+  // False, the failure told, when a pass over `files` could not read them whole.
+  bool ReadWhole(const SourceFiles& files) {
+    if (files.ReadError().empty()) return true;
+    Fail(files.ReadError());
+    return false;
+  }
   int Write(const std::string& path, std::string_view bytes, bool executable) {
     if (path == kStandardOutput) {
       // Its failure shows when the caller flushes the stream.
@@ -150,10 +164,10 @@ class Session {
     return kExitFindings;
   }
   // Prints the findings, and their count in the human form; the status
-  // they give. `source` is the text of a source, for byte columns, and
-  // `origins` where its lines came from when it includes others.
+  // they give. `source` is the source they are about, for byte columns,
+  // and `origins` where its lines came from when it includes others.
   int Findings(const Diagnostics& diagnostics, const Command& command, const std::string& path,
-               std::string_view source = {}, const LineOrigins* origins = nullptr) {
+               const SourceText* source = nullptr, const LineOrigins* origins = nullptr) {
     PrintOptions options = command.print;
     if (command.byte_columns) options.byte_columns_of = source;
     options.origins = origins;
@@ -239,27 +253,26 @@ int Session::Run(const Command& command) {
 
 int Session::Compile(const Command& command) {
   const std::string& path = command.inputs[0];
-  InputFile source;
-  if (!Read(path, source)) return kExitUsage;
+  InputKind kind = InputKind::kSource;
+  if (!KindOfInput(path, kind)) return kExitUsage;
   // The document goes out as it is compiled; dropped, when an error stops
   // it, it leaves nothing behind.
   OutputFile output(command.output, false);
-  const int status = CompileChecked(command, path, source.Bytes(),
-                                    [&output](std::string_view piece) { output.Write(piece); });
+  const int status =
+      CompileChecked(command, path, [&output](std::string_view piece) { output.Write(piece); });
   if (status != kExitClean) return status;
   return Commit(output);
 }
 
 int Session::CompileChecked(const Command& command, const std::string& path,
-                            std::string_view source,
                             const std::function<void(std::string_view)>& write) {
   Diagnostics diagnostics;
-  SourceFiles files;
-  files.Expand(path, source, diagnostics);
+  const auto files = std::make_shared<SourceFiles>(path);
   CheckSource(
-      files.Text(), diagnostics,
+      files, diagnostics,
       [&write](std::string_view piece, std::size_t, const DocumentLayout&) { write(piece); });
-  const int status = Findings(diagnostics, command, path, files.Text(), &files);
+  if (!ReadWhole(*files)) return kExitUsage;
+  const int status = Findings(diagnostics, command, path, files.get(), files.get());
   return command.force ? kExitClean : status;
 }
 
@@ -284,17 +297,19 @@ int Session::Check(const Command& command) {
 }
 
 int Session::CheckFile(const Command& command, const std::string& path) {
+  InputKind kind = InputKind::kSource;
+  if (!KindOfInput(path, kind)) return kExitUsage;
+  Diagnostics diagnostics;
+  if (kind == InputKind::kSource) {
+    const auto files = std::make_shared<SourceFiles>(path);
+    CheckSource(files, diagnostics);
+    if (!ReadWhole(*files)) return kExitUsage;
+    return Findings(diagnostics, command, path, files.get(), files.get());
+  }
   InputFile file;
   if (!Read(path, file)) return kExitUsage;
   std::string_view bytes = file.Bytes();
   std::string unpacked;
-  Diagnostics diagnostics;
-  if (KindOf(bytes) == InputKind::kSource) {
-    SourceFiles files;
-    files.Expand(path, bytes, diagnostics);
-    CheckSource(files.Text(), diagnostics);
-    return Findings(diagnostics, command, path, files.Text(), &files);
-  }
   if (!DocumentOf(path, bytes, unpacked)) return kExitFindings;
   CheckBinary(bytes, diagnostics);
   return Findings(diagnostics, command, path);
@@ -336,8 +351,10 @@ int Session::Pack(const Command& command) {
   const std::string& viewer_path = command.inputs[0];
   const std::string& document_path = command.inputs[1];
   InputFile viewer, document;
-  if (!Read(viewer_path, viewer) || !Read(document_path, document)) return kExitUsage;
-  const InputKind document_kind = KindOf(document.Bytes());
+  InputKind document_kind = InputKind::kSource;
+  if (!Read(viewer_path, viewer) || !KindOfInput(document_path, document_kind)) return kExitUsage;
+  // A source is read a chunk at a time as it is compiled; the rest whole.
+  if (document_kind != InputKind::kSource && !Read(document_path, document)) return kExitUsage;
   if (KindOf(viewer.Bytes()) != InputKind::kProgram && document_kind == InputKind::kProgram) {
     Fail(viewer_path + " is the document and " + document_path +
          " the viewer: pack takes the viewer first (pack VIEWER DOCUMENT -o PROGRAM)");
@@ -351,7 +368,7 @@ int Session::Pack(const Command& command) {
   std::string_view packed = document.Bytes();
   std::string checked_path = document_path;
   if (document_kind == InputKind::kSource) {
-    const int status = CompileChecked(command, document_path, packed,
+    const int status = CompileChecked(command, document_path,
                                       [&compiled](std::string_view piece) { compiled += piece; });
     if (status != kExitClean) return status;
     packed = compiled;
@@ -394,12 +411,13 @@ int Session::Export(const Command& command) {
     return kExitUsage;
   }
   const std::string& path = command.inputs[0];
+  InputKind kind = InputKind::kSource;
+  if (!KindOfInput(path, kind)) return kExitUsage;
   InputFile file;
-  if (!Read(path, file)) return kExitUsage;
-  std::string_view document = file.Bytes();
-  // A source's text, for findings in byte columns; empty for a document.
-  std::string_view source;
-  SourceFiles files;
+  std::string_view document;
+  // A source, for findings in byte columns and their files; null for a document.
+  std::shared_ptr<SourceFiles> files;
+  const SourceText* source = nullptr;
   const LineOrigins* origins = nullptr;
   std::string unpacked;
   Diagnostics diagnostics;
@@ -407,16 +425,19 @@ int Session::Export(const Command& command) {
   std::optional<DocumentLocator> document_locator;
   const Locator* locator = nullptr;
   DocumentLayout layout;
-  if (KindOf(document) == InputKind::kSource) {
-    files.Expand(path, document, diagnostics);
-    source = files.Text();
-    origins = &files;
-    compiled.emplace(CompileSource(source, diagnostics));
+  if (kind == InputKind::kSource) {
+    files = std::make_shared<SourceFiles>(path);
+    source = files.get();
+    origins = files.get();
+    compiled.emplace(CompileSource(files, diagnostics));
+    if (!ReadWhole(*files)) return kExitUsage;
     if (diagnostics.ErrorCount() > 0) return Findings(diagnostics, command, path, source, origins);
     document = compiled->document;
     layout = compiled->Layout();
     locator = &compiled->map;
   } else {
+    if (!Read(path, file)) return kExitUsage;
+    document = file.Bytes();
     if (!DocumentOf(path, document, unpacked)) return kExitFindings;
     layout = ReadLayout(document);
     locator = &document_locator.emplace(document);
@@ -471,7 +492,9 @@ int Session::View(const Command& command) {
     return kExitUsage;
   }
   InputFile file, viewer;
-  if (!Read(path, file) || !Read(viewer_path, viewer)) return kExitUsage;
+  InputKind kind = InputKind::kSource;
+  if (!KindOfInput(path, kind) || !Read(viewer_path, viewer)) return kExitUsage;
+  if (kind != InputKind::kSource && !Read(path, file)) return kExitUsage;
   PreviewFolder folder;
   if (!folder.Create(error)) {
     Fail(error);
@@ -482,7 +505,7 @@ int Session::View(const Command& command) {
   std::string_view document = file.Bytes();
   std::string unpacked, checked_path = path;
   InputFile compiled;
-  if (KindOf(document) == InputKind::kSource) {
+  if (kind == InputKind::kSource) {
     Command step = command;
     step.output = folder.Path("document.hlp");
     if (const int status = Compile(step); status != kExitClean) return status;
@@ -541,11 +564,13 @@ int Session::Import(const Command& command) {
 
 }  // namespace
 
-void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& output) {
+void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& diagnostics,
+                 const PieceSink& output) {
   // The names, which the links, the search and the reach need first, come
   // from a skim of the directive lines; the one compile then hands each
   // topic to the checker as it is written, and on to `output`.
-  Compiled skim = SkimSource(source);
+  const std::string directives = DirectiveLines(*source);
+  Compiled skim = SkimSource(directives);
   const DocumentLayout names = skim.TakeLayout();
   // Most findings are placed in the piece being checked, from the map the
   // compile fills as it goes; only the rest need a compile of their own.
@@ -556,22 +581,27 @@ void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceS
     checker.Take(piece, base, written);
     if (output) output(piece, base, written);
   };
-  Compiled compiled = CompileSource(source, diagnostics, check, live);
-  if (diagnostics.ErrorCount() == 0) {
+  Compiled compiled = CompileSource(source, directives, diagnostics, check, live);
+  // The compiler goes on past its errors, so its document is checked too
+  // and one run gives every finding: mostly as it was written.
+  if (compiled.read_as_written) {
     const DocumentLayout layout = compiled.TakeLayout();
     checker.Finish(layout);
     return;
   }
-  // The compiler goes on past its errors, so its document is checked too
-  // and one run gives every finding. After an error its own layout may not
-  // be what the viewer reads, so the document is compiled again whole and
-  // read the way the viewer reads it; where it cannot be read whole, the
-  // compiler's errors already say why. What the checker found meanwhile,
-  // from the compiler's layout, is dropped; `output` has had the document.
+  // After an error in bytes that the loader reads otherwise than they were
+  // written, the document is compiled again whole and read the way the
+  // viewer reads it; where it cannot be read whole, the compiler's errors
+  // already say why. What the checker found meanwhile, from the
+  // compiler's layout, is dropped; `output` has had the document.
   Diagnostics again;  // the first compile reported them already
   const Compiled whole = CompileSource(source, again);
   const DocumentLayout layout = ReadLayout(whole.document);
-  if (layout.fault.empty()) CheckDocument(whole.document, layout, skim.map, diagnostics);
+  if (layout.fault.empty()) CheckDocument(whole.document, layout, whole.map, diagnostics);
+}
+
+void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& output) {
+  CheckSource(std::make_shared<SourceInMemory>(source), diagnostics, output);
 }
 
 void CheckBinary(std::string_view document, Diagnostics& diagnostics) {

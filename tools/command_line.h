@@ -1,6 +1,7 @@
 // zedhelp's commands, callable from the tests as from the command line.
 #pragma once
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 
 #include "tools/diagnostics.h"
 #include "tools/source_compiler.h"
+#include "tools/source_text.h"
 
 namespace tools {
 
@@ -20,6 +22,9 @@ inline constexpr int kExitUsage = 2;     // bad usage, or a file cannot be read 
 // what is wrong with the document it gives, in one run. The compiled
 // document goes to `output`, when given, a piece at a time, as
 // CompileSource(source) gives it; it is whole only when no error was found.
+void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& diagnostics,
+                 const PieceSink& output = {});
+// The same for a source in memory.
 void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& output = {});
 
 // Everything `check` finds in binary document `document`.

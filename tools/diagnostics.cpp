@@ -4,46 +4,43 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "tools/code_page.h"
+#include "tools/source_text.h"
 
 namespace tools {
 
 namespace {
 
-// Turns character columns into byte columns, walking `source` once for
+// Turns character columns into byte columns, reading the source once for
 // findings that come in order of line.
 class ByteColumns {
  public:
-  explicit ByteColumns(std::string_view source) : source_(source) {
-    if (source_.substr(0, 3) == "\xEF\xBB\xBF") line_start_ = 3;  // as the compiler skips it
-  }
+  explicit ByteColumns(const SourceText& source) : lines_(source.Lines()) {}
 
   std::size_t Of(Place place) {
-    while (line_ < place.line) {
-      const std::size_t feed = source_.find('\n', line_start_);
-      line_start_ = feed == std::string_view::npos ? source_.size() : feed + 1;
-      ++line_;
-    }
-    std::size_t at = line_start_;
+    while (!ended_ && lines_->Number() < place.line) ended_ = !lines_->Next(line_);
+    if (ended_) line_ = {};
+    std::size_t at = 0;
     for (std::size_t column = 1; column < place.column; ++column) {
-      if (at >= source_.size() || source_[at] == '\n') {
+      if (at >= line_.size()) {
         at += place.column - column;  // past the line's end, one byte a column
         break;
       }
       char32_t code_point = 0;
-      const std::size_t length = static_cast<unsigned char>(source_[at]) < 0x80
+      const std::size_t length = static_cast<unsigned char>(line_[at]) < 0x80
                                      ? 1
-                                     : DecodeUtf8(source_.substr(at), code_point);
+                                     : DecodeUtf8(line_.substr(at), code_point);
       at += length == 0 ? 1 : length;
     }
-    return at - line_start_ + 1;
+    return at + 1;
   }
 
  private:
-  std::string_view source_;
-  std::size_t line_ = 1;
-  std::size_t line_start_ = 0;
+  std::unique_ptr<SourceLines> lines_;
+  std::string_view line_;
+  bool ended_ = false;
 };
 
 const char* SeverityName(Severity severity) {
@@ -84,11 +81,11 @@ void Diagnostics::Print(std::ostream& out, std::string_view file,
     if (a->place.line != b->place.line) return a->place.line < b->place.line;
     return a->place.column < b->place.column;
   });
-  ByteColumns byte_columns(options.byte_columns_of);
+  std::optional<ByteColumns> byte_columns;
+  if (options.byte_columns_of != nullptr) byte_columns.emplace(*options.byte_columns_of);
   const std::string json_file = options.format == DiagnosticFormat::kJson ? JsonString(file) : "";
   for (const Diagnostic* item : sorted) {
-    const std::size_t column =
-        options.byte_columns_of.empty() ? item->place.column : byte_columns.Of(item->place);
+    const std::size_t column = byte_columns ? byte_columns->Of(item->place) : item->place.column;
     std::string_view item_file = file;
     std::size_t line = item->place.line;
     std::string message = item->message;

@@ -17,6 +17,8 @@
 
 namespace tools {
 
+class SourceText;
+
 enum class Severity { kWarning, kError };
 
 struct Place {
@@ -51,10 +53,10 @@ class LineOrigins {
 
 struct PrintOptions {
   DiagnosticFormat format = DiagnosticFormat::kHuman;
-  // Set to a source's text to give columns in bytes rather than characters:
-  // many editors read a column as a byte offset. A binary document's
-  // columns are bytes already.
-  std::string_view byte_columns_of;
+  // Set to a source to give columns in bytes rather than characters: many
+  // editors read a column as a byte offset. A binary document's columns
+  // are bytes already.
+  const SourceText* byte_columns_of = nullptr;
   // When given, the findings' lines are those of the text it describes,
   // and each finding names the file and line it came from.
   const LineOrigins* origins = nullptr;

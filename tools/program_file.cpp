@@ -14,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -156,33 +157,37 @@ bool CarriesViewerNote(std::string_view file) {
 
 }  // namespace
 
-InputKind KindOf(std::string_view bytes) {
-  if (bytes.substr(0, kElfMagic.size()) == kElfMagic) return InputKind::kProgram;
-  // A source may hold a stray raw byte 16, which the compiler reports at
-  // its place; what gives a source away is a directive line before it.
-  // Both are looked for a piece at a time, so that a source is not
-  // scanned whole for a code 16, nor a document for a directive.
-  constexpr std::size_t kPiece = std::size_t{1} << 16;
-  // A line begins at `start` (after a byte-order mark) or after a line feed.
-  const std::size_t start = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  const auto directive_before = [&](std::size_t from, std::size_t end) {
-    const std::string_view text = bytes.substr(0, end);
-    for (std::size_t at = text.find('@', from); at != std::string_view::npos;
-         at = text.find('@', at + 1)) {
-      if (at != start && (at < start || text[at - 1] != '\n')) continue;
-      const std::string_view line = bytes.substr(at);
-      if (line.starts_with("@title") || line.starts_with("@topic")) return true;
-    }
-    return false;
-  };
-  for (std::size_t from = 0; from < bytes.size(); from += kPiece) {
-    const std::string_view piece = bytes.substr(0, std::min(from + kPiece, bytes.size()));
-    const std::size_t heading =
-        std::min(piece.find(static_cast<char>(format::kHeadingMarker), from), piece.size());
-    if (directive_before(from, heading)) return InputKind::kSource;
-    if (heading < piece.size()) return InputKind::kDocument;
+namespace {
+
+// KindOf's rule over the lines `next` gives, a byte-order mark left out:
+// what gives a source away is a directive line before the first code 16
+// (a source may hold a stray one, which the compiler reports at its
+// place), and an ELF file's first line holds its magic. Lines are read
+// only until that is told.
+template <typename NextLine>
+InputKind KindOfLines(NextLine&& next) {
+  std::string_view line;
+  for (bool first = true; next(line); first = false) {
+    if (first && line.starts_with(kElfMagic)) return InputKind::kProgram;
+    const std::size_t heading = line.find(static_cast<char>(format::kHeadingMarker));
+    const std::string_view before = line.substr(0, heading);
+    if (before.starts_with("@title") || before.starts_with("@topic")) return InputKind::kSource;
+    if (heading != std::string_view::npos) return InputKind::kDocument;
   }
   return InputKind::kSource;
+}
+
+}  // namespace
+
+InputKind KindOf(std::string_view bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  return KindOfLines([&bytes](std::string_view& line) {
+    if (bytes.empty()) return false;
+    const std::size_t feed = std::min(bytes.find('\n'), bytes.size());
+    line = bytes.substr(0, feed);
+    bytes.remove_prefix(std::min(feed + 1, bytes.size()));
+    return true;
+  });
 }
 
 bool FindViewerImage(std::string_view file, std::size_t& image_size, std::string& reason) {
@@ -248,15 +253,27 @@ void InputFile::Release() {
   size_ = 0;
 }
 
-bool InputFile::Open(const std::string& path, std::string& error) {
+namespace {
+
+// `path` opened for reading, or -1 with `error` set when it cannot be or
+// is no regular file; `info` gets its status.
+int OpenRegular(const std::string& path, struct stat& info, std::string& error) {
   // Not blocked by a FIFO with no writer: it is refused just after.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     error = "cannot read " + path + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");
     if (fd >= 0) ::close(fd);
-    return false;
+    return -1;
   }
+  return fd;
+}
+
+}  // namespace
+
+bool InputFile::Open(const std::string& path, std::string& error) {
+  struct stat info {};
+  const int fd = OpenRegular(path, info, error);
+  if (fd < 0) return false;
   // Memory of its own, in huge pages where the system has them: faulting
   // in a large file's worth of small pages costs more than the read.
   const auto size = static_cast<std::size_t>(info.st_size);
@@ -295,6 +312,114 @@ bool InputFile::Open(const std::string& path, std::string& error) {
   data_ = bytes;
   size_ = size;
   return true;
+}
+
+LineFile::~LineFile() {
+  if (fd_ >= 0) ::close(fd_);
+  std::free(data_);
+}
+
+bool LineFile::Open(const std::string& path, std::string& error) {
+  struct stat info {};
+  fd_ = OpenRegular(path, info, error);
+  path_ = path;
+  return fd_ >= 0;
+}
+
+bool LineFile::Fill() {
+  if (at_end_) return false;
+  // A chunk big enough that the reads cost little beside the work on
+  // the lines, small enough that many files open at once cost little.
+  constexpr std::size_t kChunk = std::size_t{256} << 10;
+  size_ -= start_;
+  if (size_ > 0) std::memmove(data_, data_ + start_, size_);
+  start_ = 0;
+  if (capacity_ - size_ < kChunk) {
+    // A line longer than the buffer doubles it, so a long line costs its
+    // size in copies, not its square; realloc moves a large one by its
+    // pages, not its bytes, so the old and new buffers are never both held.
+    const std::size_t capacity = std::max(capacity_ * 2, size_ + kChunk);
+    auto* data = static_cast<char*>(std::realloc(data_, capacity));
+    if (data == nullptr) {
+      error_ = "cannot read " + path_ + ": a line of " + std::to_string(size_) +
+               " bytes does not fit in memory";
+      at_end_ = true;
+      return false;
+    }
+    data_ = data;
+    capacity_ = capacity;
+  }
+  while (true) {
+    const ssize_t got = ::read(fd_, data_ + size_, capacity_ - size_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) error_ = "cannot read " + path_ + ": " + std::strerror(errno);
+      at_end_ = true;
+      return false;
+    }
+    size_ += static_cast<std::size_t>(got);
+    break;
+  }
+  if (first_read_) {
+    first_read_ = false;
+    if (std::string_view(data_, size_).starts_with("\xEF\xBB\xBF")) start_ = 3;
+  }
+  return true;
+}
+
+bool LineFile::Next(std::string_view& line) {
+  while (true) {
+    const char* from = data_ + start_ + scanned_;
+    const auto* feed = static_cast<const char*>(
+        from == nullptr ? nullptr : std::memchr(from, '\n', size_ - start_ - scanned_));
+    if (feed != nullptr) {
+      const auto end = static_cast<std::size_t>(feed - data_);
+      line = std::string_view(data_ + start_, end - start_);
+      start_ = end + 1;
+      scanned_ = 0;
+      line_start_ = true;
+      return true;
+    }
+    scanned_ = size_ - start_;
+    if (Fill()) continue;
+    if (start_ == size_) return false;
+    // The last line, without a line feed of its own.
+    line = std::string_view(data_ + start_, size_ - start_);
+    start_ = size_;
+    scanned_ = 0;
+    return true;
+  }
+}
+
+bool LineFile::NextStartingWith(char first, std::string_view& line) {
+  while (true) {
+    // `first` is rare where it begins lines, so it is looked for, not the
+    // line feeds: a line begins where a line feed goes before it.
+    std::size_t at = start_;
+    while (at < size_) {
+      const auto* found = static_cast<const char*>(std::memchr(data_ + at, first, size_ - at));
+      if (found == nullptr) break;
+      const auto index = static_cast<std::size_t>(found - data_);
+      if (index == start_ ? line_start_ : data_[index - 1] == '\n') {
+        start_ = index;
+        scanned_ = 0;
+        return Next(line);
+      }
+      at = index + 1;
+    }
+    if (size_ > start_) line_start_ = data_[size_ - 1] == '\n';
+    start_ = size_;
+    scanned_ = 0;
+    if (!Fill()) return false;
+  }
+}
+
+bool KindOfFile(const std::string& path, InputKind& kind, std::string& error) {
+  LineFile file;
+  if (!file.Open(path, error)) return false;
+  kind = KindOfLines([&file](std::string_view& line) { return file.Next(line); });
+  error = file.Error();
+  return error.empty();
 }
 
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +69,49 @@ class InputFile {
   char* data_ = nullptr;
   std::size_t size_ = 0;
 };
+
+// A regular file read a line at a time, through a buffer that holds a
+// chunk and the line being read: however large the file, memory stays a
+// line's. A byte-order mark at the file's start is left out.
+class LineFile {
+ public:
+  LineFile() = default;
+  ~LineFile();
+  LineFile(const LineFile&) = delete;
+  LineFile& operator=(const LineFile&) = delete;
+
+  // False with `error` set when `path` cannot be opened or is no regular file.
+  bool Open(const std::string& path, std::string& error);
+  // The next line, without its line feed; false after the last, or when a
+  // read fails (Error() then says why). The view lasts until the next call.
+  bool Next(std::string_view& line);
+  // The next line that begins with `first`, passing over the others
+  // without looking at them line by line.
+  bool NextStartingWith(char first, std::string_view& line);
+  const std::string& Error() const { return error_; }
+
+ private:
+  // Reads on, keeping the bytes from start_; false at the end.
+  bool Fill();
+
+  int fd_ = -1;
+  std::string path_;
+  // malloc'd, so that a long line's buffer grows in place where it can.
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+  std::size_t start_ = 0;    // where the next line, or the rest of one, begins
+  std::size_t scanned_ = 0;  // bytes past start_ known to hold no line feed
+  bool line_start_ = true;   // start_ begins a line
+  bool at_end_ = false;
+  bool first_read_ = true;
+  std::string error_;
+};
+
+// What the file at `path` holds, as KindOf tells it from its bytes, read
+// only as far as that takes (a source's or a document's first lines).
+// False with `error` set when it cannot be read.
+bool KindOfFile(const std::string& path, InputKind& kind, std::string& error);
 
 // The whole of file `path`; false with `error` set when it cannot be read.
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error);

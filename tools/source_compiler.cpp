@@ -11,6 +11,7 @@
 #include "format/document_format.h"
 #include "format/look.h"
 #include "tools/document_layout.h"
+#include "tools/source_text.h"
 
 namespace tools {
 namespace {
@@ -66,15 +67,20 @@ class Compiler {
 
   // `gather`, when given, is filled from the directives alone (a skim).
   // `live`, when given, is the map filled instead of the result's own.
-  Compiler(std::string_view source, Diagnostics& diagnostics, SourceMap::Filling filling,
-           const PieceSink* pieces, bool skim = false, Plan* gather = nullptr,
-           SourceMap* live = nullptr)
-      : source_(source),
+  // `directives`, when given, are the source's directive lines, which
+  // make the plan.
+  Compiler(std::shared_ptr<const SourceText> source, Diagnostics& diagnostics,
+           SourceMap::Filling filling, const PieceSink* pieces, bool skim = false,
+           Plan* gather = nullptr, SourceMap* live = nullptr,
+           const std::string* directives = nullptr)
+      : source_(*source),
+        directives_(directives),
         diagnostics_(diagnostics),
-        out_{std::string(), SourceMap(source, filling), {}, {}},
+        out_{std::string(), SourceMap(std::move(source), filling), {}, {}},
         map_(live != nullptr ? *live : out_.map),
         pieces_(pieces),
         windowed_(filling == SourceMap::Filling::kRecording || pieces != nullptr || skim),
+        reports_(filling != SourceMap::Filling::kRecording && !skim),
         skim_(skim),
         gather_(gather) {
     map_.LexWith(&variables_);
@@ -159,6 +165,7 @@ class Compiler {
                    std::uint8_t byte, const char* message, std::size_t skip = 0) {
     const std::size_t found = Find(byte, begin + skip);
     if (found == std::string::npos) return;
+    out_.read_as_written = false;
     Error(number,
           ColumnOf(directive.content, LexMode::kPlain, directive.content_column, found - begin),
           message);
@@ -167,7 +174,9 @@ class Compiler {
   void Error(std::size_t line, std::size_t column, std::string message, std::string hint = {}) {
     diagnostics_.Error({line, column}, std::move(message), std::move(hint));
   }
-  void ErrorAt(std::size_t position, std::string message) {
+  // An error in what the loader reads back: its layout is not the one written.
+  void ReadBackError(std::size_t position, std::string message) {
+    out_.read_as_written = false;
     Report(diagnostics_, map_, Severity::kError, position, std::move(message));
   }
   // The document written so far, from document position base_ on: a
@@ -203,14 +212,16 @@ class Compiler {
     map_.DropText();
   }
 
-  std::string_view source_;
+  const SourceText& source_;
+  const std::string* directives_;
   Diagnostics& diagnostics_;
   Compiled out_;
   SourceMap& map_;
   const PieceSink* pieces_;
   std::size_t base_ = 0;
   bool windowed_ = false;
-  bool skim_ = false;  // text lines are passed over
+  bool reports_ = false;  // the pass that tells what keeps lines from being read
+  bool skim_ = false;     // text lines are passed over
   State state_ = State::kBeforeTitle;
   bool stray_reported_ = false;  // text outside a topic, since the last directive
   OpenTopic topic_;
@@ -225,19 +236,17 @@ class Compiler {
 
 Compiled Compiler::Run() {
   if (gather_ == nullptr) MakePlan();
-  std::size_t offset = 0;
-  if (source_.substr(0, 3) == "\xEF\xBB\xBF") offset = 3;  // a byte-order mark
-  if (!windowed_) Document().reserve(source_.size());      // a document is about its source's size
-  std::size_t number = 0;
-  while (offset < source_.size()) {
-    const std::size_t line_feed = std::min(source_.find('\n', offset), source_.size());
-    std::string_view line = source_.substr(offset, line_feed - offset);
+  if (!windowed_) Document().reserve(source_.SizeHint());  // a document is about its source's size
+  const std::unique_ptr<SourceLines> lines = source_.Lines(reports_ ? &diagnostics_ : nullptr);
+  std::string_view line;
+  // A skim needs only the directives, and no line's number.
+  while (skim_ ? lines->NextDirective(line) : lines->Next(line)) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    CompileLine(line, ++number);
-    offset = line_feed + 1;
+    CompileLine(line, skim_ ? 0 : lines->Number());
   }
   if (state_ == State::kBeforeTitle) {
     Error(1, 1, "the source has no @title line");
+    out_.read_as_written = false;
   }
   if (state_ == State::kInTopic) FinishTopic({});
   CloseGap();
@@ -749,9 +758,13 @@ void Compiler::PrintIndex(const Directive& directive, std::size_t number) {
 }
 
 void Compiler::MakePlan() {
-  if (!HoldsDirective(source_, {"navigation", "printindex"})) return;
+  const std::string gathered = directives_ == nullptr ? DirectiveLines(source_) : std::string();
+  const std::string& directives = directives_ == nullptr ? gathered : *directives_;
+  if (!HoldsDirective(directives, {"navigation", "printindex"})) return;
   Diagnostics none;  // the compile reports them
-  Compiler(source_, none, SourceMap::Filling::kOnDemand, nullptr, true, &plan_).Run();
+  Compiler(std::make_shared<SourceInMemory>(directives), none, SourceMap::Filling::kOnDemand,
+           nullptr, true, &plan_)
+      .Run();
   std::stable_sort(plan_.entries.begin(), plan_.entries.end(),
                    [](const Plan::Entry& a, const Plan::Entry& b) { return a.key < b.key; });
   // The generated topics' names among the others', last index first so
@@ -863,18 +876,18 @@ void Compiler::CheckReadBack(const TopicEnding& ending, std::size_t end_marker) 
   while (reader.NextRun()) {
   }
   if (reader.Ended() && reader.Position() < end_marker + 1) {
-    ErrorAt(reader.Position() - 1,
-            "this code 17 ends the topic early (\\x11\\x11 is a pair that vanishes)");
+    ReadBackError(reader.Position() - 1,
+                  "this code 17 ends the topic early (\\x11\\x11 is a pair that vanishes)");
     return;
   }
   const bool as_written = ending.marker && ending.closing >= 0 ? reader.Ended()
                           : ending.marker                      ? reader.MarkerAtFileEnd()
                                                                : !reader.MarkerAtFileEnd();
   if (!as_written) {
-    ErrorAt(end_marker == 0 ? 0 : end_marker - 1,
-            ending.marker ? "the end marker is swallowed: a line end just before skips it, "
-                            "or a code 17 pairs with it"
-                          : "a code 17 at the end of the text ends the topic");
+    ReadBackError(end_marker == 0 ? 0 : end_marker - 1,
+                  ending.marker ? "the end marker is swallowed: a line end just before skips it, "
+                                  "or a code 17 pairs with it"
+                                : "a code 17 at the end of the text ends the topic");
     return;
   }
   SetCount(reader.LineNumber());
@@ -889,6 +902,7 @@ void Compiler::SetCount(int line_count) {
   }
   written.count = static_cast<std::uint8_t>(At(topic_.count_position));
   if (topic_.line_end_byte == kLineEnd && written.count != kLineEnd) {
+    out_.read_as_written = false;
     Error(topic_.heading_line, 1, "a heading whose 13 is followed by 13 needs count=13");
   }
 }
@@ -919,9 +933,12 @@ std::size_t Compiler::ColumnOf(std::string_view content, LexMode mode, std::size
 void SourceMap::Add(std::size_t begin, std::size_t line, std::size_t column,
                     std::string_view content, LexMode mode, bool in_text) {
   if (filling_ == Filling::kOnDemand) return;
-  const auto offset =
-      content.empty() ? 0 : static_cast<std::size_t>(content.data() - source_.data());
-  const Stretch stretch{begin, line, column, offset, content.size(), mode};
+  // The content is copied: the source's lines are read a chunk at a time,
+  // and gone once the next ones come.
+  const bool text = filling_ == Filling::kRecording || in_text;
+  std::string& bytes = text ? text_bytes_ : kept_bytes_;
+  const Stretch stretch{begin, line, column, bytes.size(), content.size(), mode};
+  bytes.append(content);
   if (filling_ == Filling::kRecording) {
     stretches_.push_back(stretch);
     return;
@@ -937,7 +954,8 @@ void SourceMap::DropText() {
     kept_.back().end = stretches_.front().begin;
   }
   stretches_.clear();
-  walked_ = {SIZE_MAX, SIZE_MAX};
+  text_bytes_.clear();
+  walked_ = {};
 }
 
 const SourceMap::Stretch* SourceMap::Find(const std::vector<Stretch>& stretches,
@@ -952,31 +970,35 @@ Place SourceMap::Locate(std::size_t position) const {
     Diagnostics again;  // the first compile reported them already
     Compiled recorded = Compiler(source_, again, Filling::kRecording, nullptr).Run();
     stretches_ = std::move(recorded.map.stretches_);
+    text_bytes_ = std::move(recorded.map.text_bytes_);
     variables_ = std::move(recorded.map.variables_);
     filling_ = Filling::kRecording;
   }
   if (filling_ == Filling::kLive) {
     if (!stretches_.empty() && position >= stretches_.front().begin) {
-      return PlaceIn(*Find(stretches_, position), position);
+      return PlaceIn(*Find(stretches_, position), text_bytes_, position);
     }
     const Stretch* kept = Find(kept_, position);
-    if (kept != nullptr && position < kept->end) return PlaceIn(*kept, position);
+    if (kept != nullptr && position < kept->end) return PlaceIn(*kept, kept_bytes_, position);
     if (kept == nullptr && stretches_.empty()) return {1, 1};
     if (!whole_) whole_ = std::make_unique<SourceMap>(source_, Filling::kOnDemand);
     return whole_->Locate(position);
   }
   const Stretch* stretch = Find(stretches_, position);
-  return stretch == nullptr ? Place{1, 1} : PlaceIn(*stretch, position);
+  return stretch == nullptr ? Place{1, 1} : PlaceIn(*stretch, text_bytes_, position);
 }
 
-Place SourceMap::PlaceIn(const Stretch& stretch, std::size_t position) const {
-  const std::string_view content = source_.substr(stretch.content_offset, stretch.content_size);
+Place SourceMap::PlaceIn(const Stretch& stretch, const std::string& bytes,
+                         std::size_t position) const {
+  const std::string_view content =
+      std::string_view(bytes).substr(stretch.content_offset, stretch.content_size);
   const std::size_t index = position - stretch.begin;
   // Findings come mostly in order of place, many on one long line: the
   // walk goes on from the last place found, or from the nearest mark left
   // before it, instead of from the line's start each time.
-  if (walked_ != std::pair(stretch.begin, stretch.content_offset)) {
-    walked_ = {stretch.begin, stretch.content_offset};
+  const Walked walked{stretch.begin, stretch.content_offset, &bytes};
+  if (walked_ != walked) {
+    walked_ = walked;
     marks_.assign(1, LexPoint{0, stretch.column, 0});
     walk_ = marks_[0];
   }
@@ -992,9 +1014,12 @@ Place SourceMap::PlaceIn(const Stretch& stretch, std::size_t position) const {
                        lexed_with_ != nullptr ? lexed_with_ : &variables_)};
 }
 
-Compiled SkimSource(std::string_view source) {
+Compiled SkimSource(std::string_view directives) {
   Diagnostics none;
-  return Compiler(source, none, SourceMap::Filling::kOnDemand, nullptr, true).Run();
+  const std::string text(directives);
+  return Compiler(SourceInMemory::Holding(text), none, SourceMap::Filling::kOnDemand, nullptr, true,
+                  nullptr, nullptr, &text)
+      .Run();
 }
 
 namespace {
@@ -1025,13 +1050,18 @@ DocumentLayout Compiled::TakeLayout() {
 }
 
 Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const PieceSink* pieces) {
-  return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand, pieces).Run();
+  return CompileSource(std::make_shared<SourceInMemory>(source), diagnostics, pieces);
 }
 
-Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& pieces,
-                       SourceMap& live) {
-  return Compiler(source, diagnostics, SourceMap::Filling::kOnDemand, &pieces, false, nullptr,
-                  &live)
+Compiled CompileSource(std::shared_ptr<const SourceText> source, Diagnostics& diagnostics,
+                       const PieceSink* pieces) {
+  return Compiler(std::move(source), diagnostics, SourceMap::Filling::kOnDemand, pieces).Run();
+}
+
+Compiled CompileSource(std::shared_ptr<const SourceText> source, const std::string& directives,
+                       Diagnostics& diagnostics, const PieceSink& pieces, SourceMap& live) {
+  return Compiler(std::move(source), diagnostics, SourceMap::Filling::kOnDemand, &pieces, false,
+                  nullptr, &live, &directives)
       .Run();
 }
 

@@ -33,6 +33,7 @@
 #include "tools/diagnostics.h"
 #include "tools/document_layout.h"
 #include "tools/source_lexer.h"
+#include "tools/source_text.h"
 
 namespace tools {
 
@@ -42,7 +43,9 @@ namespace tools {
 // A stretch a source line costs more than the document's own bytes, and a
 // clean source never needs one. So the map a compiler hands out is worked
 // out when it is first asked for a place, by compiling the source again
-// with a map that records every stretch as it is written.
+// with a map that records every stretch as it is written. A map keeps
+// copies of the source's bytes it places in: the lines are read a chunk
+// at a time.
 class SourceMap : public Locator {
  public:
   // kLive: filled as the compile goes, for a checker that takes the
@@ -52,7 +55,8 @@ class SourceMap : public Locator {
   // Memory stays a topic's, and a source with few findings is compiled
   // once more only when one of them stands in an earlier topic's text.
   enum class Filling { kOnDemand, kRecording, kLive };
-  SourceMap(std::string_view source, Filling filling) : source_(source), filling_(filling) {}
+  SourceMap(std::shared_ptr<const SourceText> source, Filling filling)
+      : source_(std::move(source)), filling_(filling) {}
   SourceMap(SourceMap&&) = default;
   SourceMap& operator=(SourceMap&&) = default;
 
@@ -81,23 +85,33 @@ class SourceMap : public Locator {
     std::size_t begin;
     std::size_t line;
     std::size_t column;
-    std::size_t content_offset;  // into the source
+    std::size_t content_offset;  // into the map's copy of the bytes
     std::size_t content_size;
     LexMode mode;
     std::size_t end = SIZE_MAX;  // a live map's kept stretch: where the next began
   };
   // The stretch of `stretches` that `position` falls in, or null.
   static const Stretch* Find(const std::vector<Stretch>& stretches, std::size_t position);
-  Place PlaceIn(const Stretch& stretch, std::size_t position) const;
+  // `bytes` holds the stretch's content.
+  Place PlaceIn(const Stretch& stretch, const std::string& bytes, std::size_t position) const;
 
-  std::string_view source_;
+  std::shared_ptr<const SourceText> source_;
   mutable Filling filling_;
   mutable std::vector<Stretch> stretches_;    // a live map's: the piece's text
+  mutable std::string text_bytes_;            // their content
   std::vector<Stretch> kept_;                 // a live map's: outside text
+  std::string kept_bytes_;                    // their content
   mutable std::unique_ptr<SourceMap> whole_;  // a live map's, for what it no longer holds
+  // The stretch the last Locate walked: its start, its content's place.
+  struct Walked {
+    std::size_t begin = SIZE_MAX;
+    std::size_t content_offset = SIZE_MAX;
+    const std::string* bytes = nullptr;
+    bool operator==(const Walked&) const = default;
+  };
   // Where the last Locate left the lexer in the stretch it walked, and the
   // marks it left there on the way.
-  mutable std::pair<std::size_t, std::size_t> walked_{SIZE_MAX, SIZE_MAX};  // begin, offset
+  mutable Walked walked_;
   mutable LexPoint walk_;
   mutable std::vector<LexPoint> marks_;
   mutable Variables variables_;
@@ -112,6 +126,10 @@ struct Compiled {
   // names are left empty, since a move may take them elsewhere.
   DocumentLayout written;
   std::string names;  // the topics' names one after another
+  // Whether the loader reads `document` as `written` says, errors and all:
+  // false after an error in bytes it reads otherwise (a code 13 in a
+  // name, a 17 that ends a topic early), which a check must read again.
+  bool read_as_written = true;
 
   // `written`, its names pointing into `names`.
   DocumentLayout Layout() const;
@@ -127,22 +145,26 @@ using PieceSink =
     std::function<void(std::string_view piece, std::size_t base, const DocumentLayout& written)>;
 
 // Compiles `source`. Findings go to `diagnostics`; the document is whole
-// only when no error was found. `map` refers into `source`, which must
-// outlive it. With `pieces`, the document goes there as it is written, the
-// title up to the first heading, then each topic up to the next heading,
-// and is not kept: memory stays a topic's, and `document` stays empty.
+// only when no error was found. With `pieces`, the document goes there as
+// it is written, the title up to the first heading, then each topic up to
+// the next heading, and is not kept: memory stays a topic's, and
+// `document` stays empty.
+Compiled CompileSource(std::shared_ptr<const SourceText> source, Diagnostics& diagnostics,
+                       const PieceSink* pieces = nullptr);
+// The same for a source in memory, which must outlive the result's map.
 Compiled CompileSource(std::string_view source, Diagnostics& diagnostics,
                        const PieceSink* pieces = nullptr);
 
 // The same, filling `live` (a kLive map of `source`) as the document is
 // written, so that `pieces` can place findings in the piece it is given.
-Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& pieces,
-                       SourceMap& live);
+// `directives` are DirectiveLines(*source), read once for the skim too.
+Compiled CompileSource(std::shared_ptr<const SourceText> source, const std::string& directives,
+                       Diagnostics& diagnostics, const PieceSink& pieces, SourceMap& live);
 
-// The topics' names, in order, that CompileSource(source) gives when it
-// finds no error, read from the directive lines alone: the text lines are
-// not lexed, so the layout's positions and counts are not the document's,
-// and no findings are made.
-Compiled SkimSource(std::string_view source);
+// The topics' names, in order, that CompileSource gives when it finds no
+// error, from a source's directive lines alone (DirectiveLines): the
+// layout's positions and counts are not the document's, and no findings
+// are made.
+Compiled SkimSource(std::string_view directives);
 
 }  // namespace tools

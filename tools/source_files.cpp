@@ -1,28 +1,24 @@
-// Expanding includes: one pass over each source's lines, copying them into
-// the text and recording where each run of lines came from.
+// Expanding includes as the lines are read: a stack of open files, the
+// innermost giving the lines, each read through a buffer of its own.
 #include "tools/source_files.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "tools/program_file.h"
-#include "tools/source_lexer.h"
 
 namespace tools {
 namespace {
 
 constexpr std::string_view kInclude = "@include";
 
-// Whether `line` (or the start of one, with its line feed) is an @include.
 bool IsInclude(std::string_view line) {
   if (line.substr(0, kInclude.size()) != kInclude) return false;
   return line.size() == kInclude.size() || line[kInclude.size()] == ' ' ||
-         line[kInclude.size()] == '\r' || line[kInclude.size()] == '\n';
-}
-
-std::string_view WithoutByteOrderMark(std::string_view text) {
-  return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+         line[kInclude.size()] == '\r';
 }
 
 // The file's path as the cycle check compares it.
@@ -34,81 +30,149 @@ std::string RealPath(const std::string& path) {
 
 }  // namespace
 
-void SourceFiles::Expand(const std::string& path, std::string_view source,
-                         Diagnostics& diagnostics) {
-  source_ = source;
-  files_.assign(1, path);
-  if (!HoldsDirective(WithoutByteOrderMark(source), {"include"})) return;
-  whole_ = false;
-  text_.reserve(source.size());
-  open_.assign(1, RealPath(path));
-  Take(0, WithoutByteOrderMark(source), kMain, diagnostics);
-  open_.clear();
-}
-
-void SourceFiles::StartStretch(std::size_t file, std::size_t file_line, std::size_t site) {
-  stretches_.push_back({lines_ + 1, file, file_line, site});
-}
-
-void SourceFiles::Take(std::size_t file, std::string_view text, std::size_t site,
-                       Diagnostics& diagnostics) {
-  StartStretch(file, 1, site);
-  std::size_t number = 0;
-  std::size_t offset = 0;
-  while (offset < text.size()) {
-    const std::size_t feed = std::min(text.find('\n', offset), text.size());
-    std::string_view line = text.substr(offset, feed - offset);
-    offset = feed + 1;
-    ++number;
-    if (!IsInclude(line)) {
-      text_.append(line).push_back('\n');
-      ++lines_;
-      continue;
+class FileLines final : public SourceLines {
+ public:
+  FileLines(const SourceFiles& files, Diagnostics* diagnostics)
+      : files_(files), diagnostics_(diagnostics) {
+    if (diagnostics_ != nullptr) {
+      files_.files_.resize(1);
+      files_.stretches_.clear();
+      files_.sites_.clear();
+      files_.read_error_.clear();
     }
-    // Kept as a comment, so that findings about it have a line to stand on.
-    text_.append("#").append(line.substr(1)).push_back('\n');
-    ++lines_;
+    auto main = std::make_unique<Open>();
+    std::string error;
+    if (!main->file.Open(files_.files_[0], error)) {
+      Failed(error);
+      return;
+    }
+    main->path = files_.files_[0];
+    main->real = RealPath(main->path);
+    open_.push_back(std::move(main));
+    StartStretch(0, 1, SourceFiles::kMain);
+  }
+
+  bool Next(std::string_view& line) override {
+    while (!open_.empty()) {
+      Open& top = *open_.back();
+      if (!top.file.Next(line)) {
+        Close();
+        continue;
+      }
+      ++top.line;
+      ++number_;
+      if (!IsInclude(line)) return true;
+      // Kept as a comment, so that findings about it have a line to stand on.
+      comment_.assign(line).front() = '#';
+      Include(line);
+      line = comment_;
+      return true;
+    }
+    return false;
+  }
+
+  bool NextDirective(std::string_view& line) override {
+    while (!open_.empty()) {
+      if (!open_.back()->file.NextStartingWith('@', line)) {
+        Close();
+        continue;
+      }
+      if (!IsInclude(line)) return true;
+      Include(line);
+    }
+    return false;
+  }
+
+ private:
+  struct Open {
+    LineFile file;
+    std::string path;
+    std::string real;       // as the cycle check compares it
+    std::size_t index = 0;  // into the recorded files
+    std::size_t line = 0;   // its lines given so far
+    std::size_t site = SourceFiles::kMain;
+  };
+
+  bool Recording() const { return diagnostics_ != nullptr; }
+
+  void Failed(const std::string& error) {
+    if (files_.read_error_.empty()) files_.read_error_ = error;
+  }
+
+  void StartStretch(std::size_t file, std::size_t file_line, std::size_t site) {
+    if (Recording()) files_.stretches_.push_back({number_ + 1, file, file_line, site});
+  }
+
+  // The innermost file is at its end: the one that included it goes on.
+  void Close() {
+    if (!open_.back()->file.Error().empty()) Failed(open_.back()->file.Error());
+    open_.pop_back();
+    if (!open_.empty())
+      StartStretch(open_.back()->index, open_.back()->line + 1, open_.back()->site);
+  }
+
+  void Error(Place place, std::string message, std::string hint = {}) {
+    if (Recording()) diagnostics_->Error(place, std::move(message), std::move(hint));
+  }
+
+  void Include(std::string_view line) {
+    const Open& from = *open_.back();
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::size_t name = kInclude.size();
     while (name < line.size() && line[name] == ' ') ++name;
-    Include(file, number, line.substr(name), name + 1, site, diagnostics);
-    StartStretch(file, number + 1, site);
+    const Place place{number_, name + 1};
+    if (name == line.size()) {
+      Error({number_, 1}, "@include names no file", "write @include FILE");
+      return;
+    }
+    const std::filesystem::path folder = std::filesystem::path(from.path).parent_path();
+    const std::string path = (folder / std::string(line.substr(name))).string();
+    if (open_.size() > SourceFiles::kDeepest) {
+      Error(place, "includes nest more than " + std::to_string(SourceFiles::kDeepest) + " deep");
+      return;
+    }
+    auto included = std::make_unique<Open>();
+    included->real = RealPath(path);
+    if (std::any_of(open_.begin(), open_.end(),
+                    [&](const auto& open) { return open->real == included->real; })) {
+      Error(place, "a cycle of includes: " + path + " is being included already");
+      return;
+    }
+    std::string error;
+    InputKind kind = InputKind::kSource;
+    if (!KindOfFile(path, kind, error) || !included->file.Open(path, error)) {
+      Error(place, error);
+      return;
+    }
+    if (kind != InputKind::kSource) {
+      Error(place, path + " is not a help source");
+      return;
+    }
+    included->path = path;
+    if (Recording()) {
+      files_.files_.push_back(path);
+      files_.sites_.push_back({from.index, from.line, from.site});
+      included->index = files_.files_.size() - 1;
+      included->site = files_.sites_.size() - 1;
+    }
+    // Its lines begin after the @include line.
+    StartStretch(included->index, 1, included->site);
+    open_.push_back(std::move(included));
   }
+
+  const SourceFiles& files_;
+  Diagnostics* diagnostics_;  // null: another pass tells the errors
+  std::vector<std::unique_ptr<Open>> open_;
+  std::string comment_;
+};
+
+SourceFiles::SourceFiles(std::string path) : files_{std::move(path)} {
+  struct stat info {};
+  if (::stat(files_[0].c_str(), &info) == 0) size_hint_ = static_cast<std::size_t>(info.st_size);
 }
 
-void SourceFiles::Include(std::size_t file, std::size_t line, std::string_view name,
-                          std::size_t column, std::size_t site, Diagnostics& diagnostics) {
-  const Place place{lines_, column};
-  if (name.empty()) {
-    diagnostics.Error({lines_, 1}, "@include names no file", "write @include FILE");
-    return;
-  }
-  const std::filesystem::path folder = std::filesystem::path(files_[file]).parent_path();
-  const std::string path = (folder / std::string(name)).string();
-  if (open_.size() > kDeepest) {
-    diagnostics.Error(place, "includes nest more than " + std::to_string(kDeepest) + " deep");
-    return;
-  }
-  const std::string real = RealPath(path);
-  if (std::find(open_.begin(), open_.end(), real) != open_.end()) {
-    diagnostics.Error(place, "a cycle of includes: " + path + " is being included already");
-    return;
-  }
-  std::string bytes, error;
-  if (!ReadFile(path, bytes, error)) {
-    diagnostics.Error(place, error);
-    return;
-  }
-  if (KindOf(bytes) != InputKind::kSource) {
-    diagnostics.Error(place, path + " is not a help source");
-    return;
-  }
-  const std::size_t included = files_.size();
-  files_.push_back(path);
-  sites_.push_back({file, line, site});
-  open_.push_back(real);
-  Take(included, WithoutByteOrderMark(bytes), sites_.size() - 1, diagnostics);
-  open_.pop_back();
+std::unique_ptr<SourceLines> SourceFiles::Lines(Diagnostics* diagnostics) const {
+  return std::make_unique<FileLines>(*this, diagnostics);
 }
 
 LineOrigins::Origin SourceFiles::OriginOf(std::size_t line) const {

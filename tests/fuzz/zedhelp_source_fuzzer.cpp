@@ -11,6 +11,7 @@
 #include "tests/fuzz/zedhelp_fuzz.h"
 #include "tools/code_page.h"
 #include "tools/command_line.h"
+#include "tools/source_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The JSON form with byte columns walks the source by the findings' places.
   tools::PrintOptions json;
   json.format = tools::DiagnosticFormat::kJson;
-  json.byte_columns_of = source;
+  const tools::SourceInMemory text(source);
+  json.byte_columns_of = &text;
   std::ostringstream objects;
   check.Print(objects, source.substr(0, 16), json);
   // Any bytes in the file name and messages still give valid UTF-8 with

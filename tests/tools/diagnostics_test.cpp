@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "tools/source_text.h"
+
 namespace {
 
 TEST(CountLine, CountsFindingsInWords) {
@@ -65,7 +67,8 @@ TEST(Diagnostics, PrintsColumnsInBytes) {
     tools::Diagnostics diagnostics;
     diagnostics.Error(c.place, "m");
     tools::PrintOptions options;
-    options.byte_columns_of = c.source;
+    const tools::SourceInMemory source(c.source);
+    options.byte_columns_of = &source;
     std::ostringstream out;
     diagnostics.Print(out, "f", options);
     EXPECT_EQ(out.str(), "f:" + std::to_string(c.place.line) + ":" + std::to_string(c.byte_column) +

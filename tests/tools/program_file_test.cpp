@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "format/document_format.h"
 #include "tests/tools/test_folder.h"
@@ -219,10 +220,10 @@ TEST(InputKind, TellsSourcesDocumentsAndProgramsApart) {
 }
 
 // A directive line before the first code 16 makes a source, wherever the
-// two stand in the pieces the look goes through.
+// two stand.
 TEST(InputKind, ADirectiveLineBeforeTheFirstCode16MakesASource) {
   using tools::InputKind;
-  const std::string text(70000, 'x');  // more than one piece of the look
+  const std::string text(70000, 'x');
   const struct {
     const char* what;
     std::string bytes;
@@ -238,11 +239,10 @@ TEST(InputKind, ADirectiveLineBeforeTheFirstCode16MakesASource) {
        InputKind::kDocument},
       {"an @ inside a line", "x @title T\n\x10", InputKind::kDocument},
       {"the directive only begins at the 16", "@titl\x10", InputKind::kDocument},
-      {"both past the first piece", text + "\n@title T\n\x10", InputKind::kSource},
-      {"a 16 past the first piece first", text + "\x10\n@title T\n", InputKind::kDocument},
-      {"a directive across two pieces", std::string(65534, 'x') + "\n@title T\n\x10",
-       InputKind::kSource},
-      {"a 16 in the second piece before a directive line", text + "\x10\n@topic A\n",
+      {"both after a long line", text + "\n@title T\n\x10", InputKind::kSource},
+      {"a 16 after a long line first", text + "\x10\n@title T\n", InputKind::kDocument},
+      {"a directive after 64 KB", std::string(65534, 'x') + "\n@title T\n\x10", InputKind::kSource},
+      {"a 16 on a long line before a directive line", text + "\x10\n@topic A\n",
        InputKind::kDocument},
   };
   for (const auto& c : cases) EXPECT_EQ(tools::KindOf(c.bytes), c.kind) << c.what;
@@ -274,6 +274,98 @@ class FileTest : public tools::testing::TestFolder {
         std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
 };
+
+// A file's lines as LineFile gives them, with Next or, given `first`,
+// with NextStartingWith.
+std::vector<std::string> LinesOf(const std::string& path, char first = 0) {
+  tools::LineFile file;
+  std::string error;
+  EXPECT_TRUE(file.Open(path, error)) << error;
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (first == 0 ? file.Next(line) : file.NextStartingWith(first, line)) {
+    lines.emplace_back(line);
+  }
+  EXPECT_EQ(file.Error(), "");
+  return lines;
+}
+
+TEST_F(FileTest, LinesComeWholeWhereverTheChunksEnd) {
+  // The reads go a chunk of 256 KiB at a time.
+  constexpr std::size_t kChunk = std::size_t{256} << 10;
+  const std::string longest(3 * kChunk + 5, 'x');
+  const std::string up_to_chunk(kChunk - 1, 'x');
+  using Lines = std::vector<std::string>;
+  const struct {
+    const char* what;
+    std::string bytes;
+    Lines lines, directives;
+  } cases[] = {
+      {"an empty file", "", {}, {}},
+      {"a last line without its line feed", "a\n\nb", {"a", "", "b"}, {}},
+      {"a byte-order mark is left out", "\xEF\xBB\xBF@t\nx\n", {"@t", "x"}, {"@t"}},
+      {"an @ inside a line begins none",
+       "x@y\n@a\n b\n@c",
+       {"x@y", "@a", " b", "@c"},
+       {"@a", "@c"}},
+      {"a line longer than several chunks", longest + "\n@b\n", {longest, "@b"}, {"@b"}},
+      {"a line that begins a chunk", up_to_chunk + "\n@d\n", {up_to_chunk, "@d"}, {"@d"}},
+      {"an @ that begins a chunk inside a line",
+       up_to_chunk + "x@e\n@f",
+       {up_to_chunk + "x@e", "@f"},
+       {"@f"}},
+  };
+  for (const auto& c : cases) {
+    WriteFile("lines", c.bytes);
+    EXPECT_EQ(LinesOf(Path("lines")), c.lines) << c.what;
+    EXPECT_EQ(LinesOf(Path("lines"), '@'), c.directives) << c.what;
+  }
+  // Many short lines, so that chunks end inside them.
+  std::string many;
+  for (int line = 0; line < 100000; ++line) many += "line " + std::to_string(line) + "\n";
+  WriteFile("many", many);
+  const Lines lines = LinesOf(Path("many"));
+  ASSERT_EQ(lines.size(), 100000u);
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    ASSERT_EQ(lines[line], "line " + std::to_string(line));
+  }
+}
+
+TEST_F(FileTest, AFilesKindIsToldAsItsBytesTellIt) {
+  const std::string text(1 << 20, 'x');
+  const struct {
+    const char* what;
+    std::string bytes;
+    tools::InputKind kind;
+  } cases[] = {
+      {"a source", "# notes\n@title T\n@topic A\n\x10", tools::InputKind::kSource},
+      {"a source after a byte-order mark", "\xEF\xBB\xBF@title T\n", tools::InputKind::kSource},
+      {"a source with no directive", text + "\nno directive\n", tools::InputKind::kSource},
+      {"a document",
+       "T\r\n\x10"
+       "A\x01\r\n",
+       tools::InputKind::kDocument},
+      {"a document past much text",
+       text + "\r\n\x10"
+              "A\x01\r\n",
+       tools::InputKind::kDocument},
+      {"a program", ViewerImage(), tools::InputKind::kProgram},
+  };
+  for (const auto& c : cases) {
+    WriteFile("input", c.bytes);
+    tools::InputKind kind = tools::InputKind::kProgram;
+    std::string error;
+    EXPECT_TRUE(tools::KindOfFile(Path("input"), kind, error)) << c.what;
+    EXPECT_EQ(kind, c.kind) << c.what;
+    EXPECT_EQ(tools::KindOf(c.bytes), c.kind) << c.what;
+  }
+  tools::InputKind kind{};
+  std::string error;
+  EXPECT_FALSE(tools::KindOfFile(Path("missing"), kind, error));
+  EXPECT_EQ(error, "cannot read " + Path("missing") + ": No such file or directory");
+  EXPECT_FALSE(tools::KindOfFile(dir_.string(), kind, error));
+  EXPECT_EQ(error, "cannot read " + dir_.string() + ": not a regular file");
+}
 
 TEST_F(FileTest, ANewFileTakesTheUmasksMode) {
   const mode_t saved = ::umask(027);

@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Peak memory and time of `zedhelp check` and `zedhelp compile` on large
+sources of real prose and on the shapes that once made the tool hold the
+whole source or worse.
+
+    bench/tool_memory.py ZEDHELP [--build-dir BUILD] [--keep DIR]
+
+The prose is this machine's manual pages (bench/manual_pages.py: about 100
+MB, one topic a page), compiled and decompiled into a source. Beside it:
+the same source with one unreachable topic (one warning), one topic of 2
+million lines, one 100 MB line with one finding, and one 99 MB line of
+`[[[{{{***` (a finding every few bytes). For each, the best of three runs:
+seconds and peak resident memory, and memory as a multiple of the source.
+The source's size is what `check` would hold if it read the file whole.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import manual_pages  # noqa: E402
+
+RUNS = 3
+
+
+def run(command):
+    """Seconds and peak resident bytes of one run of `command`."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, _, usage = os.wait4(child.pid, 0)
+    return time.perf_counter() - start, usage.ru_maxrss * 1024
+
+
+def best(command):
+    runs = [run(command) for _ in range(RUNS)]
+    return min(r[0] for r in runs), min(r[1] for r in runs)
+
+
+def prose(zedhelp, build_dir, work):
+    """The manual pages as a source, from the document bench/manual_pages.py makes."""
+    image_path = os.path.join(build_dir, "ZEDIRU.exe")
+    with open(image_path, "rb") as image:
+        viewer = image.read()
+    program = os.path.join(work, "pages.exe")
+    manual_pages.write(program, os.path.join(work, "pages.txt"), 100 << 20, viewer,
+                       os.path.join(build_dir, "bench", "manual_pages"))
+    source = os.path.join(work, "pages.zhs")
+    subprocess.run([zedhelp, "decompile", program, "-o", source], check=True)
+    os.remove(program)
+    return source
+
+
+def write_lines(path, head, line, count, tail=""):
+    with open(path, "w") as out:
+        out.write(head)
+        chunk = line * 10000
+        for _ in range(count // 10000):
+            out.write(chunk)
+        out.write(line * (count % 10000) + tail)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("zedhelp")
+    parser.add_argument("--build-dir", default="build")
+    parser.add_argument("--keep", help="a folder to make the sources in and leave them")
+    args = parser.parse_args()
+    work = args.keep or tempfile.mkdtemp(prefix="tool_memory.")
+    os.makedirs(work, exist_ok=True)
+    pages = os.path.join(work, "pages.zhs")
+    if not os.path.exists(pages):
+        pages = prose(args.zedhelp, args.build_dir, work)
+    warned = os.path.join(work, "warned.zhs")
+    # Copied a chunk at a time: a child's peak memory counts what this
+    # process held when it started the child.
+    with open(pages, "rb") as source, open(warned, "wb") as out:
+        shutil.copyfileobj(source, out)
+        out.write(b"\n@topic NOWHERE\nNo link leads here.\n")
+    long_topic = os.path.join(work, "long_topic.zhs")
+    write_lines(long_topic, "@title T\n@topic HELP\n", "A line of the one topic, with *stars*.\n",
+                2_000_000)
+    long_line = os.path.join(work, "long_line.zhs")
+    write_lines(long_line, "@title T\n@topic HELP\n", "word ", 20_000_000, "[NOPE]\n")
+    brackets = os.path.join(work, "brackets.zhs")
+    write_lines(brackets, "@title T\n@topic HELP\n", "[[[{{{***", 11_000_000, "\n")
+    cases = [("manual pages", pages), ("the same, one warning", warned),
+             ("one topic of 2 million lines", long_topic),
+             ("one 100 MB line, one finding", long_line),
+             ("one 99 MB line of [[[{{{***", brackets)]
+    print(f"{'source':32} {'MB':>6} {'check s':>8} {'MB':>6} {'x':>5} "
+          f"{'compile s':>10} {'MB':>6} {'x':>5}")
+    for name, path in cases:
+        size = os.path.getsize(path)
+        subprocess.run(["cat", path], stdout=subprocess.DEVNULL)  # warm the cache
+        check = best([args.zedhelp, "check", path])
+        compile_ = best([args.zedhelp, "compile", "--force", path, "-o",
+                         os.path.join(work, "out.hlp")])
+        print(f"{name:32} {size / 1e6:6.0f} {check[0]:8.2f} {check[1] / 1e6:6.0f} "
+              f"{check[1] / size:5.2f} {compile_[0]:10.2f} {compile_[1] / 1e6:6.0f} "
+              f"{compile_[1] / size:5.2f}")
+    if not args.keep:
+        subprocess.run(["rm", "-rf", work])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,64 @@
+// A help source as the compiler reads it: its lines one after another, in
+// as many passes as the work takes. A source in memory is read in place;
+// one in files (tools/source_files.h) a chunk at a time, so that a pass
+// never holds more of it than a chunk and the line being read.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tools {
+
+class Diagnostics;
+
+// One pass over a source's lines. A byte-order mark at the start is left out.
+class SourceLines {
+ public:
+  virtual ~SourceLines() = default;
+  // The next line, without its line feed; false after the last. The view
+  // lasts until the next call.
+  virtual bool Next(std::string_view& line) = 0;
+  // The next line that begins with @, passing over the others unread:
+  // what a skim of the directives takes. Number() is not kept by it.
+  virtual bool NextDirective(std::string_view& line) = 0;
+  // The number of the line Next gave last, from 1.
+  std::size_t Number() const { return number_; }
+
+ protected:
+  std::size_t number_ = 0;
+};
+
+class SourceText {
+ public:
+  virtual ~SourceText() = default;
+  // A pass from the first line. With `diagnostics`, a pass read with Next
+  // reports there what keeps lines from being read (an include that
+  // cannot be), which the other passes leave untold.
+  virtual std::unique_ptr<SourceLines> Lines(Diagnostics* diagnostics = nullptr) const = 0;
+  // About how many bytes its lines hold, to make room for what they give.
+  virtual std::size_t SizeHint() const = 0;
+};
+
+// A source held in memory, as given: an @include line is a line like any other.
+class SourceInMemory : public SourceText {
+ public:
+  // `text` must outlive it.
+  explicit SourceInMemory(std::string_view text);
+  // One that holds `text` itself.
+  static std::shared_ptr<const SourceText> Holding(std::string text);
+
+  std::unique_ptr<SourceLines> Lines(Diagnostics* diagnostics = nullptr) const override;
+  std::size_t SizeHint() const override { return text_.size(); }
+
+ private:
+  std::string held_;
+  std::string_view text_;
+};
+
+// The lines of `source` that begin with @, each with its line feed: as a
+// skim of the directives reads them, in one pass, without the text lines.
+std::string DirectiveLines(const SourceText& source);
+
+}  // namespace tools
