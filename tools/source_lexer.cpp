@@ -79,7 +79,7 @@ constexpr std::string_view kEscapedAsThemselves = "\\[]{}*#@";
 
 // For each mode, whether a source byte is printable ASCII that is its own
 // byte: most of a source is, and is copied in runs.
-constexpr std::array<ByteSet, 2> kPlainBytes = [] {
+constexpr std::array<ByteSet, 2> kPlainByteSets = [] {
   std::array<ByteSet, 2> plain{};
   for (int byte = 0x20; byte < 0x7F; ++byte) {
     const char c = static_cast<char>(byte);
@@ -91,6 +91,8 @@ constexpr std::array<ByteSet, 2> kPlainBytes = [] {
   }
   return plain;
 }();
+constexpr std::array<RunBytes, 2> kPlainBytes = {RunBytes(kPlainByteSets[0]),
+                                                 RunBytes(kPlainByteSets[1])};
 
 // The bytes whose glyph a source writes as the character it is: those of
 // no document code.
@@ -103,12 +105,30 @@ constexpr ByteSet kOrdinaryGlyphs = [] {
 }();
 
 // The byte of the multi-byte character at `at`, with its length in
-// `length`, when it is well-formed UTF-8 of an ordinary glyph; -1 for any
-// other, which takes the lexer's full step and its finding.
+// `length`, when it is a well-formed two- or three-byte UTF-8 form of an
+// ordinary glyph; -1 for any other, which takes the lexer's full step and
+// its finding. Every glyph lies below U+0800 or is a three-byte form, so
+// only those two are decoded here, without DecodeUtf8's general checks.
 inline int OrdinaryGlyph(std::string_view content, std::size_t at, std::size_t& length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(content.data()) + at;
+  const std::size_t left = content.size() - at;
+  const unsigned lead = bytes[0];
+  const auto continues = [bytes](std::size_t index) { return (bytes[index] & 0xC0u) == 0x80u; };
   char32_t code_point = 0;
-  length = DecodeUtf8(content.substr(at), code_point);
-  if (length < 2) return -1;
+  if (lead - 0xC2u < 0xE0u - 0xC2u) {  // C0 and C1 begin only overlong forms
+    if (left < 2 || !continues(1)) return -1;
+    code_point = (lead & 0x1Fu) << 6 | (bytes[1] & 0x3Fu);
+    length = 2;
+  } else if (lead - 0xE0u < 0x10u) {
+    if (left < 3 || !continues(1) || !continues(2)) return -1;
+    code_point = (lead & 0x0Fu) << 12 | (bytes[1] & 0x3Fu) << 6 | (bytes[2] & 0x3Fu);
+    // An overlong form is not UTF-8; surrogates lie past the last glyph.
+    static_assert(kLastGlyph < 0xD800);
+    if (code_point < 0x800) return -1;
+    length = 3;
+  } else {
+    return -1;
+  }
   const int byte = ByteOf(code_point);
   return byte >= 0 && kOrdinaryGlyphs[static_cast<std::size_t>(byte)] ? byte : -1;
 }
@@ -118,14 +138,14 @@ inline int OrdinaryGlyph(std::string_view content, std::size_t at, std::size_t& 
 // (box drawing, accents), which are most of what is not ASCII. They
 // gather on the stack and go to `bytes` in one append, not one a
 // character. Returns where the copy stopped, `column` moved past it.
-std::size_t CopyOrdinary(std::string_view content, std::size_t at, const ByteSet& plain,
+std::size_t CopyOrdinary(std::string_view content, std::size_t at, const RunBytes& plain,
                          std::string& bytes, std::size_t& column) {
   std::array<char, 256> held;
   std::size_t count = 0;
   while (at < content.size()) {
     std::size_t length = 0;
     if (plain[static_cast<unsigned char>(content[at])]) {
-      length = EndOfRun(content, at + 1, plain) - at;
+      length = plain.EndOfRun(content, at + 1) - at;
       if (count + length > held.size()) {
         bytes.append(held.data(), count);
         count = 0;
@@ -227,11 +247,11 @@ constexpr std::string_view kValueOpen = "@value{";
 
 [[gnu::always_inline]] inline Lexeme NextLexeme(std::string_view content, LexMode mode,
                                                 std::size_t at, const Variables* variables) {
-  const ByteSet& plain = kPlainBytes[static_cast<std::size_t>(mode)];
+  const RunBytes& plain = kPlainBytes[static_cast<std::size_t>(mode)];
   const char c = content[at];
   const auto lead = static_cast<unsigned char>(c);
   if (plain[lead]) {
-    const std::size_t length = EndOfRun(content, at + 1, plain) - at;
+    const std::size_t length = plain.EndOfRun(content, at + 1) - at;
     return {Kind::kRun, length, length};
   }
   if (c == '@' && content.substr(at, kValueOpen.size()) == kValueOpen) {
@@ -378,7 +398,7 @@ bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
                 std::string& bytes, Diagnostics* diagnostics, const Variables* variables,
                 BracketPairing* pairing) {
   bool wrote_codes = false;
-  const ByteSet& plain = kPlainBytes[static_cast<std::size_t>(mode)];
+  const RunBytes& plain = kPlainBytes[static_cast<std::size_t>(mode)];
   // The bracket open on the line: its byte in `bytes`, character and column.
   constexpr std::size_t kNone = std::string::npos;
   std::size_t open = kNone, open_column = 0;
