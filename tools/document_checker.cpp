@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -68,15 +67,14 @@ class NameTable {
   }
   long Find(std::string_view name) const { return Find(format::Fnv(name), name); }
 
-  // Starts fetching the slots a Find of each of `names` begins at, so
-  // that their cache misses overlap instead of coming one after another.
-  void Prefetch(std::span<const std::string_view> names) const {
-    for (const std::string_view name : names) {
-      // Through a volatile copy of the address: a loop of prefetches alone
-      // is one the compiler may drop as doing nothing.
-      const Slot* const volatile slot = &slots_[Home(format::Fnv(name))];
-      __builtin_prefetch(slot);
-    }
+  // Starts fetching the slot that an Add or a Find of `name` begins at:
+  // a few of them fetched ahead make their cache misses overlap instead
+  // of coming one after another.
+  void Prefetch(std::string_view name) const {
+    // Through a volatile copy of the address: a loop of prefetches alone
+    // is one the compiler may drop as doing nothing.
+    const Slot* const volatile slot = &slots_[Home(format::Fnv(name))];
+    __builtin_prefetch(slot);
   }
 
  private:
@@ -181,6 +179,9 @@ class DocumentChecker::Checker {
   // The topic the search finds for `name` when all goes well: the first
   // heading of that name; -1 when there is none.
   long FindName(std::string_view name) const { return first_of_name_.Find(name); }
+  // FindName of the name of the layout's topic `index`, the headings taken
+  // in order, `next_earlier` kept between the calls from 0.
+  long FirstOfName(std::size_t index, std::size_t& next_earlier) const;
   std::size_t LineOf(std::size_t position) const { return locator_.Locate(position).line; }
   void Error(std::size_t position, std::string message, std::string hint = {}) {
     Report(*out_, locator_, Severity::kError, position, std::move(message), std::move(hint));
@@ -202,6 +203,8 @@ class DocumentChecker::Checker {
   Diagnostics texts_;
   Diagnostics* out_ = &texts_;
   NameTable first_of_name_{names_.topics.size()};
+  // Each topic of `names_` whose name an earlier one has, with that one.
+  std::vector<std::pair<std::size_t, std::size_t>> earlier_of_name_;
   std::vector<std::pair<std::size_t, std::size_t>> links_;  // topic to topic
   std::vector<std::string_view> link_names_;                // the topic's, as guessed
   // Each underscore-link length's first text and where it stood, and the
@@ -219,8 +222,12 @@ class DocumentChecker::Checker {
 };
 
 void DocumentChecker::Checker::Start() {
-  for (std::size_t index = 0; index < names_.topics.size(); ++index) {
-    first_of_name_.Add(names_.topics[index].name, index);
+  const std::vector<TopicLayout>& topics = names_.topics;
+  constexpr std::size_t kAhead = 16;  // names whose slots are being fetched
+  for (std::size_t index = 0; index < topics.size(); ++index) {
+    if (index + kAhead < topics.size()) first_of_name_.Prefetch(topics[index + kAhead].name);
+    const std::size_t first = first_of_name_.Add(topics[index].name, index);
+    if (first != index) earlier_of_name_.emplace_back(index, first);
   }
   std::vector<std::string_view> names;
   names.reserve(names_.topics.size());
@@ -274,10 +281,25 @@ void DocumentChecker::Checker::CheckTitle() {
   }
 }
 
+long DocumentChecker::Checker::FirstOfName(std::size_t index, std::size_t& next_earlier) const {
+  const std::string_view name = layout_->topics[index].name;
+  if (index >= names_.topics.size() || names_.topics[index].name != name) return FindName(name);
+  // The name the table was made with: Start found which earlier topic
+  // has it, without a lookup at random for every heading.
+  while (next_earlier < earlier_of_name_.size() && earlier_of_name_[next_earlier].first < index) {
+    ++next_earlier;
+  }
+  if (next_earlier < earlier_of_name_.size() && earlier_of_name_[next_earlier].first == index) {
+    return static_cast<long>(earlier_of_name_[next_earlier].second);
+  }
+  return static_cast<long>(index);
+}
+
 void DocumentChecker::Checker::CheckHeadings() {
+  std::size_t next_earlier = 0;
   for (std::size_t index = 0; index < layout_->topics.size(); ++index) {
     const TopicLayout& topic = layout_->topics[index];
-    const long earlier = first_of_name_.Find(topic.name);
+    const long earlier = FirstOfName(index, next_earlier);
     if (earlier >= 0 && static_cast<std::size_t>(earlier) != index) {
       Error(topic.heading,
             "topic " + Quote(topic.name) + " is already defined at line " +
@@ -324,7 +346,7 @@ void DocumentChecker::Checker::PrefetchLinkNames(const TopicLayout& topic) {
     link_names_.push_back(text.substr(open + 1, close - open - 1));
     open = text.find(kMarker, close + 1);
   }
-  first_of_name_.Prefetch(link_names_);
+  for (const std::string_view name : link_names_) first_of_name_.Prefetch(name);
 }
 
 void DocumentChecker::Checker::CheckText(std::size_t topic) {

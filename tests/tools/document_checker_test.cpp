@@ -61,6 +61,14 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       {"duplicated name", "@title T\n@topic HELP\nx\n@topic HELP\ny\n",
        "t.zhs:4:1: error: topic 'HELP' is already defined at line 2: the search always finds "
        "that one\n"},
+      {"names given three times and twice, interleaved",
+       "@title T\n@topic HELP\n[A]\n@topic A\nx\n@topic HELP\ny\n@topic A\nz\n@topic HELP\nw\n",
+       "t.zhs:6:1: error: topic 'HELP' is already defined at line 2: the search always finds "
+       "that one\n"
+       "t.zhs:8:1: error: topic 'A' is already defined at line 4: the search always finds "
+       "that one\n"
+       "t.zhs:10:1: error: topic 'HELP' is already defined at line 2: the search always finds "
+       "that one\n"},
       {"name begins an earlier name", "@title T\n@topic HELPFUL\n[HELP]\n@topic HELP\ny\n",
        "t.zhs:4:1: error: the search for topic 'HELP' stops at the heading of topic 'HELPFUL' "
        "(line 2), which comes earlier and begins with that name\n"},
