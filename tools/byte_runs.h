@@ -59,7 +59,7 @@ class RunBytes {
   std::size_t EndOfRun(std::string_view text, std::size_t at) const {
     // Most runs of a source are short: a table step first, and the wide
     // scan only for a run that goes on past it.
-    if (at + kStep > text.size() || !Step(text, at)) return NarrowEndOfRun(text, at);
+    if (at + kStep > text.size() || !Step(text, at)) return EndByByte(text, at);
     at += kStep;
 #if defined(__SSE2__)
     if (wide_) at = WideEndOfRun(text, at);
@@ -74,6 +74,10 @@ class RunBytes {
   // EndOfRun from the table alone.
   std::size_t NarrowEndOfRun(std::string_view text, std::size_t at) const {
     while (at + kStep <= text.size() && Step(text, at)) at += kStep;
+    return EndByByte(text, at);
+  }
+
+  std::size_t EndByByte(std::string_view text, std::size_t at) const {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     while (at < text.size() && members_[bytes[at]]) ++at;
     return at;

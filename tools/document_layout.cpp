@@ -114,12 +114,13 @@ DocumentLayout ReadLayout(std::string_view document) {
 }
 
 bool TopicReader::NextRun() {
-  if (ended_ || next_ >= document_.size() || scanner_.EndMarkerPending() ||
-      !kRunBytes[At(document_, next_)]) {
-    return Next();
-  }
-  // Most of a topic is plain text: find the run's end with a table, not the scanner.
-  const std::size_t end = kRunBytes.EndOfRun(document_, next_ + 1);
+  if (ended_ || next_ >= document_.size() || scanner_.EndMarkerPending()) return Next();
+  const std::uint8_t first = At(document_, next_);
+  if (format::IsScannerCode(first)) return Next();
+  // Most of a topic is plain text: find the run's end with a table, not the
+  // scanner. A highlight or rule marker, which the scanner stores as any
+  // byte, is a run of its own.
+  const std::size_t end = kRunBytes[first] ? kRunBytes.EndOfRun(document_, next_ + 1) : next_ + 1;
   position_ = next_;
   run_length_ = end - next_;
   byte_ = At(document_, end - 1);

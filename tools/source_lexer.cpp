@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
 #include "format/document_format.h"
@@ -133,43 +132,25 @@ inline int OrdinaryGlyph(std::string_view content, std::size_t at, std::size_t& 
   return byte >= 0 && kOrdinaryGlyphs[static_cast<std::size_t>(byte)] ? byte : -1;
 }
 
-// Copies the characters from `at` on that need no step of the lexer:
-// runs of plain bytes, and the multi-byte characters of ordinary glyphs
-// (box drawing, accents), which are most of what is not ASCII. They
-// gather on the stack and go to `bytes` in one append, not one a
-// character. Returns where the copy stopped, `column` moved past it.
-std::size_t CopyOrdinary(std::string_view content, std::size_t at, const RunBytes& plain,
-                         std::string& bytes, std::size_t& column) {
-  std::array<char, 256> held;
-  std::size_t count = 0;
-  while (at < content.size()) {
-    std::size_t length = 0;
-    if (plain[static_cast<unsigned char>(content[at])]) {
-      length = plain.EndOfRun(content, at + 1) - at;
-      if (count + length > held.size()) {
-        bytes.append(held.data(), count);
-        count = 0;
-      }
-      if (length > held.size()) {
-        bytes.append(content, at, length);
-      } else {
-        std::memcpy(held.data() + count, content.data() + at, length);
-        count += length;
-      }
-      column += length;
-    } else {
-      const int byte = OrdinaryGlyph(content, at, length);
-      if (byte < 0) break;
-      if (count == held.size()) {
-        bytes.append(held.data(), count);
-        count = 0;
-      }
-      held[count++] = static_cast<char>(byte);
-      ++column;
+// Copies the multi-byte characters of ordinary glyphs from `at` on (box
+// drawing, accents: most of what is not ASCII), which need no step of the
+// lexer. They gather on the stack and go to `bytes` in one append, not
+// one a character. Returns where the copy stopped, `column` moved past it.
+std::size_t CopyGlyphs(std::string_view content, std::size_t at, std::string& bytes,
+                       std::size_t& column) {
+  std::array<char, 256> glyphs;
+  std::size_t held = 0;
+  std::size_t length = 0;
+  for (int byte = 0; at < content.size() && (byte = OrdinaryGlyph(content, at, length)) >= 0;
+       at += length) {
+    if (held == glyphs.size()) {
+      bytes.append(glyphs.data(), held);
+      held = 0;
     }
-    at += length;
+    glyphs[held++] = static_cast<char>(byte);
+    ++column;
   }
-  bytes.append(held.data(), count);
+  bytes.append(glyphs.data(), held);
   return at;
 }
 
@@ -405,11 +386,24 @@ bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
   char open_bracket = 0;
   bool first_bracket = true;
   std::size_t at = 0;
-  while (true) {
+  while (at < content.size()) {
     // Most of a line is plain text and ordinary glyphs: copied without a
     // step of their own.
-    at = CopyOrdinary(content, at, plain, bytes, column);
-    if (at >= content.size()) break;
+    const auto lead = static_cast<unsigned char>(content[at]);
+    if (plain[lead]) {
+      const std::size_t end = plain.EndOfRun(content, at + 1);
+      bytes.append(content, at, end - at);
+      column += end - at;
+      at = end;
+      continue;
+    }
+    if (lead >= 0xC2) {
+      const std::size_t end = CopyGlyphs(content, at, bytes, column);
+      if (end > at) {
+        at = end;
+        continue;
+      }
+    }
     const Lexeme lexeme = NextLexeme(content, mode, at, variables);
     if (lexeme.kind == Kind::kValue) {
       bytes += *lexeme.value;
