@@ -561,14 +561,25 @@ void DocumentChecker::Checker::CheckUnderscoreLink(const TopicReader& reader, st
                     " does: underscore links of one length share one topic");
 }
 
-// A name as "did you mean" compares it: upper case, without spaces at the ends.
-std::string Folded(std::string_view name) {
+// `name` without spaces at its ends.
+std::string_view Trimmed(std::string_view name) {
   const std::size_t begin = name.find_first_not_of(' ');
   if (begin == std::string_view::npos) return {};
-  std::string folded(name.substr(begin, name.find_last_not_of(' ') - begin + 1));
+  return name.substr(begin, name.find_last_not_of(' ') - begin + 1);
+}
+
+// `name` into `folded` as "did you mean" compares it: upper case, without
+// spaces at the ends.
+void Fold(std::string_view name, std::string& folded) {
+  folded.assign(Trimmed(name));
   for (char& c : folded) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+}
+
+std::string Folded(std::string_view name) {
+  std::string folded;
+  Fold(name, folded);
   return folded;
 }
 
@@ -582,9 +593,16 @@ long ClosestName(const DocumentLayout& names, const std::string& folded, long ex
   const std::size_t most = folded.size() < 4 ? 0 : folded.size() < 8 ? 1 : 2;
   std::size_t closest = most + 1;
   long found = -1;
+  std::string candidate;
   for (std::size_t index = 0; index < names.topics.size() && most > 0; ++index) {
-    const std::string candidate = Folded(names.topics[index].name);
-    if (candidate.size() > kComparedLength) continue;
+    // EditDistance gives up at once on lengths further apart than it
+    // looks, which most names are: they are passed over before folding.
+    const std::size_t length = Trimmed(names.topics[index].name).size();
+    if (length > kComparedLength || length + closest <= folded.size() ||
+        folded.size() + closest <= length) {
+      continue;
+    }
+    Fold(names.topics[index].name, candidate);
     const std::size_t distance = EditDistance(folded, candidate, closest - 1);
     if (distance < closest) {
       closest = distance;

@@ -61,6 +61,16 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       {"duplicated name", "@title T\n@topic HELP\nx\n@topic HELP\ny\n",
        "t.zhs:4:1: error: topic 'HELP' is already defined at line 2: the search always finds "
        "that one\n"},
+      // Names of lengths too far apart are passed over before they are
+      // compared: the one two edits short, spaces at its ends, is not.
+      {"a misspelling two edits from a name with spaces at its ends",
+       "@title T\n@topic HELP\n[ABCDEFGH] [abcdefgh] [ABCDEF] [ABCDEFGHIJK]\n@topic ABCDEFGHIJK\n"
+       "x\n@topic  ABCDEF \\&\ny\n",
+       "t.zhs:3:1: error: link to 'ABCDEFGH': no topic has that name; did you mean ' ABCDEF '?\n"
+       "t.zhs:3:12: error: link to 'abcdefgh': no topic has that name; did you mean ' ABCDEF '?\n"
+       "t.zhs:3:23: error: link to 'ABCDEF': no topic has that name; did you mean ' ABCDEF '?\n"
+       "t.zhs:6:1: warning: no link leads to topic ' ABCDEF ', and it is neither the first topic "
+       "nor HELP\n"},
       {"names given three times and twice, interleaved",
        "@title T\n@topic HELP\n[A]\n@topic A\nx\n@topic HELP\ny\n@topic A\nz\n@topic HELP\nw\n",
        "t.zhs:6:1: error: topic 'HELP' is already defined at line 2: the search always finds "
