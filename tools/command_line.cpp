@@ -3,6 +3,7 @@
 // only when everything went well.
 #include "tools/command_line.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -582,11 +583,21 @@ void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& d
     if (output) output(piece, base, written);
   };
   Compiled compiled = CompileSource(source, directives, diagnostics, check, live);
+  const DocumentLayout layout = compiled.TakeLayout();
+  // The skim and the compile give the same names unless the file changed
+  // between them, and the checker counts on it.
+  const bool same_names = std::equal(
+      names.topics.begin(), names.topics.end(), layout.topics.begin(), layout.topics.end(),
+      [](const TopicLayout& a, const TopicLayout& b) { return a.name == b.name; });
   // The compiler goes on past its errors, so its document is checked too
   // and one run gives every finding: mostly as it was written.
-  if (compiled.read_as_written) {
-    const DocumentLayout layout = compiled.TakeLayout();
+  if (same_names && compiled.read_as_written) {
     checker.Finish(layout);
+    return;
+  }
+  if (!same_names && diagnostics.ErrorCount() == 0) {
+    diagnostics.Error({1, 1}, "the source changed while it was read",
+                      "check it again once it is written");
     return;
   }
   // After an error in bytes that the loader reads otherwise than they were
@@ -596,8 +607,8 @@ void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& d
   // compiler's layout, is dropped; `output` has had the document.
   Diagnostics again;  // the first compile reported them already
   const Compiled whole = CompileSource(source, again);
-  const DocumentLayout layout = ReadLayout(whole.document);
-  if (layout.fault.empty()) CheckDocument(whole.document, layout, whole.map, diagnostics);
+  const DocumentLayout read = ReadLayout(whole.document);
+  if (read.fault.empty()) CheckDocument(whole.document, read, whole.map, diagnostics);
 }
 
 void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& output) {

@@ -332,6 +332,7 @@ bool LineFile::Fill() {
   // the lines, small enough that many files open at once cost little.
   constexpr std::size_t kChunk = std::size_t{256} << 10;
   size_ -= start_;
+  dropped_ += start_;
   if (size_ > 0) std::memmove(data_, data_ + start_, size_);
   start_ = 0;
   if (capacity_ - size_ < kChunk) {

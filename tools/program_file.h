@@ -89,6 +89,10 @@ class LineFile {
   // without looking at them line by line.
   bool NextStartingWith(char first, std::string_view& line);
   const std::string& Error() const { return error_; }
+  // The offset in the file of `byte`, in the line given last.
+  std::size_t OffsetOf(const char* byte) const {
+    return dropped_ + static_cast<std::size_t>(byte - data_);
+  }
 
  private:
   // Reads on, keeping the bytes from start_; false at the end.
@@ -100,6 +104,7 @@ class LineFile {
   char* data_ = nullptr;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
+  std::size_t dropped_ = 0;  // the file's bytes before data_[0]
   std::size_t start_ = 0;    // where the next line, or the rest of one, begins
   std::size_t scanned_ = 0;  // bytes past start_ known to hold no line feed
   bool line_start_ = true;   // start_ begins a line

@@ -151,6 +151,10 @@ class Compiler {
   // Writes the count byte of a topic the loader reads as `line_count` lines.
   void SetCount(int line_count);
   void CloseGap();
+  // Where `content`, a piece of the line being compiled, stands in the source.
+  SourceOffset Where(std::string_view content) const {
+    return content.empty() ? SourceOffset{} : lines_->Where(content.data());
+  }
   // Lexes `content` into the document, mapped to the source; returns the
   // bytes' first position, and in `raw_codes` whether they hold a 13 or 17.
   std::size_t Emit(std::string_view content, LexMode mode, std::size_t number, std::size_t column,
@@ -213,6 +217,7 @@ class Compiler {
   }
 
   const SourceText& source_;
+  std::unique_ptr<SourceLines> lines_;  // the pass being compiled
   const std::string* directives_;
   Diagnostics& diagnostics_;
   Compiled out_;
@@ -237,12 +242,12 @@ class Compiler {
 Compiled Compiler::Run() {
   if (gather_ == nullptr) MakePlan();
   if (!windowed_) Document().reserve(source_.SizeHint());  // a document is about its source's size
-  const std::unique_ptr<SourceLines> lines = source_.Lines(reports_ ? &diagnostics_ : nullptr);
+  lines_ = source_.Lines(reports_ ? &diagnostics_ : nullptr);
   std::string_view line;
   // A skim needs only the directives, and no line's number.
-  while (skim_ ? lines->NextDirective(line) : lines->Next(line)) {
+  while (skim_ ? lines_->NextDirective(line) : lines_->Next(line)) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    CompileLine(line, skim_ ? 0 : lines->Number());
+    CompileLine(line, skim_ ? 0 : lines_->Number());
   }
   if (state_ == State::kBeforeTitle) {
     Error(1, 1, "the source has no @title line");
@@ -508,7 +513,7 @@ void Compiler::WriteHeading(std::size_t number, int count, int end, bool explici
   topic_.heading_line = number;
   topic_.explicit_count = explicit_count;
   topic_.line_end_byte = static_cast<std::uint8_t>(end);
-  map_.Add(topic_.heading, number, 1, {}, LexMode::kPlain, false);
+  map_.Add(topic_.heading, number, 1, {}, 0, LexMode::kPlain, false);
   Document() += static_cast<char>(kHeadingMarker);
   const std::size_t name = name_writer();
   out_.names += From(name);
@@ -748,7 +753,7 @@ void Compiler::PrintIndex(const Directive& directive, std::size_t number) {
     CloseGap();
     WriteHeading(number, 0, kLineFeed, false, [&] {
       const std::size_t at = Size();
-      map_.Add(at, number, directive.content_column, {}, LexMode::kPlain, false);
+      map_.Add(at, number, directive.content_column, {}, 0, LexMode::kPlain, false);
       Document() += topic.name;
       return at;
     });
@@ -785,7 +790,7 @@ void Compiler::GeneratedLine(std::string_view bytes, std::size_t number) {
     Document() += static_cast<char>(kLineEnd);
     Document() += static_cast<char>(kLineFeed);
   }
-  map_.Add(Size(), number, 1, {}, LexMode::kPlain, true);
+  map_.Add(Size(), number, 1, {}, 0, LexMode::kPlain, true);
   Document() += bytes;
 }
 
@@ -839,7 +844,7 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
     Document() += static_cast<char>(kLineEnd);
     Document() += static_cast<char>(kLineFeed);
   }
-  map_.Add(Size(), number, 1, content, LexMode::kText, true);
+  map_.Add(Size(), number, 1, Where(content), content.size(), LexMode::kText, true);
   const bool raw_codes = LexContent(content, LexMode::kText, number, 1, Document(), &diagnostics_,
                                     &variables_, &topic_.brackets);
   topic_.raw_codes = topic_.raw_codes || raw_codes;
@@ -848,7 +853,7 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
 void Compiler::FinishTopic(const TopicEnding& ending) {
   if (plan_.navigation) NavigationLines(topic_.heading_line);
   const std::size_t end_marker = Size();
-  if (ending.line != 0) map_.Add(end_marker, ending.line, 1, {}, LexMode::kPlain, true);
+  if (ending.line != 0) map_.Add(end_marker, ending.line, 1, {}, 0, LexMode::kPlain, true);
   if (ending.marker) {
     Document() += static_cast<char>(kEndMarker);
     if (ending.closing >= 0) Document() += static_cast<char>(ending.closing);
@@ -915,7 +920,7 @@ void Compiler::CloseGap() {
 std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t number,
                            std::size_t column, bool* raw_codes) {
   const std::size_t begin = Size();
-  map_.Add(begin, number, column, content, mode, state_ == State::kInTopic);
+  map_.Add(begin, number, column, Where(content), content.size(), mode, state_ == State::kInTopic);
   const bool wrote_codes =
       LexContent(content, mode, number, column, Document(), &diagnostics_, &variables_);
   if (raw_codes != nullptr) *raw_codes = wrote_codes;
@@ -930,15 +935,11 @@ std::size_t Compiler::ColumnOf(std::string_view content, LexMode mode, std::size
 
 }  // namespace
 
-void SourceMap::Add(std::size_t begin, std::size_t line, std::size_t column,
-                    std::string_view content, LexMode mode, bool in_text) {
+void SourceMap::Add(std::size_t begin, std::size_t line, std::size_t column, SourceOffset content,
+                    std::size_t size, LexMode mode, bool in_text) {
   if (filling_ == Filling::kOnDemand) return;
-  // The content is copied: the source's lines are read a chunk at a time,
-  // and gone once the next ones come.
-  const bool text = filling_ == Filling::kRecording || in_text;
-  std::string& bytes = text ? text_bytes_ : kept_bytes_;
-  const Stretch stretch{begin, line, column, bytes.size(), content.size(), mode};
-  bytes.append(content);
+  const Stretch stretch{
+      begin, line, column, content.offset, size, static_cast<std::uint32_t>(content.file), mode};
   if (filling_ == Filling::kRecording) {
     stretches_.push_back(stretch);
     return;
@@ -954,8 +955,6 @@ void SourceMap::DropText() {
     kept_.back().end = stretches_.front().begin;
   }
   stretches_.clear();
-  text_bytes_.clear();
-  walked_ = {};
 }
 
 const SourceMap::Stretch* SourceMap::Find(const std::vector<Stretch>& stretches,
@@ -970,35 +969,32 @@ Place SourceMap::Locate(std::size_t position) const {
     Diagnostics again;  // the first compile reported them already
     Compiled recorded = Compiler(source_, again, Filling::kRecording, nullptr).Run();
     stretches_ = std::move(recorded.map.stretches_);
-    text_bytes_ = std::move(recorded.map.text_bytes_);
     variables_ = std::move(recorded.map.variables_);
     filling_ = Filling::kRecording;
   }
   if (filling_ == Filling::kLive) {
     if (!stretches_.empty() && position >= stretches_.front().begin) {
-      return PlaceIn(*Find(stretches_, position), text_bytes_, position);
+      return PlaceIn(*Find(stretches_, position), position);
     }
     const Stretch* kept = Find(kept_, position);
-    if (kept != nullptr && position < kept->end) return PlaceIn(*kept, kept_bytes_, position);
+    if (kept != nullptr && position < kept->end) return PlaceIn(*kept, position);
     if (kept == nullptr && stretches_.empty()) return {1, 1};
     if (!whole_) whole_ = std::make_unique<SourceMap>(source_, Filling::kOnDemand);
     return whole_->Locate(position);
   }
   const Stretch* stretch = Find(stretches_, position);
-  return stretch == nullptr ? Place{1, 1} : PlaceIn(*stretch, text_bytes_, position);
+  return stretch == nullptr ? Place{1, 1} : PlaceIn(*stretch, position);
 }
 
-Place SourceMap::PlaceIn(const Stretch& stretch, const std::string& bytes,
-                         std::size_t position) const {
-  const std::string_view content =
-      std::string_view(bytes).substr(stretch.content_offset, stretch.content_size);
+Place SourceMap::PlaceIn(const Stretch& stretch, std::size_t position) const {
   const std::size_t index = position - stretch.begin;
   // Findings come mostly in order of place, many on one long line: the
   // walk goes on from the last place found, or from the nearest mark left
   // before it, instead of from the line's start each time.
-  const Walked walked{stretch.begin, stretch.content_offset, &bytes};
+  const Walked walked{stretch.begin, stretch.file, stretch.offset};
   if (walked_ != walked) {
     walked_ = walked;
+    walked_content_ = source_->Read({stretch.file, stretch.offset}, stretch.content_size);
     marks_.assign(1, LexPoint{0, stretch.column, 0});
     walk_ = marks_[0];
   }
@@ -1010,7 +1006,7 @@ Place SourceMap::PlaceIn(const Stretch& stretch, const std::string& bytes,
   }
   const bool past_marks = walk_.at >= marks_.back().at;
   return {stretch.line,
-          ColumnOfByte(content, stretch.mode, index, walk_, past_marks ? &marks_ : nullptr,
+          ColumnOfByte(walked_content_, stretch.mode, index, walk_, past_marks ? &marks_ : nullptr,
                        lexed_with_ != nullptr ? lexed_with_ : &variables_)};
 }
 

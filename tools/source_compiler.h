@@ -44,8 +44,8 @@ namespace tools {
 // clean source never needs one. So the map a compiler hands out is worked
 // out when it is first asked for a place, by compiling the source again
 // with a map that records every stretch as it is written. A map keeps
-// copies of the source's bytes it places in: the lines are read a chunk
-// at a time.
+// where in the source each stretch's bytes stand, not the bytes, which it
+// reads again to place a finding: the lines are read a chunk at a time.
 class SourceMap : public Locator {
  public:
   // kLive: filled as the compile goes, for a checker that takes the
@@ -60,12 +60,12 @@ class SourceMap : public Locator {
   SourceMap(SourceMap&&) = default;
   SourceMap& operator=(SourceMap&&) = default;
 
-  // The bytes from document position `begin` on came from `content` (a
-  // piece of the source) on source line `line`, from column `column`;
-  // `in_text` says they belong to a topic's text. Kept by a recording map,
-  // and as said above by a live one.
-  void Add(std::size_t begin, std::size_t line, std::size_t column, std::string_view content,
-           LexMode mode, bool in_text);
+  // The bytes from document position `begin` on came from the `size`
+  // bytes of the source at `content`, on source line `line`, from column
+  // `column`; `in_text` says they belong to a topic's text. Kept by a
+  // recording map, and as said above by a live one.
+  void Add(std::size_t begin, std::size_t line, std::size_t column, SourceOffset content,
+           std::size_t size, LexMode mode, bool in_text);
   // A live map: the piece written so far is gone; its text's stretches go.
   void DropText();
 
@@ -85,33 +85,33 @@ class SourceMap : public Locator {
     std::size_t begin;
     std::size_t line;
     std::size_t column;
-    std::size_t content_offset;  // into the map's copy of the bytes
+    std::size_t offset;  // of its content, in source file `file`
     std::size_t content_size;
+    std::uint32_t file;  // 32 bits, beside the mode: a stretch a line adds up
     LexMode mode;
     std::size_t end = SIZE_MAX;  // a live map's kept stretch: where the next began
   };
   // The stretch of `stretches` that `position` falls in, or null.
   static const Stretch* Find(const std::vector<Stretch>& stretches, std::size_t position);
-  // `bytes` holds the stretch's content.
-  Place PlaceIn(const Stretch& stretch, const std::string& bytes, std::size_t position) const;
+  Place PlaceIn(const Stretch& stretch, std::size_t position) const;
 
   std::shared_ptr<const SourceText> source_;
   mutable Filling filling_;
   mutable std::vector<Stretch> stretches_;    // a live map's: the piece's text
-  mutable std::string text_bytes_;            // their content
   std::vector<Stretch> kept_;                 // a live map's: outside text
-  std::string kept_bytes_;                    // their content
   mutable std::unique_ptr<SourceMap> whole_;  // a live map's, for what it no longer holds
-  // The stretch the last Locate walked: its start, its content's place.
+  // The stretch the last Locate walked (its start, and where its content
+  // stands), and that content read again.
   struct Walked {
     std::size_t begin = SIZE_MAX;
-    std::size_t content_offset = SIZE_MAX;
-    const std::string* bytes = nullptr;
+    std::size_t file = SIZE_MAX;
+    std::size_t offset = SIZE_MAX;
     bool operator==(const Walked&) const = default;
   };
+  mutable Walked walked_;
+  mutable std::string walked_content_;
   // Where the last Locate left the lexer in the stretch it walked, and the
   // marks it left there on the way.
-  mutable Walked walked_;
   mutable LexPoint walk_;
   mutable std::vector<LexPoint> marks_;
   mutable Variables variables_;

@@ -2,9 +2,12 @@
 // innermost giving the lines, each read through a buffer of its own.
 #include "tools/source_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -35,10 +38,8 @@ class FileLines final : public SourceLines {
   FileLines(const SourceFiles& files, Diagnostics* diagnostics)
       : files_(files), diagnostics_(diagnostics) {
     if (diagnostics_ != nullptr) {
-      files_.files_.resize(1);
       files_.stretches_.clear();
       files_.sites_.clear();
-      files_.read_error_.clear();
     }
     auto main = std::make_unique<Open>();
     std::string error;
@@ -64,11 +65,21 @@ class FileLines final : public SourceLines {
       if (!IsInclude(line)) return true;
       // Kept as a comment, so that findings about it have a line to stand on.
       comment_.assign(line).front() = '#';
+      comment_at_ = Where(line.data());
       Include(line);
       line = comment_;
       return true;
     }
     return false;
+  }
+
+  SourceOffset Where(const char* byte) const override {
+    if (byte >= comment_.data() && byte <= comment_.data() + comment_.size()) {
+      return {comment_at_.file,
+              comment_at_.offset + static_cast<std::size_t>(byte - comment_.data())};
+    }
+    if (open_.empty()) return {};
+    return {open_.back()->index, open_.back()->file.OffsetOf(byte)};
   }
 
   bool NextDirective(std::string_view& line) override {
@@ -149,10 +160,9 @@ class FileLines final : public SourceLines {
       return;
     }
     included->path = path;
+    included->index = files_.FileNumber(path);
     if (Recording()) {
-      files_.files_.push_back(path);
       files_.sites_.push_back({from.index, from.line, from.site});
-      included->index = files_.files_.size() - 1;
       included->site = files_.sites_.size() - 1;
     }
     // Its lines begin after the @include line.
@@ -163,12 +173,39 @@ class FileLines final : public SourceLines {
   const SourceFiles& files_;
   Diagnostics* diagnostics_;  // null: another pass tells the errors
   std::vector<std::unique_ptr<Open>> open_;
-  std::string comment_;
+  std::string comment_;      // the @include line given last, as a comment
+  SourceOffset comment_at_;  // where that line stands
 };
 
 SourceFiles::SourceFiles(std::string path) : files_{std::move(path)} {
   struct stat info {};
   if (::stat(files_[0].c_str(), &info) == 0) size_hint_ = static_cast<std::size_t>(info.st_size);
+}
+
+std::size_t SourceFiles::FileNumber(const std::string& path) const {
+  const auto known = std::find(files_.begin(), files_.end(), path);
+  if (known != files_.end()) return static_cast<std::size_t>(known - files_.begin());
+  files_.push_back(path);
+  return files_.size() - 1;
+}
+
+std::string SourceFiles::Read(SourceOffset where, std::size_t size) const {
+  std::string bytes;
+  if (where.file >= files_.size()) return bytes;
+  const int fd = ::open(files_[where.file].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  bytes.resize(size);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got =
+        ::pread(fd, bytes.data() + done, size - done, static_cast<off_t>(where.offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  bytes.resize(done);
+  return bytes;
 }
 
 std::unique_ptr<SourceLines> SourceFiles::Lines(Diagnostics* diagnostics) const {

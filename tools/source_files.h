@@ -30,6 +30,7 @@ class SourceFiles : public SourceText, public LineOrigins {
   // goes on without it.
   std::unique_ptr<SourceLines> Lines(Diagnostics* diagnostics = nullptr) const override;
   std::size_t SizeHint() const override { return size_hint_; }
+  std::string Read(SourceOffset where, std::size_t size) const override;
 
   Origin OriginOf(std::size_t line) const override;
   std::string Chain(std::size_t line) const override;
@@ -60,10 +61,13 @@ class SourceFiles : public SourceText, public LineOrigins {
   static constexpr std::size_t kDeepest = 64;
 
   std::string SiteChain(std::size_t site) const;
+  // The number of file `path` among files_, which it joins when new.
+  std::size_t FileNumber(const std::string& path) const;
 
   std::size_t size_hint_ = 0;
-  // Recorded by the pass that reports.
+  // The files any pass has read, the source first.
   mutable std::vector<std::string> files_;
+  // Recorded by the pass that reports.
   mutable std::vector<Stretch> stretches_;
   mutable std::vector<Site> sites_;
   mutable std::string read_error_;

@@ -1,6 +1,8 @@
 // Sources in memory, and the pass that gathers their directives.
 #include "tools/source_text.h"
 
+#include <algorithm>
+
 namespace tools {
 namespace {
 
@@ -29,6 +31,10 @@ class LinesInMemory final : public SourceLines {
     return false;
   }
 
+  SourceOffset Where(const char* byte) const override {
+    return {0, static_cast<std::size_t>(byte - text_.data())};
+  }
+
  private:
   std::string_view text_;
   std::size_t at_ = 0;  // where the next line begins
@@ -55,6 +61,10 @@ std::shared_ptr<const SourceText> SourceInMemory::Holding(std::string text) {
 
 std::unique_ptr<SourceLines> SourceInMemory::Lines(Diagnostics*) const {
   return std::make_unique<LinesInMemory>(text_);
+}
+
+std::string SourceInMemory::Read(SourceOffset where, std::size_t size) const {
+  return std::string(text_.substr(std::min(where.offset, text_.size()), size));
 }
 
 std::string DirectiveLines(const SourceText& source) {

@@ -13,6 +13,13 @@ namespace tools {
 
 class Diagnostics;
 
+// Where a byte of a source stands: in which of its files (0 the one that
+// includes the others), at which byte of the file.
+struct SourceOffset {
+  std::size_t file = 0;
+  std::size_t offset = 0;
+};
+
 // One pass over a source's lines. A byte-order mark at the start is left out.
 class SourceLines {
  public:
@@ -25,6 +32,8 @@ class SourceLines {
   virtual bool NextDirective(std::string_view& line) = 0;
   // The number of the line Next gave last, from 1.
   std::size_t Number() const { return number_; }
+  // Where `byte`, in the line given last, stands.
+  virtual SourceOffset Where(const char* byte) const = 0;
 
  protected:
   std::size_t number_ = 0;
@@ -39,6 +48,10 @@ class SourceText {
   virtual std::unique_ptr<SourceLines> Lines(Diagnostics* diagnostics = nullptr) const = 0;
   // About how many bytes its lines hold, to make room for what they give.
   virtual std::size_t SizeHint() const = 0;
+  // The `size` bytes at `where`, read again; fewer where the file has
+  // since changed or gone. What places a finding reads, so that no pass
+  // need keep the lines it has given.
+  virtual std::string Read(SourceOffset where, std::size_t size) const = 0;
 };
 
 // A source held in memory, as given: an @include line is a line like any other.
@@ -51,6 +64,7 @@ class SourceInMemory : public SourceText {
 
   std::unique_ptr<SourceLines> Lines(Diagnostics* diagnostics = nullptr) const override;
   std::size_t SizeHint() const override { return text_.size(); }
+  std::string Read(SourceOffset where, std::size_t size) const override;
 
  private:
   std::string held_;

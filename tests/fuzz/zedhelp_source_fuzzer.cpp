@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The JSON form with byte columns walks the source by the findings' places.
   tools::PrintOptions json;
   json.format = tools::DiagnosticFormat::kJson;
-  const tools::SourceInMemory text(source);
-  json.byte_columns_of = &text;
+  const tools::SourceInMemory in_memory(source);
+  json.byte_columns_of = &in_memory;
   std::ostringstream objects;
   check.Print(objects, source.substr(0, 16), json);
   // Any bytes in the file name and messages still give valid UTF-8 with

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/command_line.h"
 #include "tools/document_layout.h"
+#include "tools/source_text.h"
 
 namespace {
 
@@ -312,6 +316,55 @@ TEST(CheckSource, PlacesManyFindingsOnOneLongLine) {
     }
   }
   EXPECT_EQ(looked_at, expected);
+}
+
+// A source whose passes read different texts, as a file changed while it
+// is checked would give: the names the skim read are not the compile's.
+class ChangingSource : public tools::SourceText {
+ public:
+  explicit ChangingSource(std::vector<std::string> passes) : passes_(std::move(passes)) {}
+  std::unique_ptr<tools::SourceLines> Lines(tools::Diagnostics*) const override {
+    const std::string& text = passes_[std::min(pass_++, passes_.size() - 1)];
+    return tools::SourceInMemory(text).Lines();
+  }
+  std::size_t SizeHint() const override { return 0; }
+  std::string Read(tools::SourceOffset where, std::size_t size) const override {
+    return tools::SourceInMemory(passes_.back()).Read(where, size);
+  }
+
+ private:
+  std::vector<std::string> passes_;
+  mutable std::size_t pass_ = 0;
+};
+
+TEST(CheckSource, ASourceChangedBetweenItsPassesIsAnError) {
+  const struct {
+    const char* what;
+    std::vector<std::string> passes;
+    std::string findings;
+  } cases[] = {
+      {"a topic more",
+       {"@title T\n@topic HELP\n@topic B\n", kClean},
+       "t.zhs:1:1: error: the source changed while it was read; check it again once it is "
+       "written\n"},
+      {"a topic less",
+       {kClean, "@title T\n@topic HELP\nSee [B].\n@topic B\nb\n"},
+       "t.zhs:1:1: error: the source changed while it was read; check it again once it is "
+       "written\n"},
+      // With errors of its own, the document is checked again whole.
+      {"a topic less, and an error",
+       {kClean, "@title T\n@topic HELP\nSee [B].\n@topic B\n@bogus\n"},
+       "t.zhs:5:1: error: unknown directive @bogus: the directives are @title, @topic, @end, "
+       "@bytes, @include, @set, @navigation, @index and @printindex; write \\@ for a text line "
+       "that begins with @\n"},
+  };
+  for (const auto& c : cases) {
+    tools::Diagnostics diagnostics;
+    tools::CheckSource(std::make_shared<ChangingSource>(c.passes), diagnostics);
+    std::ostringstream out;
+    diagnostics.Print(out, "t.zhs");
+    EXPECT_EQ(out.str(), c.findings) << c.what;
+  }
 }
 
 // The search check against the search itself, on random documents whose

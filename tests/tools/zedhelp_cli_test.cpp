@@ -175,10 +175,11 @@ TEST_F(ZedhelpCommand, IncludesSourcesRelativeToTheIncludingOne) {
   EXPECT_EQ(Run("view main.zhs NOSUCH --viewer '" ZEDIRU_PROGRAM "'", &errors), 2);
   EXPECT_EQ(errors, "main.zhs: error: no topic has the name 'NOSUCH'\n");
 
-  WriteFile("sub/b.zhs", "@topic B\nB [NOWHERE]\n@include a.zhs\n@include gone.zhs\n");
+  // Characters of two bytes before the link: its column is read from its own file.
+  WriteFile("sub/b.zhs", "@topic B\nB é é [NOWHERE]\n@include a.zhs\n@include gone.zhs\n");
   EXPECT_EQ(Run("check main.zhs", &errors), 1);
   EXPECT_EQ(errors,
-            "sub/b.zhs:2:3: error: link to 'NOWHERE': no topic has that name (in sub/b.zhs:2, "
+            "sub/b.zhs:2:7: error: link to 'NOWHERE': no topic has that name (in sub/b.zhs:2, "
             "included from sub/a.zhs:3, included from main.zhs:4)\n"
             "sub/b.zhs:3:10: error: a cycle of includes: sub/a.zhs is being included already (in "
             "sub/b.zhs:3, included from sub/a.zhs:3, included from main.zhs:4)\n"
@@ -187,9 +188,12 @@ TEST_F(ZedhelpCommand, IncludesSourcesRelativeToTheIncludingOne) {
             "main.zhs: 3 errors, 0 warnings\n");
   EXPECT_EQ(Run("compile --diagnostics=json main.zhs -o main.hlp", &errors), 1);
   EXPECT_EQ(errors.substr(0, errors.find('\n')),
-            R"j({"file":"sub/b.zhs","line":2,"column":3,"severity":"error","message":"link to )j"
+            R"j({"file":"sub/b.zhs","line":2,"column":7,"severity":"error","message":"link to )j"
             R"j('NOWHERE': no topic has that name (in sub/b.zhs:2, included from sub/a.zhs:3, )j"
             R"j(included from main.zhs:4)","hint":null})j");
+  EXPECT_EQ(Run("check --columns=bytes main.zhs", &errors), 1);
+  EXPECT_EQ(errors.substr(0, errors.find('(')),
+            "sub/b.zhs:2:9: error: link to 'NOWHERE': no topic has that name ");
 }
 
 TEST_F(ZedhelpCommand, WarningsFailOnlyWithWerror) {
