@@ -388,13 +388,13 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
           finding = Finding::kTooWide;
         }
         if (line_reported || unseen == run) finding = Finding::kNone;
+        // Nearly every run is shorter than a line may be: the test for it
+        // stays here, the report out of the way.
         const auto report_too_long = [&] {
-          if (too_long < run) {
-            Error(position + too_long,
-                  "a line holds at most " + Thousands(format::kMaxLineLength) + " bytes");
-          }
+          Error(position + too_long,
+                "a line holds at most " + Thousands(format::kMaxLineLength) + " bytes");
         };
-        if (finding == Finding::kNone || too_long <= unseen) report_too_long();
+        if (too_long < run && (finding == Finding::kNone || too_long <= unseen)) report_too_long();
         if (finding != Finding::kNone) {
           if (finding == Finding::kAfterRule) {
             // Most often a tilde meant as one, as in ~/.config.
@@ -407,7 +407,7 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
                                            " columns of the text area");
           }
           line_reported = true;
-          if (too_long > unseen) report_too_long();
+          if (too_long < run && too_long > unseen) report_too_long();
         }
         break;
       }
