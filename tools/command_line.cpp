@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "tools/decompiler.h"
 #include "tools/document_checker.h"
 #include "tools/document_layout.h"
 #include "tools/html_export.h"
 #include "tools/markdown_import.h"
+#include "tools/piece_queue.h"
 #include "tools/program_file.h"
 #include "tools/site_folder.h"
 #include "tools/source_compiler.h"
@@ -573,16 +575,64 @@ void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& d
   const std::string directives = DirectiveLines(*source);
   Compiled skim = SkimSource(directives);
   const DocumentLayout names = skim.TakeLayout();
-  // Most findings are placed in the piece being checked, from the map the
-  // compile fills as it goes; only the rest need a compile of their own.
+  // The checker reads each topic on a thread of its own while the compile
+  // writes the next ones. Most findings are placed in the piece being
+  // checked, from the stretches the compile's map had when it handed the
+  // piece over; only the rest need a compile of their own.
   SourceMap live(source, SourceMap::Filling::kLive);
-  DocumentChecker checker(names, live, diagnostics);
-  const PieceSink check = [&](std::string_view piece, std::size_t base,
+  SourceMap placed(source, SourceMap::Filling::kLive);
+  DocumentChecker checker(names, placed, diagnostics);
+  PieceQueue queue;
+  std::thread checking([&] {
+    DocumentLayout written;  // the compile's, as far as the pieces have told it
+    for (PieceBatch batch; queue.Pop(batch); queue.Done()) {
+      for (const PieceBatch::Piece& piece : batch.pieces) {
+        written.title_end = piece.title_end;
+        written.gap_begin = piece.gap_begin;
+        written.gap_end = piece.gap_end;
+        written.topics.resize(piece.topics_from);
+        const auto topics = batch.topics.begin() + static_cast<std::ptrdiff_t>(piece.topics_at);
+        written.topics.insert(written.topics.end(), topics,
+                              topics + static_cast<std::ptrdiff_t>(piece.topics_count));
+        placed.Adopt(batch.map, piece.map);
+        checker.Take(batch.Bytes(piece), piece.base, written);
+      }
+    }
+  });
+  std::size_t topics_told = 0;
+  const PieceSink check = [&](std::string_view bytes, std::size_t base,
                               const DocumentLayout& written) {
-    checker.Take(piece, base, written);
-    if (output) output(piece, base, written);
+    if (output) output(bytes, base, written);
+    const bool viewed = bytes.size() > PieceQueue::kBatchBytes;
+    PieceBatch& batch = queue.Filling(viewed);
+    PieceBatch::Piece& piece = batch.pieces.emplace_back();
+    if (viewed) {
+      piece.viewed = bytes;
+    } else {
+      piece.bytes_at = batch.bytes.size();
+      piece.bytes_size = bytes.size();
+      batch.bytes.append(bytes);
+    }
+    piece.base = base;
+    piece.title_end = written.title_end;
+    piece.gap_begin = written.gap_begin;
+    piece.gap_end = written.gap_end;
+    // The topic told last again: its gap has ended since.
+    piece.topics_from = topics_told == 0 ? 0 : topics_told - 1;
+    piece.topics_at = batch.topics.size();
+    piece.topics_count = written.topics.size() - piece.topics_from;
+    batch.topics.insert(batch.topics.end(),
+                        written.topics.begin() + static_cast<std::ptrdiff_t>(piece.topics_from),
+                        written.topics.end());
+    topics_told = written.topics.size();
+    piece.map = live.TakePiece(batch.map);
+    queue.Added(viewed);
   };
   Compiled compiled = CompileSource(source, directives, diagnostics, check, live);
+  queue.Close();
+  checking.join();
+  SourceMap::Pieces last;
+  placed.Adopt(last, live.TakePiece(last));
   const DocumentLayout layout = compiled.TakeLayout();
   // The skim and the compile give the same names unless the file changed
   // between them, and the checker counts on it.

@@ -337,6 +337,7 @@ void Compiler::Set(const Directive& directive, std::size_t number) {
   LexContent(value, LexMode::kText, number, column, variable.text, &diagnostics_, &variables_);
   LexContent(value, LexMode::kPlain, number, column, variable.plain, nullptr, &variables_);
   variables_[std::string(name)] = std::move(variable);
+  map_.ValuesChanged();
 }
 
 bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directive& directive) {
@@ -955,6 +956,49 @@ void SourceMap::DropText() {
     kept_.back().end = stretches_.front().begin;
   }
   stretches_.clear();
+}
+
+SourceMap::PieceSpan SourceMap::TakePiece(Pieces& into) {
+  PieceSpan span;
+  span.text_at = into.text.size();
+  span.text_count = stretches_.size();
+  if (into.text.empty()) {
+    // A piece on its own, which may be large, gives its text's stretches
+    // away, noting first where the kept stretch before them ends.
+    if (!stretches_.empty() && !kept_.empty() && kept_.back().end == SIZE_MAX) {
+      kept_.back().end = stretches_.front().begin;
+    }
+    into.text = std::move(stretches_);
+    stretches_.clear();
+  } else {
+    into.text.insert(into.text.end(), stretches_.begin(), stretches_.end());
+  }
+  span.kept_from = kept_taken_ == 0 ? 0 : kept_taken_ - 1;
+  span.kept_at = into.kept.size();
+  span.kept_count = kept_.size() - span.kept_from;
+  into.kept.insert(into.kept.end(), kept_.begin() + static_cast<std::ptrdiff_t>(span.kept_from),
+                   kept_.end());
+  kept_taken_ = kept_.size();
+  if (values_changed_ && lexed_with_ != nullptr) {
+    into.values.push_back(*lexed_with_);
+    span.values = into.values.size();
+  }
+  values_changed_ = false;
+  return span;
+}
+
+void SourceMap::Adopt(Pieces& from, const PieceSpan& span) {
+  if (span.text_at == 0 && span.text_count == from.text.size()) {
+    stretches_ = std::move(from.text);
+    from.text.clear();
+  } else {
+    const auto text = from.text.begin() + static_cast<std::ptrdiff_t>(span.text_at);
+    stretches_.assign(text, text + static_cast<std::ptrdiff_t>(span.text_count));
+  }
+  kept_.resize(span.kept_from);
+  const auto kept = from.kept.begin() + static_cast<std::ptrdiff_t>(span.kept_at);
+  kept_.insert(kept_.end(), kept, kept + static_cast<std::ptrdiff_t>(span.kept_count));
+  if (span.values != 0) variables_ = from.values[span.values - 1];
 }
 
 const SourceMap::Stretch* SourceMap::Find(const std::vector<Stretch>& stretches,

@@ -76,6 +76,29 @@ class SourceMap : public Locator {
   }
   // A live map: the values the compile has now, which it owns.
   void LexWith(const Variables* variables) { lexed_with_ = variables; }
+  // A live map: the compile has given a name a value.
+  void ValuesChanged() { values_changed_ = true; }
+
+  // Several pieces' stretches one after another, on their way from a
+  // live map to a live map of the same source that places the pieces'
+  // findings on another thread.
+  struct Pieces;
+  // Where a piece stands in Pieces.
+  struct PieceSpan {
+    std::size_t text_at = 0, text_count = 0;
+    std::size_t kept_from = 0;  // the kept stretches from this one on are
+    std::size_t kept_at = 0, kept_count = 0;
+    std::size_t values = 0;  // 1 + the values' index, or 0 when they have not changed
+  };
+  // Adds to `into` what this live map has added since the last piece was
+  // taken: the stretches of the piece's text (given away when `into` has
+  // none yet), those outside text from the last one taken on (whose end
+  // may have come since), and the values when they have changed.
+  PieceSpan TakePiece(Pieces& into);
+  // Takes a piece another live map gave: places as that map did when it
+  // gave the piece. The text's stretches of a piece that has `from` to
+  // itself are taken away.
+  void Adopt(Pieces& from, const PieceSpan& span);
 
   Place Locate(std::size_t position) const override;
   std::string Note(std::size_t) const override { return {}; }
@@ -116,6 +139,19 @@ class SourceMap : public Locator {
   mutable std::vector<LexPoint> marks_;
   mutable Variables variables_;
   const Variables* lexed_with_ = nullptr;
+  bool values_changed_ = true;
+  std::size_t kept_taken_ = 0;  // kept_ stretches a piece has taken
+
+ public:
+  struct Pieces {
+    std::vector<Stretch> text, kept;
+    std::vector<Variables> values;
+    void Clear() {
+      text.clear();
+      kept.clear();
+      values.clear();
+    }
+  };
 };
 
 struct Compiled {

@@ -42,12 +42,15 @@ class FileLines final : public SourceLines {
       files_.sites_.clear();
     }
     auto main = std::make_unique<Open>();
+    {
+      const std::lock_guard lock(files_.mutex_);
+      main->path = files_.files_[0];
+    }
     std::string error;
-    if (!main->file.Open(files_.files_[0], error)) {
+    if (!main->file.Open(main->path, error)) {
       Failed(error);
       return;
     }
-    main->path = files_.files_[0];
     main->real = RealPath(main->path);
     open_.push_back(std::move(main));
     StartStretch(0, 1, SourceFiles::kMain);
@@ -107,6 +110,7 @@ class FileLines final : public SourceLines {
   bool Recording() const { return diagnostics_ != nullptr; }
 
   void Failed(const std::string& error) {
+    const std::lock_guard lock(files_.mutex_);
     if (files_.read_error_.empty()) files_.read_error_ = error;
   }
 
@@ -183,6 +187,7 @@ SourceFiles::SourceFiles(std::string path) : files_{std::move(path)} {
 }
 
 std::size_t SourceFiles::FileNumber(const std::string& path) const {
+  const std::lock_guard lock(mutex_);
   const auto known = std::find(files_.begin(), files_.end(), path);
   if (known != files_.end()) return static_cast<std::size_t>(known - files_.begin());
   files_.push_back(path);
@@ -190,9 +195,13 @@ std::size_t SourceFiles::FileNumber(const std::string& path) const {
 }
 
 std::string SourceFiles::Read(SourceOffset where, std::size_t size) const {
-  std::string bytes;
-  if (where.file >= files_.size()) return bytes;
-  const int fd = ::open(files_[where.file].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::string bytes, path;
+  {
+    const std::lock_guard lock(mutex_);
+    if (where.file >= files_.size()) return bytes;
+    path = files_[where.file];
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return bytes;
   bytes.resize(size);
   std::size_t done = 0;

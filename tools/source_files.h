@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,9 +66,11 @@ class SourceFiles : public SourceText, public LineOrigins {
   std::size_t FileNumber(const std::string& path) const;
 
   std::size_t size_hint_ = 0;
+  // Passes run on more than one thread: a check places findings on its own.
+  mutable std::mutex mutex_;
   // The files any pass has read, the source first.
   mutable std::vector<std::string> files_;
-  // Recorded by the pass that reports.
+  // Recorded by the pass that reports, which runs on one thread.
   mutable std::vector<Stretch> stretches_;
   mutable std::vector<Site> sites_;
   mutable std::string read_error_;
