@@ -4,6 +4,7 @@
 # two sizes show whether the cost stays linear.
 #
 #   bench/tool_speed.sh ZEDHELP [MEGABYTES...]     (default: 10 100)
+#   bench/tool_speed.sh ZEDHELP --source FILE.zhs  (a source of real prose)
 #   cmake --build BUILD --target tool_speed        (with -DZEDIRU_BENCHMARKS=ON)
 #
 # For each size it writes a generated source (topics of a few dozen lines
@@ -13,14 +14,22 @@
 # that fails stops the run: a slow wrong answer is no benchmark. A second
 # table times the exports of the compiled document beside compile and
 # beside `cp -r` of the site, the least that writing so many pages costs.
+#
+# With --source, the one row is for the given source (the generated text
+# is one line repeated in a few shapes; real prose is what authors write:
+# bench/manual_pages.py builds a document of this machine's manual pages,
+# which `zedhelp decompile` turns into a source). Its findings are its
+# own: check may report them, and compile is run with --force.
 set -euo pipefail
 
-if [[ $# -lt 1 || ! -x $1 ]]; then
-  echo "usage: $0 ZEDHELP [MEGABYTES...]" >&2
+if [[ $# -lt 1 || ! -x $1 || ($# -ge 2 && $2 == --source && ($# -ne 3 || ! -f $3)) ]]; then
+  echo "usage: $0 ZEDHELP [MEGABYTES...] | $0 ZEDHELP --source FILE" >&2
   exit 2
 fi
 zedhelp=$1
 shift
+given=""
+if [[ $# -eq 2 && $1 == --source ]]; then given=$2; fi
 if [[ $# -eq 0 ]]; then set -- 10 100; fi
 sizes=("$@")
 runs=5
@@ -89,11 +98,33 @@ best_of() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
 
+header() {
+  printf '%8s %9s %9s %8s %9s %8s %9s %8s\n' \
+    size "wc -l" compile "/wc" check "/wc" "check doc" "/wc"
+}
+
+if [[ -n $given ]]; then
+  document=$work/given.hlp
+  # Findings exit 1; only a failure to run (2 and up) stops the row.
+  findings_allowed() { "$@" >/dev/null 2>&1 || (($? == 1)); }
+  wc -l "$given" >/dev/null
+  findings_allowed "$zedhelp" compile --force "$given" -o "$document"
+  wc=$(best_of wc -l "$given")
+  compile=$(best_of findings_allowed "$zedhelp" compile --force "$given" -o "$document")
+  check=$(best_of findings_allowed "$zedhelp" check "$given")
+  check_document=$(best_of findings_allowed "$zedhelp" check "$document")
+  header
+  megabytes=$(awk -v b="$(stat -c %s "$given")" 'BEGIN { printf "%.0f", b / 1e6 }')
+  printf '%6s MB %9s %9s %8s %9s %8s %9s %8s\n' "$megabytes" "$wc" \
+    "$compile" "$(ratio "$compile" "$wc")" "$check" "$(ratio "$check" "$wc")" \
+    "$check_document" "$(ratio "$check_document" "$wc")"
+  exit 0
+fi
+
 # Compile times by size, for the export table.
 declare -A compiled
 
-printf '%8s %9s %9s %8s %9s %8s %9s %8s\n' \
-  size "wc -l" compile "/wc" check "/wc" "check doc" "/wc"
+header
 for megabytes in "${sizes[@]}"; do
   source=$work/big.zhs
   document=$work/big.hlp

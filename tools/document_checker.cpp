@@ -32,7 +32,10 @@ constexpr auto kTopicLinks = static_cast<std::size_t>(format::kMaxTopicLinks);
 
 // The first topic of each name. The checker looks up every link's name,
 // and every name that could follow each code 16, so the table is one flat
-// array of hashes with the names packed beside it, not a node per name.
+// array, not a node per name. A slot is one cache line holding the name's
+// first bytes, most often all of it: the links of a large document go to
+// names all over the table, and a lookup that read the name from
+// elsewhere would miss the cache twice.
 class NameTable {
  public:
   explicit NameTable(std::size_t names) {
@@ -47,8 +50,13 @@ class NameTable {
     const std::uint64_t hash = format::Fnv(name);
     Slot& slot = slots_[Probe(hash, name)];
     if (slot.topic != kEmpty) return slot.topic;
-    slot = {hash, topic, names_.size(), name.size()};
-    names_.append(name);
+    slot.hash = hash;
+    slot.topic = topic;
+    slot.name_size = name.size();
+    slot.rest_offset = rest_.size();
+    const std::size_t head = std::min(name.size(), kHead);
+    std::copy_n(name.begin(), head, slot.head.begin());
+    rest_.append(name.substr(head));
     return topic;
   }
 
@@ -59,30 +67,49 @@ class NameTable {
   }
   long Find(std::string_view name) const { return Find(format::Fnv(name), name); }
 
+  // Starts fetching the slot that an Add or a Find of `name` begins at:
+  // a few of them fetched ahead make their cache misses overlap instead
+  // of coming one after another.
+  void Prefetch(std::string_view name) const {
+    // Through a volatile copy of the address: a loop of prefetches alone
+    // is one the compiler may drop as doing nothing.
+    const Slot* const volatile slot = &slots_[Home(format::Fnv(name))];
+    __builtin_prefetch(slot);
+  }
+
  private:
   static constexpr std::size_t kEmpty = SIZE_MAX;
-  struct Slot {
+  static constexpr std::size_t kHead = 32;
+  struct alignas(64) Slot {
     std::uint64_t hash = 0;
     std::size_t topic = kEmpty;
-    std::size_t name_offset = 0;  // into names_
     std::size_t name_size = 0;
+    std::size_t rest_offset = 0;  // into rest_, of the bytes past the head
+    std::array<char, kHead> head{};
   };
+
+  // Where the probe for a name of hash `hash` begins.
+  std::size_t Home(std::uint64_t hash) const { return (hash ^ (hash >> 29)) & (slots_.size() - 1); }
+
+  bool Holds(const Slot& slot, std::uint64_t hash, std::string_view name) const {
+    if (slot.hash != hash || slot.name_size != name.size()) return false;
+    const std::size_t head = std::min(name.size(), kHead);
+    return std::string_view(slot.head.data(), head) == name.substr(0, head) &&
+           std::string_view(rest_).substr(slot.rest_offset, name.size() - head) ==
+               name.substr(head);
+  }
 
   // The slot that holds `name`, or the empty one where it would go.
   std::size_t Probe(std::uint64_t hash, std::string_view name) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t index = (hash ^ (hash >> 29)) & mask;; index = (index + 1) & mask) {
+    for (std::size_t index = Home(hash);; index = (index + 1) & mask) {
       const Slot& slot = slots_[index];
-      if (slot.topic == kEmpty ||
-          (slot.hash == hash &&
-           std::string_view(names_).substr(slot.name_offset, slot.name_size) == name)) {
-        return index;
-      }
+      if (slot.topic == kEmpty || Holds(slot, hash, name)) return index;
     }
   }
 
   std::vector<Slot> slots_;
-  std::string names_;
+  std::string rest_;  // the names' bytes past their heads, one after another
 };
 
 // `number` with a comma between thousands, as messages write counts.
@@ -123,6 +150,10 @@ class DocumentChecker::Checker {
   void CheckTitle();
   void CheckHeadings();
   void CheckText(std::size_t topic);
+  // The links of a topic look their names up in a table larger than the
+  // caches, at random: the entries are fetched before the reading needs
+  // them.
+  void PrefetchLinkNames(const TopicLayout& topic);
   // The highlight markers of a line, paired as an author pairs stars: one
   // followed by a blank cannot open, one after a blank cannot close.
   struct HighlightPairs {
@@ -148,6 +179,9 @@ class DocumentChecker::Checker {
   // The topic the search finds for `name` when all goes well: the first
   // heading of that name; -1 when there is none.
   long FindName(std::string_view name) const { return first_of_name_.Find(name); }
+  // FindName of the name of the layout's topic `index`, the headings taken
+  // in order, `next_earlier` kept between the calls from 0.
+  long FirstOfName(std::size_t index, std::size_t& next_earlier) const;
   std::size_t LineOf(std::size_t position) const { return locator_.Locate(position).line; }
   void Error(std::size_t position, std::string message, std::string hint = {}) {
     Report(*out_, locator_, Severity::kError, position, std::move(message), std::move(hint));
@@ -169,7 +203,10 @@ class DocumentChecker::Checker {
   Diagnostics texts_;
   Diagnostics* out_ = &texts_;
   NameTable first_of_name_{names_.topics.size()};
+  // Each topic of `names_` whose name an earlier one has, with that one.
+  std::vector<std::pair<std::size_t, std::size_t>> earlier_of_name_;
   std::vector<std::pair<std::size_t, std::size_t>> links_;  // topic to topic
+  std::vector<std::string_view> link_names_;                // the topic's, as guessed
   // Each underscore-link length's first text and where it stood, and the
   // texts already reported as sharing their topic with it.
   std::vector<std::pair<std::string, std::size_t>> underscore_texts_;  // by length
@@ -185,8 +222,12 @@ class DocumentChecker::Checker {
 };
 
 void DocumentChecker::Checker::Start() {
-  for (std::size_t index = 0; index < names_.topics.size(); ++index) {
-    first_of_name_.Add(names_.topics[index].name, index);
+  const std::vector<TopicLayout>& topics = names_.topics;
+  constexpr std::size_t kAhead = 16;  // names whose slots are being fetched
+  for (std::size_t index = 0; index < topics.size(); ++index) {
+    if (index + kAhead < topics.size()) first_of_name_.Prefetch(topics[index + kAhead].name);
+    const std::size_t first = first_of_name_.Add(topics[index].name, index);
+    if (first != index) earlier_of_name_.emplace_back(index, first);
   }
   std::vector<std::string_view> names;
   names.reserve(names_.topics.size());
@@ -240,10 +281,25 @@ void DocumentChecker::Checker::CheckTitle() {
   }
 }
 
+long DocumentChecker::Checker::FirstOfName(std::size_t index, std::size_t& next_earlier) const {
+  const std::string_view name = layout_->topics[index].name;
+  if (index >= names_.topics.size() || names_.topics[index].name != name) return FindName(name);
+  // The name the table was made with: Start found which earlier topic
+  // has it, without a lookup at random for every heading.
+  while (next_earlier < earlier_of_name_.size() && earlier_of_name_[next_earlier].first < index) {
+    ++next_earlier;
+  }
+  if (next_earlier < earlier_of_name_.size() && earlier_of_name_[next_earlier].first == index) {
+    return static_cast<long>(earlier_of_name_[next_earlier].second);
+  }
+  return static_cast<long>(index);
+}
+
 void DocumentChecker::Checker::CheckHeadings() {
+  std::size_t next_earlier = 0;
   for (std::size_t index = 0; index < layout_->topics.size(); ++index) {
     const TopicLayout& topic = layout_->topics[index];
-    const long earlier = first_of_name_.Find(topic.name);
+    const long earlier = FirstOfName(index, next_earlier);
     if (earlier >= 0 && static_cast<std::size_t>(earlier) != index) {
       Error(topic.heading,
             "topic " + Quote(topic.name) + " is already defined at line " +
@@ -276,7 +332,25 @@ void DocumentChecker::Checker::CheckHeadings() {
   }
 }
 
+void DocumentChecker::Checker::PrefetchLinkNames(const TopicLayout& topic) {
+  // The names between pairs of link markers: mostly what the reading will
+  // take for the links' names, and a wrong guess costs only a fetch.
+  const std::size_t end = std::min(topic.text_end, taken_);
+  if (topic.text_begin >= end) return;
+  const std::string_view text = piece_.substr(topic.text_begin - base_, end - topic.text_begin);
+  link_names_.clear();
+  constexpr char kMarker = static_cast<char>(format::kLinkMarker);
+  for (std::size_t open = text.find(kMarker); open != std::string_view::npos;) {
+    const std::size_t close = text.find(kMarker, open + 1);
+    if (close == std::string_view::npos) break;
+    link_names_.push_back(text.substr(open + 1, close - open - 1));
+    open = text.find(kMarker, close + 1);
+  }
+  for (const std::string_view name : link_names_) first_of_name_.Prefetch(name);
+}
+
 void DocumentChecker::Checker::CheckText(std::size_t topic) {
+  PrefetchLinkNames(layout_->topics[topic]);
   TopicReader reader(piece_, layout_->topics[topic].text_begin, base_);
   std::size_t width = 0;      // screen cells of the line so far
   HighlightPairs highlights;  // the line's so far
@@ -314,13 +388,13 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
           finding = Finding::kTooWide;
         }
         if (line_reported || unseen == run) finding = Finding::kNone;
+        // Nearly every run is shorter than a line may be: the test for it
+        // stays here, the report out of the way.
         const auto report_too_long = [&] {
-          if (too_long < run) {
-            Error(position + too_long,
-                  "a line holds at most " + Thousands(format::kMaxLineLength) + " bytes");
-          }
+          Error(position + too_long,
+                "a line holds at most " + Thousands(format::kMaxLineLength) + " bytes");
         };
-        if (finding == Finding::kNone || too_long <= unseen) report_too_long();
+        if (too_long < run && (finding == Finding::kNone || too_long <= unseen)) report_too_long();
         if (finding != Finding::kNone) {
           if (finding == Finding::kAfterRule) {
             // Most often a tilde meant as one, as in ~/.config.
@@ -333,7 +407,7 @@ void DocumentChecker::Checker::CheckText(std::size_t topic) {
                                            " columns of the text area");
           }
           line_reported = true;
-          if (too_long > unseen) report_too_long();
+          if (too_long < run && too_long > unseen) report_too_long();
         }
         break;
       }
@@ -487,14 +561,25 @@ void DocumentChecker::Checker::CheckUnderscoreLink(const TopicReader& reader, st
                     " does: underscore links of one length share one topic");
 }
 
-// A name as "did you mean" compares it: upper case, without spaces at the ends.
-std::string Folded(std::string_view name) {
+// `name` without spaces at its ends.
+std::string_view Trimmed(std::string_view name) {
   const std::size_t begin = name.find_first_not_of(' ');
   if (begin == std::string_view::npos) return {};
-  std::string folded(name.substr(begin, name.find_last_not_of(' ') - begin + 1));
+  return name.substr(begin, name.find_last_not_of(' ') - begin + 1);
+}
+
+// `name` into `folded` as "did you mean" compares it: upper case, without
+// spaces at the ends.
+void Fold(std::string_view name, std::string& folded) {
+  folded.assign(Trimmed(name));
   for (char& c : folded) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
+}
+
+std::string Folded(std::string_view name) {
+  std::string folded;
+  Fold(name, folded);
   return folded;
 }
 
@@ -508,9 +593,16 @@ long ClosestName(const DocumentLayout& names, const std::string& folded, long ex
   const std::size_t most = folded.size() < 4 ? 0 : folded.size() < 8 ? 1 : 2;
   std::size_t closest = most + 1;
   long found = -1;
+  std::string candidate;
   for (std::size_t index = 0; index < names.topics.size() && most > 0; ++index) {
-    const std::string candidate = Folded(names.topics[index].name);
-    if (candidate.size() > kComparedLength) continue;
+    // EditDistance gives up at once on lengths further apart than it
+    // looks, which most names are: they are passed over before folding.
+    const std::size_t length = Trimmed(names.topics[index].name).size();
+    if (length > kComparedLength || length + closest <= folded.size() ||
+        folded.size() + closest <= length) {
+      continue;
+    }
+    Fold(names.topics[index].name, candidate);
     const std::size_t distance = EditDistance(folded, candidate, closest - 1);
     if (distance < closest) {
       closest = distance;

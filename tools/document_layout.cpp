@@ -18,7 +18,7 @@ std::uint8_t At(std::string_view document, std::size_t position) {
 
 // The bytes a run of NextRun() may hold: stored as they are, and no
 // highlight or rule marker.
-constexpr ByteSet kRunBytes = [] {
+constexpr RunBytes kRunBytes{[] {
   ByteSet run{};
   for (int byte = 0; byte < 256; ++byte) {
     const auto code = static_cast<std::uint8_t>(byte);
@@ -26,7 +26,7 @@ constexpr ByteSet kRunBytes = [] {
                 code != format::kRuleMarker;
   }
   return run;
-}();
+}()};
 
 std::size_t Find(std::string_view document, std::uint8_t byte, std::size_t from) {
   const std::size_t found = document.find(static_cast<char>(byte), from);
@@ -114,12 +114,13 @@ DocumentLayout ReadLayout(std::string_view document) {
 }
 
 bool TopicReader::NextRun() {
-  if (ended_ || next_ >= document_.size() || scanner_.EndMarkerPending() ||
-      !kRunBytes[At(document_, next_)]) {
-    return Next();
-  }
-  // Most of a topic is plain text: find the run's end with a table, not the scanner.
-  const std::size_t end = EndOfRun(document_, next_ + 1, kRunBytes);
+  if (ended_ || next_ >= document_.size() || scanner_.EndMarkerPending()) return Next();
+  const std::uint8_t first = At(document_, next_);
+  if (format::IsScannerCode(first)) return Next();
+  // Most of a topic is plain text: find the run's end with a table, not the
+  // scanner. A highlight or rule marker, which the scanner stores as any
+  // byte, is a run of its own.
+  const std::size_t end = kRunBytes[first] ? kRunBytes.EndOfRun(document_, next_ + 1) : next_ + 1;
   position_ = next_;
   run_length_ = end - next_;
   byte_ = At(document_, end - 1);

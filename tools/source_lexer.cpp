@@ -32,7 +32,7 @@ std::string CodePointText(char32_t code_point) {
 
 // What a document code is called, for the bytes whose glyph the viewer
 // never shows because the byte means something; nullptr for the others.
-const char* CodeName(int byte) {
+constexpr const char* CodeName(int byte) {
   switch (byte) {
     case kLineEnd:
       return "the line end";
@@ -78,7 +78,7 @@ constexpr std::string_view kEscapedAsThemselves = "\\[]{}*#@";
 
 // For each mode, whether a source byte is printable ASCII that is its own
 // byte: most of a source is, and is copied in runs.
-constexpr std::array<ByteSet, 2> kPlainBytes = [] {
+constexpr std::array<ByteSet, 2> kPlainByteSets = [] {
   std::array<ByteSet, 2> plain{};
   for (int byte = 0x20; byte < 0x7F; ++byte) {
     const char c = static_cast<char>(byte);
@@ -90,6 +90,69 @@ constexpr std::array<ByteSet, 2> kPlainBytes = [] {
   }
   return plain;
 }();
+constexpr std::array<RunBytes, 2> kPlainBytes = {RunBytes(kPlainByteSets[0]),
+                                                 RunBytes(kPlainByteSets[1])};
+
+// The bytes whose glyph a source writes as the character it is: those of
+// no document code.
+constexpr ByteSet kOrdinaryGlyphs = [] {
+  ByteSet ordinary{};
+  for (int byte = 0; byte < 256; ++byte) {
+    ordinary[static_cast<std::size_t>(byte)] = CodeName(byte) == nullptr;
+  }
+  return ordinary;
+}();
+
+// The byte of the multi-byte character at `at`, with its length in
+// `length`, when it is a well-formed two- or three-byte UTF-8 form of an
+// ordinary glyph; -1 for any other, which takes the lexer's full step and
+// its finding. Every glyph lies below U+0800 or is a three-byte form, so
+// only those two are decoded here, without DecodeUtf8's general checks.
+inline int OrdinaryGlyph(std::string_view content, std::size_t at, std::size_t& length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(content.data()) + at;
+  const std::size_t left = content.size() - at;
+  const unsigned lead = bytes[0];
+  const auto continues = [bytes](std::size_t index) { return (bytes[index] & 0xC0u) == 0x80u; };
+  char32_t code_point = 0;
+  if (lead - 0xC2u < 0xE0u - 0xC2u) {  // C0 and C1 begin only overlong forms
+    if (left < 2 || !continues(1)) return -1;
+    code_point = (lead & 0x1Fu) << 6 | (bytes[1] & 0x3Fu);
+    length = 2;
+  } else if (lead - 0xE0u < 0x10u) {
+    if (left < 3 || !continues(1) || !continues(2)) return -1;
+    code_point = (lead & 0x0Fu) << 12 | (bytes[1] & 0x3Fu) << 6 | (bytes[2] & 0x3Fu);
+    // An overlong form is not UTF-8; surrogates lie past the last glyph.
+    static_assert(kLastGlyph < 0xD800);
+    if (code_point < 0x800) return -1;
+    length = 3;
+  } else {
+    return -1;
+  }
+  const int byte = ByteOf(code_point);
+  return byte >= 0 && kOrdinaryGlyphs[static_cast<std::size_t>(byte)] ? byte : -1;
+}
+
+// Copies the multi-byte characters of ordinary glyphs from `at` on (box
+// drawing, accents: most of what is not ASCII), which need no step of the
+// lexer. They gather on the stack and go to `bytes` in one append, not
+// one a character. Returns where the copy stopped, `column` moved past it.
+std::size_t CopyGlyphs(std::string_view content, std::size_t at, std::string& bytes,
+                       std::size_t& column) {
+  std::array<char, 256> glyphs;
+  std::size_t held = 0;
+  std::size_t length = 0;
+  for (int byte = 0; at < content.size() && (byte = OrdinaryGlyph(content, at, length)) >= 0;
+       at += length) {
+    if (held == glyphs.size()) {
+      bytes.append(glyphs.data(), held);
+      held = 0;
+    }
+    glyphs[held++] = static_cast<char>(byte);
+    ++column;
+  }
+  bytes.append(glyphs.data(), held);
+  return at;
+}
 
 }  // namespace
 
@@ -165,11 +228,11 @@ constexpr std::string_view kValueOpen = "@value{";
 
 [[gnu::always_inline]] inline Lexeme NextLexeme(std::string_view content, LexMode mode,
                                                 std::size_t at, const Variables* variables) {
-  const ByteSet& plain = kPlainBytes[static_cast<std::size_t>(mode)];
+  const RunBytes& plain = kPlainBytes[static_cast<std::size_t>(mode)];
   const char c = content[at];
   const auto lead = static_cast<unsigned char>(c);
   if (plain[lead]) {
-    const std::size_t length = EndOfRun(content, at + 1, plain) - at;
+    const std::size_t length = plain.EndOfRun(content, at + 1) - at;
     return {Kind::kRun, length, length};
   }
   if (c == '@' && content.substr(at, kValueOpen.size()) == kValueOpen) {
@@ -316,7 +379,7 @@ bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
                 std::string& bytes, Diagnostics* diagnostics, const Variables* variables,
                 BracketPairing* pairing) {
   bool wrote_codes = false;
-  const ByteSet& plain = kPlainBytes[static_cast<std::size_t>(mode)];
+  const RunBytes& plain = kPlainBytes[static_cast<std::size_t>(mode)];
   // The bracket open on the line: its byte in `bytes`, character and column.
   constexpr std::size_t kNone = std::string::npos;
   std::size_t open = kNone, open_column = 0;
@@ -324,13 +387,22 @@ bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
   bool first_bracket = true;
   std::size_t at = 0;
   while (at < content.size()) {
-    // Most of a line is plain text: copied here without a step of its own.
-    if (plain[static_cast<unsigned char>(content[at])]) {
-      const std::size_t end = EndOfRun(content, at + 1, plain);
+    // Most of a line is plain text and ordinary glyphs: copied without a
+    // step of their own.
+    const auto lead = static_cast<unsigned char>(content[at]);
+    if (plain[lead]) {
+      const std::size_t end = plain.EndOfRun(content, at + 1);
       bytes.append(content, at, end - at);
       column += end - at;
       at = end;
       continue;
+    }
+    if (lead >= 0xC2) {
+      const std::size_t end = CopyGlyphs(content, at, bytes, column);
+      if (end > at) {
+        at = end;
+        continue;
+      }
     }
     const Lexeme lexeme = NextLexeme(content, mode, at, variables);
     if (lexeme.kind == Kind::kValue) {

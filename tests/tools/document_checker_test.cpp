@@ -69,6 +69,24 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       {"duplicated name", "@title T\n@topic HELP\nx\n@topic HELP\ny\n",
        "t.zhs:4:1: error: topic 'HELP' is already defined at line 2: the search always finds "
        "that one\n"},
+      // Names of lengths too far apart are passed over before they are
+      // compared: the one two edits short, spaces at its ends, is not.
+      {"a misspelling two edits from a name with spaces at its ends",
+       "@title T\n@topic HELP\n[ABCDEFGH] [abcdefgh] [ABCDEF] [ABCDEFGHIJK]\n@topic ABCDEFGHIJK\n"
+       "x\n@topic  ABCDEF \\&\ny\n",
+       "t.zhs:3:1: error: link to 'ABCDEFGH': no topic has that name; did you mean ' ABCDEF '?\n"
+       "t.zhs:3:12: error: link to 'abcdefgh': no topic has that name; did you mean ' ABCDEF '?\n"
+       "t.zhs:3:23: error: link to 'ABCDEF': no topic has that name; did you mean ' ABCDEF '?\n"
+       "t.zhs:6:1: warning: no link leads to topic ' ABCDEF ', and it is neither the first topic "
+       "nor HELP\n"},
+      {"names given three times and twice, interleaved",
+       "@title T\n@topic HELP\n[A]\n@topic A\nx\n@topic HELP\ny\n@topic A\nz\n@topic HELP\nw\n",
+       "t.zhs:6:1: error: topic 'HELP' is already defined at line 2: the search always finds "
+       "that one\n"
+       "t.zhs:8:1: error: topic 'A' is already defined at line 4: the search always finds "
+       "that one\n"
+       "t.zhs:10:1: error: topic 'HELP' is already defined at line 2: the search always finds "
+       "that one\n"},
       {"name begins an earlier name", "@title T\n@topic HELPFUL\n[HELP]\n@topic HELP\ny\n",
        "t.zhs:4:1: error: the search for topic 'HELP' stops at the heading of topic 'HELPFUL' "
        "(line 2), which comes earlier and begins with that name\n"},
@@ -226,6 +244,44 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckOutput(c.source), c.findings) << c.what;
+  }
+}
+
+// The name table keeps a name's first bytes beside its entry and the rest
+// apart: names that share those bytes, or differ only in length around
+// them, are still told apart by links and by the check for duplicates.
+TEST(CheckSource, TellsLongNamesApartPastTheirFirstBytes) {
+  const std::string k31(31, 'N'), k32(32, 'N'), k33(33, 'N');
+  const std::string k34(34, 'N');
+  const std::string kLongA = k32 + "A-LONG-TAIL", kLongB = k32 + "B-LONG-TAIL";
+  const std::string kLongC = k32 + "C-LONG-TAIL";
+  const std::string topics = "@topic " + k31 + "\nx\n@topic " + k32 + "\nx\n@topic " + k33 +
+                             "\nx\n@topic " + kLongA + "\nx\n@topic " + kLongB + "\nx\n";
+  const std::string kLinks =
+      "[" + k31 + "]\n[" + k32 + "]\n[" + k33 + "]\n[" + kLongA + "]\n[" + kLongB + "]\n";
+  const Case cases[] = {
+      {"every name reached", "@title T\n@topic HELP\n" + kLinks + topics, ""},
+      {"a name one byte past another, and one differing in its tail",
+       "@title T\n@topic HELP\n" + kLinks + "[" + kLongC + "]\n[" + k34 + "]\n" + topics,
+       "t.zhs:8:1: error: link to " + tools::Quote(kLongC) +
+           ": no topic has that name; did you mean " + tools::Quote(kLongA) +
+           "?\n"
+           "t.zhs:9:1: error: link to " +
+           tools::Quote(k34) + ": no topic has that name; did you mean " + tools::Quote(k33) +
+           "?\n"},
+      {"a long name given twice",
+       "@title T\n@topic HELP\n" + kLinks + topics + "@topic " + kLongB + "\ny\n",
+       "t.zhs:18:1: error: topic " + tools::Quote(kLongB) +
+           " is already defined at line 16: the search always finds that one\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string findings = CheckOutput(c.source);
+    std::string errors;  // the widths and the reach are not looked at here
+    std::istringstream lines(findings);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(": error: ") != std::string::npos) errors += line + "\n";
+    }
+    EXPECT_EQ(errors, c.findings) << c.what;
   }
 }
 

@@ -219,6 +219,35 @@ TEST(InputKind, TellsSourcesDocumentsAndProgramsApart) {
   EXPECT_EQ(tools::KindOf(ViewerImage()), tools::InputKind::kProgram);
 }
 
+// A directive line before the first code 16 makes a source, wherever the
+// two stand.
+TEST(InputKind, ADirectiveLineBeforeTheFirstCode16MakesASource) {
+  using tools::InputKind;
+  const std::string text(70000, 'x');
+  const struct {
+    const char* what;
+    std::string bytes;
+    InputKind kind;
+  } cases[] = {
+      {"no code 16 at all", "just text\n", InputKind::kSource},
+      {"a stray 16 after the directives", "@title T\n@topic A\nx\x10y\n", InputKind::kSource},
+      {"a byte-order mark before @title", "\xEF\xBB\xBF@title T\n\x10", InputKind::kSource},
+      {"@topic after a comment line", "# c\n@topic A\n\x10", InputKind::kSource},
+      {"a 16 before the directive",
+       "T\r\n\x10"
+       "A\x01\r\n@title T\n",
+       InputKind::kDocument},
+      {"an @ inside a line", "x @title T\n\x10", InputKind::kDocument},
+      {"the directive only begins at the 16", "@titl\x10", InputKind::kDocument},
+      {"both after a long line", text + "\n@title T\n\x10", InputKind::kSource},
+      {"a 16 after a long line first", text + "\x10\n@title T\n", InputKind::kDocument},
+      {"a directive after 64 KB", std::string(65534, 'x') + "\n@title T\n\x10", InputKind::kSource},
+      {"a 16 on a long line before a directive line", text + "\x10\n@topic A\n",
+       InputKind::kDocument},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tools::KindOf(c.bytes), c.kind) << c.what;
+}
+
 // Writing outputs and reading inputs, on real files in a test folder.
 class FileTest : public tools::testing::TestFolder {
  protected:
