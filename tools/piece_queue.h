@@ -54,7 +54,7 @@ class PieceQueue {
   // A piece of more bytes than this is not copied; a batch is handed over
   // once it holds about this many.
   static constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
-  static constexpr std::size_t kBatches = 4;
+  static constexpr std::size_t kBatches = 2;
 
   // The batch the compile fills; with `alone`, one that holds nothing yet,
   // for a piece too large to share one.
@@ -66,7 +66,7 @@ class PieceQueue {
   // once when `viewed`, a piece of bytes not copied, is checked before
   // this returns.
   void Added(bool viewed) {
-    if (viewed || filling_.bytes.size() + filling_.map.text.size() * 64 >= kBatchBytes) {
+    if (viewed || filling_.bytes.size() + filling_.map.bytes >= kBatchBytes) {
       Flush(viewed);
     }
   }

@@ -960,18 +960,18 @@ void SourceMap::DropText() {
 
 SourceMap::PieceSpan SourceMap::TakePiece(Pieces& into) {
   PieceSpan span;
-  span.text_at = into.text.size();
-  span.text_count = stretches_.size();
-  if (into.text.empty()) {
-    // A piece on its own, which may be large, gives its text's stretches
-    // away, noting first where the kept stretch before them ends.
-    if (!stretches_.empty() && !kept_.empty() && kept_.back().end == SIZE_MAX) {
-      kept_.back().end = stretches_.front().begin;
-    }
-    into.text = std::move(stretches_);
-    stretches_.clear();
-  } else {
-    into.text.insert(into.text.end(), stretches_.begin(), stretches_.end());
+  // The text's stretches go, and with them the note of where the kept
+  // stretch before them ends.
+  if (!stretches_.empty() && !kept_.empty() && kept_.back().end == SIZE_MAX) {
+    kept_.back().end = stretches_.front().begin;
+  }
+  span.text = into.texts.size();
+  into.bytes += (stretches_.size() + kept_.size() - kept_taken_) * sizeof(Stretch);
+  into.texts.push_back(std::move(stretches_));
+  stretches_.clear();
+  if (!into.spare.empty()) {
+    stretches_ = std::move(into.spare.back());
+    into.spare.pop_back();
   }
   span.kept_from = kept_taken_ == 0 ? 0 : kept_taken_ - 1;
   span.kept_at = into.kept.size();
@@ -988,16 +988,7 @@ SourceMap::PieceSpan SourceMap::TakePiece(Pieces& into) {
 }
 
 void SourceMap::Adopt(Pieces& from, const PieceSpan& span) {
-  if (span.text_count == 0) {
-    stretches_.clear();
-  } else if (span.text_count == from.text.size()) {
-    // The batch's only piece with text: its stretches are taken away.
-    stretches_ = std::move(from.text);
-    from.text.clear();
-  } else {
-    const auto text = from.text.begin() + static_cast<std::ptrdiff_t>(span.text_at);
-    stretches_.assign(text, text + static_cast<std::ptrdiff_t>(span.text_count));
-  }
+  std::swap(stretches_, from.texts[span.text]);
   kept_.resize(span.kept_from);
   const auto kept = from.kept.begin() + static_cast<std::ptrdiff_t>(span.kept_at);
   kept_.insert(kept_.end(), kept, kept + static_cast<std::ptrdiff_t>(span.kept_count));

@@ -85,19 +85,20 @@ class SourceMap : public Locator {
   struct Pieces;
   // Where a piece stands in Pieces.
   struct PieceSpan {
-    std::size_t text_at = 0, text_count = 0;
+    std::size_t text = 0;       // its text's stretches
     std::size_t kept_from = 0;  // the kept stretches from this one on are
     std::size_t kept_at = 0, kept_count = 0;
     std::size_t values = 0;  // 1 + the values' index, or 0 when they have not changed
   };
   // Adds to `into` what this live map has added since the last piece was
-  // taken: the stretches of the piece's text (given away when `into` has
-  // none yet), those outside text from the last one taken on (whose end
-  // may have come since), and the values when they have changed.
+  // taken: the stretches of the piece's text (given away, the list
+  // swapped for one `into` had spare), those outside text from the last
+  // one taken on (whose end may have come since), and the values when
+  // they have changed.
   PieceSpan TakePiece(Pieces& into);
   // Takes a piece another live map gave: places as that map did when it
-  // gave the piece. The text's stretches of the one piece of `from` that
-  // has any are taken away.
+  // gave the piece. Its text's stretches are swapped for this map's, which
+  // `from` keeps to give again once cleared.
   void Adopt(Pieces& from, const PieceSpan& span);
 
   Place Locate(std::size_t position) const override;
@@ -144,12 +145,25 @@ class SourceMap : public Locator {
 
  public:
   struct Pieces {
-    std::vector<Stretch> text, kept;
+    // One list a piece: a topic's text often has thousands of stretches,
+    // which are handed on, not copied.
+    std::vector<std::vector<Stretch>> texts;
+    std::vector<std::vector<Stretch>> spare;  // cleared, for TakePiece
+    std::vector<Stretch> kept;
     std::vector<Variables> values;
+    std::size_t bytes = 0;  // what the stretches take
     void Clear() {
-      text.clear();
+      // A large list is let go: kept, any list could come to hold as much.
+      constexpr std::size_t kSpareMost = 1024;
+      for (std::vector<Stretch>& text : texts) {
+        if (text.capacity() > kSpareMost) continue;
+        text.clear();
+        spare.push_back(std::move(text));
+      }
+      texts.clear();
       kept.clear();
       values.clear();
+      bytes = 0;
     }
   };
 };
