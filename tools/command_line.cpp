@@ -596,13 +596,14 @@ void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& d
                               topics + static_cast<std::ptrdiff_t>(piece.topics_count));
         placed.Adopt(batch.map, piece.map);
         checker.Take(batch.Bytes(piece), piece.base, written);
+        // Written out here too, beside the compile rather than after it.
+        if (output) output(batch.Bytes(piece), piece.base, written);
       }
     }
   });
   std::size_t topics_told = 0;
   const PieceSink check = [&](std::string_view bytes, std::size_t base,
                               const DocumentLayout& written) {
-    if (output) output(bytes, base, written);
     const bool viewed = bytes.size() > PieceQueue::kBatchBytes;
     PieceBatch& batch = queue.Filling(viewed);
     PieceBatch::Piece& piece = batch.pieces.emplace_back();

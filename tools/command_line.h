@@ -20,8 +20,9 @@ inline constexpr int kExitUsage = 2;     // bad usage, or a file cannot be read 
 
 // Everything `check` finds in source `source`: the compiler's errors and
 // what is wrong with the document it gives, in one run. The compiled
-// document goes to `output`, when given, a piece at a time, as
-// CompileSource(source) gives it; it is whole only when no error was found.
+// document goes to `output`, when given, a piece at a time, in order, as
+// CompileSource(source) gives it, from the thread that checks it; it is
+// whole only when no error was found.
 void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& diagnostics,
                  const PieceSink& output = {});
 // The same for a source in memory.
