@@ -604,16 +604,8 @@ void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& d
   std::size_t topics_told = 0;
   const PieceSink check = [&](std::string_view bytes, std::size_t base,
                               const DocumentLayout& written) {
-    const bool viewed = bytes.size() > PieceQueue::kBatchBytes;
-    PieceBatch& batch = queue.Filling(viewed);
-    PieceBatch::Piece& piece = batch.pieces.emplace_back();
-    if (viewed) {
-      piece.viewed = bytes;
-    } else {
-      piece.bytes_at = batch.bytes.size();
-      piece.bytes_size = bytes.size();
-      batch.bytes.append(bytes);
-    }
+    PieceBatch::Piece& piece = queue.Add(bytes);
+    PieceBatch& batch = queue.Filling();
     piece.base = base;
     piece.title_end = written.title_end;
     piece.gap_begin = written.gap_begin;
@@ -627,7 +619,7 @@ void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& d
                         written.topics.end());
     topics_told = written.topics.size();
     piece.map = live.TakePiece(batch.map);
-    queue.Added(viewed);
+    queue.Added();
   };
   Compiled compiled = CompileSource(source, directives, diagnostics, check, live);
   queue.Close();

@@ -56,16 +56,27 @@ class PieceQueue {
   static constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
   static constexpr std::size_t kBatches = 2;
 
-  // The batch the compile fills; with `alone`, one that holds nothing yet,
-  // for a piece too large to share one.
-  PieceBatch& Filling(bool alone) {
-    if (alone) Flush(false);
-    return filling_;
+  // Begins a piece of `bytes` in the batch the compile fills: copied, or,
+  // when larger than a batch, viewed in a batch of its own.
+  PieceBatch::Piece& Add(std::string_view bytes) {
+    const bool viewed = bytes.size() > kBatchBytes;
+    if (viewed) Flush(false);
+    PieceBatch::Piece& piece = filling_.pieces.emplace_back();
+    if (viewed) {
+      piece.viewed = bytes;
+    } else {
+      piece.bytes_at = filling_.bytes.size();
+      piece.bytes_size = bytes.size();
+      filling_.bytes.append(bytes);
+    }
+    return piece;
   }
-  // The compile has added a piece: the batch goes when it is full, or at
-  // once when `viewed`, a piece of bytes not copied, is checked before
-  // this returns.
-  void Added(bool viewed) {
+  // The batch the compile fills, for the rest of what a piece carries.
+  PieceBatch& Filling() { return filling_; }
+  // The piece begun last is whole: the batch goes when it is full, or at
+  // once when the piece is viewed, and is checked before this returns.
+  void Added() {
+    const bool viewed = filling_.pieces.back().viewed.data() != nullptr;
     if (viewed || filling_.bytes.size() + filling_.map.bytes >= kBatchBytes) {
       Flush(viewed);
     }

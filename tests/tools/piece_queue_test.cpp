@@ -32,18 +32,10 @@ TEST(PieceQueue, EveryPieceComesInOrderAndALargeOneBeforeTheCompileGoesOn) {
     const std::string bytes = index % 1000 == 999 ? large
                               : index % 97 == 0   ? std::string(300000, 'm')
                                                   : "piece " + std::to_string(index);
-    const bool viewed = bytes.size() > tools::PieceQueue::kBatchBytes;
-    tools::PieceBatch& batch = queue.Filling(viewed);
-    tools::PieceBatch::Piece& piece = batch.pieces.emplace_back();
-    if (viewed) {
-      piece.viewed = bytes;
-    } else {
-      piece.bytes_at = batch.bytes.size();
-      piece.bytes_size = bytes.size();
-      batch.bytes.append(bytes);
-    }
+    const bool viewed = queue.Add(bytes).viewed.data() != nullptr;
     given.push_back(bytes);
-    queue.Added(viewed);
+    queue.Added();
+    EXPECT_EQ(viewed, bytes.size() > tools::PieceQueue::kBatchBytes) << index;
     if (viewed) {
       EXPECT_EQ(checked.load(), given.size()) << index;
     }
