@@ -9,7 +9,7 @@ for. The plain text holds the same lines in the same order, each topic
 under its name on a line of its own, so that a pager can search for that
 line as the viewer searches for the heading.
 
-The binary layout follows help/document_format.h: a title line, then per
+The binary layout follows format/document_format.h: a title line, then per
 topic the heading (16, name, count byte, 13, 10), lines ended by 13 10,
 and the end marker 17 with its closing byte. `zedhelp pack` puts the
 document behind the viewer's image.

@@ -13,8 +13,8 @@
 
 #include "bench/bench_document.h"
 #include "console/memory_console.h"
-#include "help/goto_window.h"
-#include "help/topic_index.h"
+#include "help/find/goto_window.h"
+#include "help/find/topic_index.h"
 #include "mouse/memory_mouse.h"
 
 namespace {

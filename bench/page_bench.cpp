@@ -12,8 +12,8 @@
 
 #include "console/console.h"
 #include "console/memory_console.h"
-#include "help/page_renderer.h"
-#include "help/topic_loader.h"
+#include "help/page/page_renderer.h"
+#include "help/page/topic_loader.h"
 
 namespace {
 

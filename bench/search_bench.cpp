@@ -12,7 +12,7 @@
 
 #include "bench/bench_document.h"
 #include "console/memory_console.h"
-#include "help/topic_search.h"
+#include "help/page/topic_lookup.h"
 
 namespace {
 

@@ -11,7 +11,8 @@ set(ZEDIRU_CLANG_WARNING_OPTIONS
   -Wno-sign-conversion -Wno-bitwise-instead-of-logical -Wno-ignored-optimization-argument)
 function(zediru_set_options target)
   target_compile_options(${target} PRIVATE
-    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror ${ZEDIRU_CLANG_WARNING_OPTIONS})
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion ${ZEDIRU_CLANG_WARNING_OPTIONS}
+    $<$<BOOL:${ZEDIRU_WERROR}>:-Werror>)
   if(ZEDIRU_SANITIZE)
     target_compile_options(${target} PRIVATE
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

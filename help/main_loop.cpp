@@ -14,14 +14,14 @@
 
 #include "console/console.h"
 #include "console/rounding.h"
-#include "help/find_text.h"
-#include "help/goto_window.h"
-#include "help/input_wait.h"
-#include "help/message_windows.h"
-#include "help/page_renderer.h"
-#include "help/printing.h"
-#include "help/screen_layout.h"
-#include "help/topic_loader.h"
+#include "help/find/find_window.h"
+#include "help/find/goto_window.h"
+#include "help/page/page_renderer.h"
+#include "help/page/printing.h"
+#include "help/page/topic_loader.h"
+#include "help/state/screen_layout.h"
+#include "help/windows/input_wait.h"
+#include "help/windows/message_windows.h"
 #include "mouse/mouse.h"
 
 namespace help {

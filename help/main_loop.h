@@ -1,7 +1,7 @@
 // The main loop: one pass per topic shown, one inner pass per user event.
 #pragma once
 
-#include "help/view_state.h"
+#include "help/state/view_state.h"
 
 namespace help {
 

@@ -16,9 +16,9 @@
 
 #include "console/console.h"
 #include "help/main_loop.h"
-#include "help/screen_frame.h"
-#include "help/screen_layout.h"
-#include "help/texts.h"
+#include "help/page/screen_frame.h"
+#include "help/state/screen_layout.h"
+#include "help/state/texts.h"
 #include "mouse/mouse.h"
 
 namespace help {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "help/view_state.h"
+#include "help/state/view_state.h"
 
 namespace help {
 

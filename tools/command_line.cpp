@@ -8,17 +8,19 @@
 #include <optional>
 #include <thread>
 
-#include "tools/decompiler.h"
-#include "tools/document_checker.h"
-#include "tools/document_layout.h"
-#include "tools/html_export.h"
-#include "tools/markdown_import.h"
-#include "tools/piece_queue.h"
-#include "tools/program_file.h"
-#include "tools/site_folder.h"
-#include "tools/source_compiler.h"
-#include "tools/source_files.h"
-#include "tools/text_export.h"
+#include "tools/check/document_checker.h"
+#include "tools/check/piece_queue.h"
+#include "tools/document/document_layout.h"
+#include "tools/export/html_export.h"
+#include "tools/export/site_folder.h"
+#include "tools/export/text_export.h"
+#include "tools/files/file_io.h"
+#include "tools/files/input_kind.h"
+#include "tools/import/markdown_import.h"
+#include "tools/pack/decompiler.h"
+#include "tools/pack/program_file.h"
+#include "tools/source/source_compiler.h"
+#include "tools/source/source_files.h"
 #include "tools/view_command.h"
 
 namespace tools {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/diagnostics.h"
-#include "tools/source_compiler.h"
-#include "tools/source_text.h"
+#include "tools/source/diagnostics.h"
+#include "tools/source/source_compiler.h"
+#include "tools/source/source_text.h"
 
 namespace tools {
 

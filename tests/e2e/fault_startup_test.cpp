@@ -14,7 +14,7 @@
 #include "e2e/fault_checks.h"
 #include "e2e/pty_screen.h"
 #include "e2e/test_program.h"
-#include "help/texts.h"
+#include "help/state/texts.h"
 #include "tests/scratch_folder.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "e2e/pty_screen.h"
-#include "help/screen_layout.h"
+#include "help/state/screen_layout.h"
 
 namespace {
 

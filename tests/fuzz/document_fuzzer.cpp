@@ -26,11 +26,11 @@
 #include "console/memory_console.h"
 #include "format/document_format.h"
 #include "help/main_loop.h"
-#include "help/page_renderer.h"
-#include "help/screen_layout.h"
+#include "help/page/page_renderer.h"
+#include "help/page/topic_loader.h"
 #include "help/startup.h"
-#include "help/topic_loader.h"
-#include "help/view_state.h"
+#include "help/state/screen_layout.h"
+#include "help/state/view_state.h"
 #include "mouse/memory_mouse.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tools/command_line.h"
-#include "tools/markdown_import.h"
+#include "tools/import/markdown_import.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "console/console.h"
 #include "console/memory_console.h"
-#include "help/message_windows.h"
-#include "help/view_state.h"
+#include "help/state/view_state.h"
+#include "help/windows/message_windows.h"
 #include "mouse/memory_mouse.h"
 
 namespace {

@@ -15,7 +15,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_dir=tests/fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEDIRU_TESTS=OFF -DZEDIRU_FUZZ=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEDIRU_TESTS=OFF -DZEDIRU_FUZZ=ON -DZEDIRU_WERROR=ON >/dev/null
 if [ $# -gt 0 ]; then
   names=("$@")
 else

@@ -14,9 +14,10 @@
 #include "format/document_format.h"
 #include "tests/fuzz/zedhelp_fuzz.h"
 #include "tools/command_line.h"
-#include "tools/html_export.h"
-#include "tools/program_file.h"
-#include "tools/text_export.h"
+#include "tools/export/html_export.h"
+#include "tools/export/text_export.h"
+#include "tools/files/input_kind.h"
+#include "tools/pack/program_file.h"
 
 namespace {
 

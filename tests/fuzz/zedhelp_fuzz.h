@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "tools/decompiler.h"
-#include "tools/diagnostics.h"
-#include "tools/document_layout.h"
-#include "tools/source_compiler.h"
+#include "tools/document/document_layout.h"
+#include "tools/pack/decompiler.h"
+#include "tools/source/diagnostics.h"
+#include "tools/source/source_compiler.h"
 
 namespace tools::fuzz {
 

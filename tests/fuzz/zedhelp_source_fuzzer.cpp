@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "tests/fuzz/zedhelp_fuzz.h"
-#include "tools/code_page.h"
 #include "tools/command_line.h"
-#include "tools/source_text.h"
+#include "tools/document/code_page.h"
+#include "tools/source/source_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);

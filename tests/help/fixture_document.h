@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "format/document_format.h"
-#include "help/view_state.h"
+#include "help/state/view_state.h"
 
 namespace help::fixture {
 

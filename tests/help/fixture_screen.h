@@ -19,7 +19,7 @@
 
 #include "console/memory_console.h"
 #include "help/main_loop.h"
-#include "help/view_state.h"
+#include "help/state/view_state.h"
 #include "mouse/memory_mouse.h"
 #include "tests/help/fixture_document.h"
 #include "tests/help/fixture_keys.h"

@@ -14,9 +14,9 @@
 
 #include "console/memory_console.h"
 #include "help/main_loop.h"
-#include "help/screen_layout.h"
 #include "help/startup.h"
-#include "help/texts.h"
+#include "help/state/screen_layout.h"
+#include "help/state/texts.h"
 #include "tests/help/fixture_document.h"
 #include "tests/help/fixture_keys.h"
 #include "tests/help/fixture_screen.h"

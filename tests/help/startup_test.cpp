@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/memory_console.h"
-#include "help/texts.h"
+#include "help/state/texts.h"
 #include "mouse/memory_mouse.h"
 #include "tests/help/fixture_document.h"
 #include "tests/scratch_folder.h"

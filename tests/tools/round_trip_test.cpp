@@ -7,10 +7,10 @@
 #include <random>
 #include <string>
 
-#include "tools/decompiler.h"
-#include "tools/document_layout.h"
-#include "tools/program_file.h"
-#include "tools/source_compiler.h"
+#include "tools/document/document_layout.h"
+#include "tools/files/file_io.h"
+#include "tools/pack/decompiler.h"
+#include "tools/source/source_compiler.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/scratch_folder.h"
-#include "tools/program_file.h"
+#include "tools/files/file_io.h"
 
 namespace tools::testing {
 

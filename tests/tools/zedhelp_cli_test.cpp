@@ -13,7 +13,7 @@
 #include <string>
 
 #include "tests/tools/test_folder.h"
-#include "tools/source_compiler.h"
+#include "tools/source/source_compiler.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "console/memory_console.h"
 #include "help/main_loop.h"
 #include "help/startup.h"
-#include "help/view_state.h"
+#include "help/state/view_state.h"
 #include "mouse/memory_mouse.h"
 
 namespace {

@@ -1,0 +1,208 @@
+// Markdown import: what each construct becomes in the source, and that
+// every source it writes passes check.
+#include "tools/import/markdown_import.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/command_line.h"
+
+namespace {
+
+using tools::MarkdownFile;
+
+std::string Import(const std::vector<MarkdownFile>& files,
+                   std::vector<tools::Diagnostics>* findings_out = nullptr) {
+  std::vector<tools::Diagnostics> findings;
+  std::string source = tools::ImportMarkdown(files, findings);
+  EXPECT_EQ(findings.size(), files.size());
+  tools::Diagnostics checked;
+  tools::CheckSource(source, checked);
+  EXPECT_EQ(checked.ErrorCount(), 0u) << source;
+  for (const tools::Diagnostic& item : checked.Items()) {
+    ADD_FAILURE() << item.place.line << ": " << item.message << "\n" << source;
+  }
+  if (findings_out != nullptr) *findings_out = std::move(findings);
+  return source;
+}
+
+std::string Import(std::string_view markdown,
+                   std::vector<tools::Diagnostics>* findings_out = nullptr) {
+  return Import({{"doc.md", markdown}}, findings_out);
+}
+
+TEST(MarkdownImport, BecomesTheSourcePieces) {
+  struct Case {
+    const char* what;
+    const char* markdown;
+    std::vector<const char*> pieces;  // each in the source, in this order
+  };
+  const Case cases[] = {
+      {"headings are topics, the first one first, listing the next level",
+       "# Tool\nIntro.\n## Usage\nUse it.\n### Flags\nF.\n## Bugs\nB.\n",
+       {"@title Tool\n\n@topic Tool\nIntro.\n\n• [Usage]\n• [Bugs]\n",
+        "@topic Usage\nUse it.\n\n• [Flags]\n", "@topic Flags\nF.\n", "@topic Bugs\nB.\n",
+        "@topic HELP\n", "Back to [Tool]."}},
+      {"text before the first heading is a topic named after the file",
+       "Badges.\n# Title\nx\n",
+       {"@title Title\n\n@topic doc\nBadges.\n\n• [Title]\n", "@topic Title\nx\n"}},
+      {"a link to a heading by its anchor shows the topic's name",
+       "# A\nSee [the flags](#flags--options) or [Flags & options].\n## Flags & options\nx\n\n"
+       "[Flags & options]: #flags--options\n",
+       {"See the flags ([Flags & options]) or [Flags & options].\n"}},
+      {"an anchor keeps letters past ASCII and drops signs",
+       "# A\n[x](#café--notes-) [y](#v2--rocket)\n## Café — notes 🚀\nz\n## v2 🚀 Rocket\nw\n",
+       {"x ([Café -- notes ?]) y ([v2 ? Rocket])"}},
+      {"repeated headings get anchors -1 and names (2)",
+       "# A\n[second](#usage-1)\n## Usage\nx\n## Usage\ny\n",
+       {"second ([Usage (2)])", "@topic Usage\nx\n", "@topic Usage (2)\ny\n"}},
+      {"a name that begins an earlier one is made another",
+       "# Install on Linux\nx\n# Install\ny\n",
+       {"@topic Install on Linux\n", "@topic Install (2)\n"}},
+      {"no heading takes the help topic's name",
+       "# HELP\nx\n## HELPERS\ny\n",
+       {"@topic Help\n", "@topic HelpERS\n", "@topic HELP\n"}},
+      {"emphasis is a highlight that closes at each line's end",
+       "# A\n*one two three four five six seven eight nine ten eleven twelve thirteen "
+       "fourteen fifteen* **b**\n",
+       {"*one two", "thirteen*\n*fourteen fifteen b*\n"}},
+      {"no highlight stands before a link on its line", "# A\n*x* [A](#a) *y*\n", {"x [A] *y*\n"}},
+      {"code spans keep their text, escaped",
+       "# A\n`a*b [c] {d} \\e`\n",
+       {"a\\*b \\[c\\] \\{d\\} \\\\e\n"}},
+      {"code blocks keep their lines exactly, tabs as spaces",
+       "# A\n```\n#!/bin/sh\n@x  \n\tx\n```\n",
+       {"\\#!/bin/sh\n\\@x  \\&\n        x\n"}},
+      {"lists get bullets and indents",
+       "# A\n- one\n- two\n  - deep\n\n3. c\n4. d\n",
+       {"• one\n• two\n  • deep\n\n3. c\n4. d\n"}},
+      {"a loose list keeps its items apart", "# A\n- one\n\n- two\n", {"• one\n\n• two\n"}},
+      {"quotes get a bar", "# A\n> said\n", {"│ said\n"}},
+      {"a thematic break is a rule", "# A\nx\n\n---\n\ny\n", {"x\n\n~\n\ny\n"}},
+      {"tables become aligned columns",
+       "# A\n| Left | Right | Mid |\n|:--|--:|:-:|\n| a | bb | c |\n| ddd | e | fff |\n",
+       {"*Left* │ *Right* │ *Mid*\n─────┼───────┼────\n"
+        "a    │    bb │  c\nddd  │     e │ fff\n"}},
+      {"a table too wide for the text area lists each row",
+       "# A\n| Name | Text |\n|--|--|\n| n | "
+       "a very long cell that goes on and on past the width of the text area for sure |\n",
+       {"• *Name:* n\n  *Text:* a very long cell"}},
+      {"images become their alt text", "# A\n![a diagram](x.png) here\n", {"a diagram here\n"}},
+      {"external links show their text and address",
+       "# A\n[site](https://example.com/a%20b) <https://example.com> <me@example.com>\n"
+       "[home](https://example.com/~me)\n",
+       {"site (https://example.com/a b) https://example.com me@example.com home\n"
+        "(https://example.com/%7Eme)\n"}},
+      {"characters code page 437 lacks get their nearest",
+       "# A\n“Quoted” — ā, ~/x… ☃\n\nabout~5\n",
+       {"\"Quoted\" -- a, $HOME/x... ?\n\nabout≈5\n"}},
+      {"the reserved glyphs are never written", "# A\n► ¶ ♪ ‼ ↕ ◄\n", {"> P ? !! | <\n"}},
+      {"markup and line-start characters are escaped",
+       "# A\n\\# not a heading [x] {y} @z\n\n@w\n",
+       {"\\# not a heading \\[x\\] \\{y\\} @z\n\n\\@w\n"}},
+      {"HTML loses its tags and comments",
+       "# A\n<!-- hidden -->\n<p>shown &amp; kept</p>\n",
+       {"@topic A\nshown & kept\n"}},
+      {"an empty section shows its heading", "# A\n## Empty\n", {"@topic Empty\n*Empty*\n"}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const std::string source = Import(test.markdown);
+    std::size_t at = 0;
+    for (const char* piece : test.pieces) {
+      const std::size_t found = source.find(piece, at);
+      ASSERT_NE(found, std::string::npos) << "missing:\n" << piece << "\nin:\n" << source;
+      at = found;
+    }
+  }
+}
+
+TEST(MarkdownImport, WrapsParagraphsAtTheTextWidth) {
+  std::string words;
+  for (int word = 0; word < 200; ++word) words += "word" + std::to_string(word) + " ";
+  words += std::string(100, 'x');  // wider than a line: cut
+  const std::string source = Import("# A\n" + words + "\n");
+  std::size_t lines = 0, at = source.find("@topic A\n") + 9;
+  for (std::size_t end; (end = source.find('\n', at)) != std::string::npos && source[at] != '@';
+       at = end + 1, ++lines) {
+    const std::string line = source.substr(at, end - at);
+    EXPECT_LE(line.size(), 72u) << line;
+    if (line.empty()) break;
+  }
+  EXPECT_GT(lines, 20u);
+}
+
+TEST(MarkdownImport, SplitsLongSectionsWithNextLinks) {
+  std::string markdown = "# Long\n";
+  for (int line = 0; line < 1100; ++line) markdown += "- item " + std::to_string(line) + "\n";
+  markdown += "\n## Under\nx\n";
+  const std::string source = Import(markdown);
+  EXPECT_NE(source.find("~\nNext: [Long » 2]\n\n@topic Long » 2\n"), std::string::npos);
+  EXPECT_NE(source.find("Next: [Long » 3]\n\n@topic Long » 3\n"), std::string::npos);
+  // The sections under it are listed at its end, in the last part.
+  EXPECT_GT(source.find("• [Under]"), source.find("@topic Long » 3"));
+
+  std::string links = "# Links\n";
+  for (int link = 0; link < 120; ++link) links += "[L](#links) ";
+  EXPECT_NE(Import(links + "\n").find("Next: [Links » 3]"), std::string::npos);
+}
+
+TEST(MarkdownImport, NoCountByteCompletesALaterName) {
+  // "Step 1" of 50 lines has count byte "2": its heading reads "Step 12".
+  std::string markdown = "# Step 1\n";
+  for (int line = 0; line < 48; ++line) markdown += "- x\n";
+  markdown += "# Step 12\ny\n";
+  const std::string source = Import(markdown);
+  EXPECT_NE(source.find("• x\n\n\n• [Step 12]\n"), std::string::npos) << source;
+}
+
+TEST(MarkdownImport, LinksBetweenFiles) {
+  const std::string source = Import({{"docs/a.md",
+                                      "# Alpha\nSee [b](b.md), [its part](./b.md#part-two) and "
+                                      "[c](../c.md).\n"},
+                                     {"docs/b.md", "Before.\n## Part two\nx\n"}});
+  EXPECT_NE(source.find("@topic CONTENTS\n• [Alpha]\n• [b]\n"), std::string::npos) << source;
+  EXPECT_NE(source.find("See [b], its part ([Part two]) and c (../c.md).\n"), std::string::npos)
+      << source;
+}
+
+TEST(MarkdownImport, WarnsOncePerCharacterAndUnknownAnchor) {
+  std::vector<tools::Diagnostics> findings;
+  Import("# A\n\nx — y\n\n— [gone](#nowhere)\n", &findings);
+  ASSERT_EQ(findings.size(), 1u);
+  const auto& items = findings[0].Items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].place.line, 3u);
+  EXPECT_EQ(items[0].message, "'—' (U+2014) is not in code page 437: written as '--'");
+  EXPECT_EQ(items[1].place.line, 5u);
+  EXPECT_EQ(items[1].message, "link to '#nowhere': doc.md has no heading of that anchor");
+  EXPECT_EQ(findings[0].ErrorCount(), 0u);
+}
+
+TEST(MarkdownImport, OddInputStillChecks) {
+  using namespace std::string_view_literals;
+  const std::string_view inputs[] = {
+      "",
+      "\n\n",
+      "<!-- only a comment -->\n",
+      "# \n## \n",
+      "#\n",
+      "a\0b\xff\xfe\x01\x1b[0m\r\n"sv,
+      "# [x](#x) *y* `z`\n",
+      "| a |\n|---|\n",
+      "- \n-\n",
+      "> # quoted heading\n> - list\n>   ```\n>   code\n>   ```\n",
+      "# ~~struck~~ ~\n",
+      "# "
+      "name that is far too long to fit a link on a line of the text area, by far, really\n"
+      "[x](#name-that-is-far-too-long-to-fit-a-link-on-a-line-of-the-text-area-by-far-really)\n",
+  };
+  for (const std::string_view input : inputs) {
+    SCOPED_TRACE(input);
+    Import(input);
+  }
+}
+
+}  // namespace

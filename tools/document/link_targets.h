@@ -1,0 +1,42 @@
+// Where the viewer's search lands for each link name of a document: the
+// topic whose heading is the code 16 that LookupModel finds for the name.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "tools/document/document_layout.h"
+
+namespace tools {
+
+class LinkTargets {
+ public:
+  // Adds `name` to those to look for (once, however often it is added).
+  void Add(std::string_view name);
+
+  // Looks for every name added in `document`, laid out as `layout`.
+  void Resolve(std::string_view document, const DocumentLayout& layout);
+
+  // After Resolve: the index into the layout's topics of the topic whose
+  // heading the viewer finds for `name`; -1 when it finds none, or finds a
+  // byte 16 that begins no topic, or `name` was never added.
+  int TopicOf(std::string_view name) const;
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  // Each name with its pattern's number.
+  std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> patterns_;
+  std::vector<int> topics_;  // by pattern number
+};
+
+}  // namespace tools

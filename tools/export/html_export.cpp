@@ -1,0 +1,518 @@
+// The HTML export. A first reading of every topic finds where each link
+// leads and which words lead to each underscore topic (which the index and
+// the titles show in place of its run of underscores); then every page is
+// built in memory and handed over whole, one topic at a time, so a large
+// document never stands in memory as a site, only its search index does.
+#include "tools/export/html_export.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "format/look.h"
+#include "tools/document/code_page.h"
+#include "tools/document/link_targets.h"
+#include "tools/document/topic_view.h"
+#include "tools/export/site_assets.h"
+
+namespace tools {
+namespace {
+
+// A stem of more bytes than this is cut (and made unique by a number):
+// file systems take 255 bytes at most.
+constexpr std::size_t kLongestStem = 120;
+
+// How many of the words that lead to an underscore topic its title shows.
+constexpr std::size_t kWordsNamed = 3;
+
+// The site's own anchors hold "_", which no stem does.
+constexpr std::string_view kTopicsAnchor = "_topics";
+
+constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; base-uri 'none'; "
+    "form-action 'none'";
+
+// The stems of the site's own pages, and names some systems keep for
+// devices whatever follows the dot.
+bool IsReserved(std::string_view stem) {
+  static constexpr std::string_view kReserved[] = {"index", "topics", "con", "prn", "aux", "nul"};
+  for (const std::string_view reserved : kReserved) {
+    if (stem == reserved) return true;
+  }
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
+         stem[3] >= '0' && stem[3] <= '9';
+}
+
+char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+std::string StemOf(std::string_view name) {
+  std::string stem;
+  bool gap = false;
+  for (const char c : name) {
+    const char lower = LowerCase(c);
+    if (!IsLetterOrDigit(lower)) {
+      gap = true;
+      continue;
+    }
+    if (gap && !stem.empty()) stem += '-';
+    gap = false;
+    stem += lower;
+  }
+  if (stem.size() > kLongestStem) stem.resize(kLongestStem);
+  while (stem.ends_with('-')) stem.pop_back();
+  if (stem.empty()) stem = "topic";
+  if (IsReserved(stem)) stem += "-topic";
+  return stem;
+}
+
+bool IsUnderscoreName(std::string_view name) {
+  return !name.empty() && name.find_first_not_of('_') == std::string_view::npos;
+}
+
+// Byte `byte`'s glyph, escaped where HTML gives the character a meaning.
+void AppendCharacter(std::uint8_t byte, std::string& html) {
+  switch (byte) {
+    case '&':
+      html += "&amp;";
+      break;
+    case '<':
+      html += "&lt;";
+      break;
+    case '>':
+      html += "&gt;";
+      break;
+    case '"':
+      html += "&quot;";
+      break;
+    default:
+      AppendGlyph(byte, html);
+  }
+}
+
+void AppendText(std::string_view bytes, std::string& html) {
+  for (const char c : bytes) AppendCharacter(static_cast<std::uint8_t>(c), html);
+}
+
+// `glyphs` (UTF-8) as a JSON string.
+void AppendJson(std::string_view glyphs, std::string& json) {
+  json += '"';
+  for (const char c : glyphs) {
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      json += ' ';
+    } else {
+      json += c;
+    }
+  }
+  json += '"';
+}
+
+// The glyphs of `bytes`, blanks at both ends and control bytes left out.
+std::string Label(std::string_view bytes) {
+  std::string label;
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x20) label += c;
+  }
+  const std::size_t begin = label.find_first_not_of(' ');
+  if (begin == std::string::npos) return {};
+  return label.substr(begin, label.find_last_not_of(' ') + 1 - begin);
+}
+
+// A page shows the text area's width, with the links drawn over the text.
+constexpr ViewOptions kPageView = {static_cast<std::size_t>(format::kTextWidth), true};
+
+// What a run of cells is drawn as.
+struct CellLook {
+  int link = -1;  // a resolved link's index, or -1
+  bool highlight = false;
+  bool operator==(const CellLook&) const = default;
+};
+
+// One name in the index of topics.
+struct IndexEntry {
+  std::string label;  // in the document's bytes
+  std::string key;    // the label in small letters
+  std::size_t topic = 0;
+};
+
+// The letter an entry is listed under, in small letters; ' ' for the
+// group of the rest.
+char GroupOf(const IndexEntry& entry) {
+  const char first = entry.key.empty() ? ' ' : entry.key[0];
+  return first >= 'a' && first <= 'z' ? first : ' ';
+}
+
+}  // namespace
+
+class HtmlSite::Builder {
+ public:
+  Builder(std::string_view document, const DocumentLayout& layout, const HtmlOptions& options)
+      : document_(document),
+        layout_(layout),
+        options_(options),
+        title_(document.substr(0, layout.title_end)) {
+    ReadTopics();
+  }
+
+  std::vector<std::string> Files() const;
+  bool Write(const SiteWriter& write);
+
+ private:
+  void ReadTopics();
+  std::string Href(std::size_t topic) const {
+    if (options_.single) return "#" + stems_[topic];
+    return topic == 0 ? std::string(kIndexPage) : stems_[topic] + ".html";
+  }
+  std::string TopicsHref() const {
+    return options_.single ? "#" + std::string(kTopicsAnchor) : std::string(kTopicsPage);
+  }
+
+  void OpenPage(std::string_view heading, std::string& html) const;
+  void AppendHeader(std::size_t topic, bool neighbours, std::string& html) const;
+  void AppendNeighbours(std::size_t topic, std::string& html) const;
+  void AppendTopicsIndex(const char* heading, const char* group, std::string& html) const;
+  void AppendTopicText(const TopicLayout& topic, std::string& html);
+  void AppendLine(std::span<const ViewCell> cells, const std::vector<int>& targets,
+                  std::string& html) const;
+  void AppendSearchEntry(std::size_t topic);
+
+  std::string_view document_;
+  const DocumentLayout& layout_;
+  const HtmlOptions& options_;
+  std::vector<std::string> stems_;
+  std::string_view title_;
+  std::vector<std::string> names_;  // each topic's name as shown, in the document's bytes
+  std::vector<IndexEntry> index_;
+  std::string search_;  // the search index's entries so far
+  LinkTargets targets_;
+  TopicView view_;
+};
+
+void HtmlSite::Builder::ReadTopics() {
+  // An underscore topic is named by the words whose links lead to it, each
+  // once; one no link reaches, by its first line.
+  struct UnderscoreLink {
+    std::string name, word;
+  };
+  std::vector<UnderscoreLink> underscore_links;
+  const std::size_t count = layout_.topics.size();
+  std::vector<std::string> first_lines(count);
+  for (std::size_t topic = 0; topic < count; ++topic) {
+    ViewTopic(document_, layout_.topics[topic], {0, false}, view_);
+    for (std::size_t line = 0; line < view_.LineCount() && first_lines[topic].empty(); ++line) {
+      std::string bytes;
+      for (const ViewCell& cell : view_.Line(line)) bytes += static_cast<char>(cell.byte);
+      first_lines[topic] = Label(bytes);
+    }
+    for (const ViewLink& link : view_.links) {
+      targets_.Add(link.name);
+      std::string word = Label(link.text);
+      if (IsUnderscoreName(link.name) && !word.empty()) {
+        underscore_links.push_back({link.name, std::move(word)});
+      }
+    }
+  }
+  targets_.Resolve(document_, layout_);
+  std::vector<std::vector<std::string>> words(count);
+  std::unordered_set<std::string> seen;  // topic number, a 0 byte, word
+  for (UnderscoreLink& link : underscore_links) {
+    const int target = targets_.TopicOf(link.name);
+    if (target < 0 || !seen.insert(std::to_string(target) + '\0' + link.word).second) continue;
+    words[static_cast<std::size_t>(target)].push_back(std::move(link.word));
+  }
+
+  names_.resize(count);
+  std::vector<std::string_view> stem_names(count);
+  for (std::size_t topic = 0; topic < count; ++topic) {
+    const std::string_view name = layout_.topics[topic].name;
+    std::vector<std::string> labels = {std::string(name)};
+    if (IsUnderscoreName(name) && !words[topic].empty()) {
+      labels = words[topic];
+    } else if (IsUnderscoreName(name) && !first_lines[topic].empty()) {
+      labels = {first_lines[topic].substr(0, 40)};
+    }
+    for (std::size_t at = 0; at < labels.size(); ++at) {
+      const std::string& label = labels[at];
+      // A title names the first few words.
+      if (at < kWordsNamed) names_[topic] += (at > 0 ? ", " : "") + label;
+      if (at == kWordsNamed) names_[topic] += ", ...";
+      IndexEntry entry{label, label, topic};
+      for (char& c : entry.key) c = LowerCase(c);
+      index_.push_back(std::move(entry));
+    }
+  }
+  for (std::size_t topic = 0; topic < count; ++topic) stem_names[topic] = names_[topic];
+  stems_ = TopicStems(stem_names);
+  // Grouped by letter, the rest first.
+  std::stable_sort(index_.begin(), index_.end(), [](const IndexEntry& a, const IndexEntry& b) {
+    if (GroupOf(a) != GroupOf(b)) return GroupOf(a) < GroupOf(b);
+    if (a.key != b.key) return a.key < b.key;
+    return a.label < b.label;
+  });
+}
+
+void HtmlSite::Builder::OpenPage(std::string_view heading, std::string& html) const {
+  html +=
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+  html += kContentSecurityPolicy;
+  html += "\">\n<title>";
+  if (!heading.empty()) {
+    AppendText(heading, html);
+    if (!title_.empty()) html += " — ";
+  }
+  AppendText(title_, html);
+  html += "</title>\n<link rel=\"stylesheet\" href=\"";
+  html += kStylesheet;
+  html += "\">\n<script src=\"";
+  html += kSearchData;
+  html += "\" defer></script>\n<script src=\"";
+  html += kSearchScript;
+  html += "\" defer></script>\n</head>\n<body>\n";
+}
+
+// The header of every page: on a topic's page, with its neighbours.
+void HtmlSite::Builder::AppendHeader(std::size_t topic, bool neighbours, std::string& html) const {
+  html += "<header>\n<p class=\"site\"><a href=\"" + Href(0) + "\">";
+  AppendText(title_.empty() ? layout_.topics[0].name : title_, html);
+  html += "</a></p>\n<nav aria-label=\"Site\">\n<ul>\n";
+  if (neighbours) AppendNeighbours(topic, html);
+  html += "<li><a href=\"" + Href(0) + "\">First topic</a></li>\n";
+  html += "<li><a href=\"" + TopicsHref() + "\">Index of topics</a></li>\n</ul>\n</nav>\n";
+  html +=
+      "<form id=\"_search\" class=\"search\" role=\"search\" hidden>\n"
+      "<label for=\"_words\">Search</label>\n"
+      "<input id=\"_words\" type=\"search\" autocomplete=\"off\">\n"
+      "</form>\n"
+      "<div id=\"_results\" class=\"results\" aria-live=\"polite\" hidden>&nbsp;</div>\n"
+      "</header>\n";
+}
+
+void HtmlSite::Builder::AppendNeighbours(std::size_t topic, std::string& html) const {
+  const auto append = [&](std::size_t neighbour, const char* rel, const char* what) {
+    html += "<li><a rel=\"";
+    html += rel;
+    html += "\" href=\"" + Href(neighbour) + "\">";
+    html += what;
+    AppendText(names_[neighbour], html);
+    html += "</a></li>\n";
+  };
+  if (topic > 0) append(topic - 1, "prev", "Previous: ");
+  if (topic + 1 < layout_.topics.size()) append(topic + 1, "next", "Next: ");
+}
+
+void HtmlSite::Builder::AppendTopicsIndex(const char* heading, const char* group,
+                                          std::string& html) const {
+  html += "<";
+  html += heading;
+  html += " id=\"" + std::string(kTopicsAnchor) + "\">Index of topics</";
+  html += heading;
+  html += ">\n";
+  // The groups' labels, in the entries' order.
+  std::vector<std::pair<char, std::string>> groups;
+  for (const IndexEntry& entry : index_) {
+    const char letter = GroupOf(entry);
+    if (groups.empty() || groups.back().first != letter) {
+      groups.emplace_back(letter, letter == ' ' ? std::string("Other")
+                                                : std::string(1, static_cast<char>(letter - 32)));
+    }
+  }
+  const auto anchor = [](char letter) {
+    return letter == ' ' ? std::string("_other") : std::string("_letter-") + letter;
+  };
+  html += "<nav class=\"letters\" aria-label=\"Letters\">\n<ul>\n";
+  for (const auto& [letter, label] : groups) {
+    html += "<li><a href=\"#" + anchor(letter) + "\">" + label + "</a></li>\n";
+  }
+  html += "</ul>\n</nav>\n";
+  std::size_t at = 0;
+  for (const auto& [letter, label] : groups) {
+    html += "<";
+    html += group;
+    html += " id=\"" + anchor(letter) + "\">" + label + "</";
+    html += group;
+    html += ">\n<ul>\n";
+    for (; at < index_.size(); ++at) {
+      const IndexEntry& entry = index_[at];
+      if (GroupOf(entry) != letter) break;
+      html += "<li><a href=\"" + Href(entry.topic) + "\">";
+      AppendText(entry.label, html);
+      html += "</a></li>\n";
+    }
+    html += "</ul>\n";
+  }
+}
+
+void HtmlSite::Builder::AppendTopicText(const TopicLayout& topic, std::string& html) {
+  ViewTopic(document_, topic, kPageView, view_);
+  std::vector<int> targets;  // the topic of each link, -1 for none
+  targets.reserve(view_.links.size());
+  for (const ViewLink& link : view_.links) targets.push_back(targets_.TopicOf(link.name));
+  html += options_.wrap ? "<pre class=\"topic wrap\">\n" : "<pre class=\"topic\">\n";
+  for (std::size_t line = 0; line < view_.LineCount(); ++line) {
+    if (line > 0) html += '\n';
+    AppendLine(view_.Line(line), targets, html);
+  }
+  html += "</pre>\n";
+}
+
+void HtmlSite::Builder::AppendLine(std::span<const ViewCell> cells, const std::vector<int>& targets,
+                                   std::string& html) const {
+  CellLook open;
+  const auto close = [&] {
+    if (open.link >= 0) {
+      html += "</a>";
+    } else if (open.highlight) {
+      html += "</em>";
+    }
+    open = {};
+  };
+  for (const ViewCell& cell : cells) {
+    CellLook look;
+    if (cell.link >= 0 && targets[static_cast<std::size_t>(cell.link)] >= 0) {
+      look.link = cell.link;
+    } else {
+      look.highlight = cell.highlight && cell.link < 0;
+    }
+    if (look != open) {
+      close();
+      if (look.link >= 0) {
+        html += "<a href=\"";
+        html += Href(static_cast<std::size_t>(targets[static_cast<std::size_t>(look.link)]));
+        html += "\">";
+      } else if (look.highlight) {
+        html += "<em>";
+      }
+      open = look;
+    }
+    AppendCharacter(cell.byte, html);
+  }
+  close();
+}
+
+// The topic in `view_` as the search reads it: its name and its lines as
+// shown.
+void HtmlSite::Builder::AppendSearchEntry(std::size_t topic) {
+  std::string glyphs;
+  for (const char c : names_[topic]) AppendGlyph(static_cast<std::uint8_t>(c), glyphs);
+  search_ += search_.empty() ? "\n{\"name\":" : ",\n{\"name\":";
+  AppendJson(glyphs, search_);
+  search_ += ",\"href\":";
+  AppendJson(Href(topic), search_);
+  search_ += ",\"lines\":[";
+  for (std::size_t line = 0; line < view_.LineCount(); ++line) {
+    glyphs.clear();
+    for (const ViewCell& cell : view_.Line(line)) AppendGlyph(cell.byte, glyphs);
+    if (line > 0) search_ += ',';
+    AppendJson(glyphs, search_);
+  }
+  search_ += "]}";
+}
+
+std::vector<std::string> HtmlSite::Builder::Files() const {
+  std::vector<std::string> files;
+  if (options_.single) {
+    files.emplace_back(kIndexPage);
+  } else {
+    for (std::size_t topic = 0; topic < stems_.size(); ++topic) files.push_back(Href(topic));
+    files.emplace_back(kTopicsPage);
+  }
+  for (const std::string_view file : {kSearchData, kStylesheet, kSearchScript}) {
+    files.emplace_back(file);
+  }
+  return files;
+}
+
+bool HtmlSite::Builder::Write(const SiteWriter& write) {
+  const std::size_t count = layout_.topics.size();
+  std::string html;
+  if (options_.single) {
+    OpenPage({}, html);
+    AppendHeader(0, false, html);
+    html += "<main>\n<h1>";
+    AppendText(title_, html);
+    html += "</h1>\n";
+  }
+  for (std::size_t topic = 0; topic < count; ++topic) {
+    if (options_.single) {
+      html += "<section id=\"" + stems_[topic] + "\">\n<h2>";
+      AppendText(names_[topic], html);
+      html += "</h2>\n<nav aria-label=\"";
+      AppendText(names_[topic], html);
+      html += ": previous and next\">\n<ul>\n";
+      AppendNeighbours(topic, html);
+      html += "</ul>\n</nav>\n";
+      AppendTopicText(layout_.topics[topic], html);
+      html += "</section>\n";
+    } else {
+      html.clear();
+      OpenPage(names_[topic], html);
+      AppendHeader(topic, true, html);
+      html += "<main>\n<h1>";
+      AppendText(names_[topic], html);
+      html += "</h1>\n";
+      AppendTopicText(layout_.topics[topic], html);
+      html += "</main>\n</body>\n</html>\n";
+      if (!write(Href(topic), html)) return false;
+    }
+    AppendSearchEntry(topic);
+  }
+  if (options_.single) {
+    html += "<section>\n";
+    AppendTopicsIndex("h2", "h3", html);
+    html += "</section>\n</main>\n</body>\n</html>\n";
+    if (!write(std::string(kIndexPage), html)) return false;
+  } else {
+    html.clear();
+    OpenPage("Index of topics", html);
+    AppendHeader(0, false, html);
+    html += "<main>\n";
+    AppendTopicsIndex("h1", "h2", html);
+    html += "</main>\n</body>\n</html>\n";
+    if (!write(std::string(kTopicsPage), html)) return false;
+  }
+  return write(std::string(kSearchData), "window.zediruSearch = [" + search_ + "\n];\n") &&
+         write(std::string(kStylesheet), SiteStylesheet()) &&
+         write(std::string(kSearchScript), std::string(SiteScript()));
+}
+
+std::vector<std::string> TopicStems(std::span<const std::string_view> names) {
+  std::vector<std::string> stems;
+  stems.reserve(names.size());
+  std::unordered_set<std::string> used;
+  // The next number to try after each stem, so that many names cut to one
+  // stem cost no more than one try each.
+  std::unordered_map<std::string, std::size_t> next_number;
+  for (const std::string_view name : names) {
+    const std::string stem = StemOf(name);
+    std::string unique = stem;
+    if (used.contains(stem)) {
+      std::size_t& number = next_number.try_emplace(stem, 2).first->second;
+      do {
+        unique.assign(stem).append(1, '-').append(std::to_string(number++));
+      } while (used.contains(unique));
+    }
+    used.insert(unique);
+    stems.push_back(std::move(unique));
+  }
+  return stems;
+}
+
+HtmlSite::HtmlSite(std::string_view document, const DocumentLayout& layout,
+                   const HtmlOptions& options) {
+  if (!layout.topics.empty()) builder_ = std::make_unique<Builder>(document, layout, options);
+}
+
+HtmlSite::~HtmlSite() = default;
+
+std::vector<std::string> HtmlSite::Files() const {
+  return builder_ ? builder_->Files() : std::vector<std::string>();
+}
+
+bool HtmlSite::Write(const SiteWriter& write) { return !builder_ || builder_->Write(write); }
+
+}  // namespace tools

@@ -1,0 +1,73 @@
+// `zedhelp export --html`: a document as a static site. Each topic has a
+// page (or, with `single`, a section of one page) whose text stands in one
+// monospaced block that looks like the viewer's text area, its links real
+// links to the topics the viewer would open. Every page has the same
+// header: the document's title, the previous and next topics in document
+// order, the first topic, the index of topics and a search box. The first
+// topic is index.html, where the viewer starts. The site's own script
+// searches a static index written with it; without the script the pages
+// work in full and the search box stays hidden.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/document/document_layout.h"
+
+namespace tools {
+
+// The site's own files. Page files are topic stems (below) and ".html",
+// so only the two pages' stems need keeping from the topics.
+inline constexpr std::string_view kIndexPage = "index.html";    // the first topic
+inline constexpr std::string_view kTopicsPage = "topics.html";  // the index of topics
+inline constexpr std::string_view kStylesheet = "style.css";
+inline constexpr std::string_view kSearchScript = "search.js";
+inline constexpr std::string_view kSearchData = "search-index.js";
+
+struct HtmlOptions {
+  bool single = false;  // the whole document as one page, a section a topic
+  // On a narrow screen the text block scales down to the width, so that
+  // its lines and drawings stay whole; `wrap` wraps its lines instead.
+  bool wrap = false;
+};
+
+// The stem of each topic named in `names` (as the site shows it: an
+// underscore topic by the word that leads to it), in order: the letters
+// and digits in small letters, each run of other bytes one "-" between
+// them ("EX_BACKUP" is "ex-backup"), "topic" when none is left; cut when
+// long. Stems are unique, numbered ("-2") where one would repeat, and none
+// is a name the site itself uses or one some systems keep for devices
+// ("index" gives "index-topic"). A stem names a page ("ex-backup.html")
+// or, on a single page, the topic's anchor.
+std::vector<std::string> TopicStems(std::span<const std::string_view> names);
+
+// Receives each file of the site: its name in the site's folder and its
+// bytes. False when it could not be taken; the export stops there.
+using SiteWriter = std::function<bool(const std::string& file, std::string_view bytes)>;
+
+// The site of `document` (laid out as `layout`, which must have no fault),
+// read once: which files it has, then what they hold. A link to no topic
+// is left plain text (the checker reports it).
+class HtmlSite {
+ public:
+  HtmlSite(std::string_view document, const DocumentLayout& layout, const HtmlOptions& options);
+  ~HtmlSite();
+  HtmlSite(const HtmlSite&) = delete;
+  HtmlSite& operator=(const HtmlSite&) = delete;
+
+  // The names of the files Write() hands over, in its order.
+  std::vector<std::string> Files() const;
+  // Builds each file in turn and hands it to `write`; false when `write`
+  // failed.
+  bool Write(const SiteWriter& write);
+
+ private:
+  class Builder;
+  std::unique_ptr<Builder> builder_;
+};
+
+}  // namespace tools

@@ -1,0 +1,369 @@
+// The tool's files. An input is read, not mapped, so that a file cut short
+// while it is read is an error rather than a fault; an output goes to a
+// temporary file beside its target and is renamed over it at the end.
+#include "tools/files/file_io.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace tools {
+
+InputFile::~InputFile() { Release(); }
+
+void InputFile::Release() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+namespace {
+
+// `path` opened for reading, or -1 with `error` set when it cannot be or
+// is no regular file; `info` gets its status.
+int OpenRegular(const std::string& path, struct stat& info, std::string& error) {
+  // Not blocked by a FIFO with no writer: it is refused just after.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = "cannot read " + path + ": " + (fd < 0 ? std::strerror(errno) : "not a regular file");
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool InputFile::Open(const std::string& path, std::string& error) {
+  struct stat info {};
+  const int fd = OpenRegular(path, info, error);
+  if (fd < 0) return false;
+  // Memory of its own, in huge pages where the system has them: faulting
+  // in a large file's worth of small pages costs more than the read.
+  const auto size = static_cast<std::size_t>(info.st_size);
+  void* memory = nullptr;
+  if (size > 0) {
+    memory = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) {
+      error = "cannot read " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    ::madvise(memory, size, MADV_HUGEPAGE);
+  }
+  auto* bytes = static_cast<char*>(memory);
+  std::size_t done = 0;
+  int read_errno = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      read_errno = n < 0 ? errno : 0;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (read_errno != 0 || done < size) {
+    if (memory != nullptr) ::munmap(memory, size);
+    error = "cannot read " + path + ": " +
+            (read_errno != 0 ? std::string(std::strerror(read_errno))
+                             : "it shrank from " + std::to_string(size) + " to " +
+                                   std::to_string(done) + " bytes while it was read");
+    return false;
+  }
+  Release();
+  data_ = bytes;
+  size_ = size;
+  return true;
+}
+
+LineFile::~LineFile() {
+  if (fd_ >= 0) ::close(fd_);
+  std::free(data_);
+}
+
+bool LineFile::Open(const std::string& path, std::string& error) {
+  struct stat info {};
+  fd_ = OpenRegular(path, info, error);
+  path_ = path;
+  return fd_ >= 0;
+}
+
+bool LineFile::Fill() {
+  if (at_end_) return false;
+  // A chunk big enough that the reads cost little beside the work on
+  // the lines, small enough that many files open at once cost little.
+  constexpr std::size_t kChunk = std::size_t{256} << 10;
+  size_ -= start_;
+  dropped_ += start_;
+  if (size_ > 0) std::memmove(data_, data_ + start_, size_);
+  start_ = 0;
+  if (capacity_ - size_ < kChunk) {
+    // A line longer than the buffer doubles it, so a long line costs its
+    // size in copies, not its square; realloc moves a large one by its
+    // pages, not its bytes, so the old and new buffers are never both held.
+    const std::size_t capacity = std::max(capacity_ * 2, size_ + kChunk);
+    auto* data = static_cast<char*>(std::realloc(data_, capacity));
+    if (data == nullptr) {
+      error_ = "cannot read " + path_ + ": a line of " + std::to_string(size_) +
+               " bytes does not fit in memory";
+      at_end_ = true;
+      return false;
+    }
+    data_ = data;
+    capacity_ = capacity;
+  }
+  while (true) {
+    const ssize_t got = ::read(fd_, data_ + size_, capacity_ - size_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) error_ = "cannot read " + path_ + ": " + std::strerror(errno);
+      at_end_ = true;
+      return false;
+    }
+    size_ += static_cast<std::size_t>(got);
+    break;
+  }
+  if (first_read_) {
+    first_read_ = false;
+    if (std::string_view(data_, size_).starts_with("\xEF\xBB\xBF")) start_ = 3;
+  }
+  return true;
+}
+
+bool LineFile::Next(std::string_view& line) {
+  while (true) {
+    const char* from = data_ + start_ + scanned_;
+    const auto* feed = static_cast<const char*>(
+        from == nullptr ? nullptr : std::memchr(from, '\n', size_ - start_ - scanned_));
+    if (feed != nullptr) {
+      const auto end = static_cast<std::size_t>(feed - data_);
+      line = std::string_view(data_ + start_, end - start_);
+      start_ = end + 1;
+      scanned_ = 0;
+      line_start_ = true;
+      return true;
+    }
+    scanned_ = size_ - start_;
+    if (Fill()) continue;
+    if (start_ == size_) return false;
+    // The last line, without a line feed of its own.
+    line = std::string_view(data_ + start_, size_ - start_);
+    start_ = size_;
+    scanned_ = 0;
+    return true;
+  }
+}
+
+bool LineFile::NextStartingWith(char first, std::string_view& line) {
+  while (true) {
+    // `first` is rare where it begins lines, so it is looked for, not the
+    // line feeds: a line begins where a line feed goes before it.
+    std::size_t at = start_;
+    while (at < size_) {
+      const auto* found = static_cast<const char*>(std::memchr(data_ + at, first, size_ - at));
+      if (found == nullptr) break;
+      const auto index = static_cast<std::size_t>(found - data_);
+      if (index == start_ ? line_start_ : data_[index - 1] == '\n') {
+        start_ = index;
+        scanned_ = 0;
+        return Next(line);
+      }
+      at = index + 1;
+    }
+    if (size_ > start_) line_start_ = data_[size_ - 1] == '\n';
+    start_ = size_;
+    scanned_ = 0;
+    if (!Fill()) return false;
+  }
+}
+
+bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
+  InputFile file;
+  if (!file.Open(path, error)) return false;
+  bytes.assign(file.Bytes());
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto identify = [](const std::string& path, struct stat& info) {
+    return path == "-" ? ::fstat(STDOUT_FILENO, &info) == 0 : ::stat(path.c_str(), &info) == 0;
+  };
+  struct stat first {
+  }, second{};
+  return identify(a, first) && identify(b, second) && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+namespace {
+
+constexpr int kNoStream = -1;
+constexpr int kMaxLinks = 40;  // the kernel's own limit on a chain of links
+
+// The open descriptor that `path` names (/dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N), or kNoStream. Writing to it directly keeps
+// the shell's offset and append mode, which opening the name again would
+// not.
+int StreamOf(std::string_view path) {
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(prefix)) continue;
+    const std::string_view number = path.substr(prefix.size());
+    int fd = kNoStream;
+    const auto [end, code] = std::from_chars(number.data(), number.data() + number.size(), fd);
+    if (code == std::errc() && end == number.data() + number.size() && !number.empty()) return fd;
+  }
+  return kNoStream;
+}
+
+std::string Directory(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool Fail(const std::string& path, int error_number, std::string& error) {
+  error = "cannot write " + path + ": " + std::strerror(error_number);
+  return false;
+}
+
+}  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+int CreateTemporary(const std::string& path, unsigned mode, std::string& temporary) {
+  static unsigned counter = 0;
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = path + ".tmp" + std::to_string(::getpid()) + "." +
+                std::to_string((static_cast<unsigned long long>(now) + counter++) % 1000000);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  if (!in_place_) ::unlink(temporary_.c_str());
+}
+
+void OutputFile::Keep(int error_number) {
+  if (error_number_ == 0) error_number_ = error_number;
+  buffer_.clear();
+}
+
+// Finds what `path_` names, following links, and opens what is written.
+void OutputFile::Open() {
+  opened_ = true;
+  std::string target = path_;
+  for (int link = 0;; ++link) {
+    if (const int stream = StreamOf(target); stream != kNoStream) {
+      in_place_ = true;
+      stream_ = stream;
+      return;
+    }
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) != 0) {
+      if (errno != ENOENT) return Keep(errno);
+      break;
+    }
+    if (S_ISREG(info.st_mode)) {
+      has_existing_ = true;
+      existing_uid_ = info.st_uid;
+      existing_gid_ = info.st_gid;
+      existing_mode_ = info.st_mode & 07777;
+      break;
+    }
+    if (S_ISDIR(info.st_mode)) return Keep(EISDIR);
+    if (!S_ISLNK(info.st_mode)) {
+      // A device, a FIFO or a socket: written where it is, as it is, and
+      // opened only then, since opening a FIFO waits for its reader.
+      in_place_ = true;
+      target_ = std::move(target);
+      return;
+    }
+    if (link == kMaxLinks) return Keep(ELOOP);
+    std::string next(PATH_MAX, '\0');
+    const ssize_t size = ::readlink(target.c_str(), next.data(), next.size());
+    if (size < 0) return Keep(errno);
+    next.resize(static_cast<std::size_t>(size));
+    if (!next.starts_with('/')) next.insert(0, Directory(target) + "/");
+    target = std::move(next);
+  }
+  target_ = std::move(target);
+  fd_ = CreateTemporary(target_, executable_ ? 0777 : 0666, temporary_);
+  if (fd_ < 0) {
+    temporary_.clear();  // it may name another's file
+    Keep(errno);
+  }
+}
+
+void OutputFile::Flush() {
+  if (error_number_ == 0 && !WriteAll(fd_, buffer_)) Keep(errno);
+  buffer_.clear();
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  if (!opened_) Open();
+  if (error_number_ != 0) return;
+  buffer_ += bytes;
+  // Pieces are small: they go out in blocks.
+  constexpr std::size_t kBlock = 1 << 16;
+  if (!in_place_ && buffer_.size() >= kBlock) Flush();
+}
+
+bool OutputFile::Commit(std::string& error) {
+  if (!opened_) Open();
+  if (error_number_ == 0 && in_place_) {
+    fd_ = stream_ != kNoStream ? ::dup(stream_)
+                               : ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) Keep(errno);
+  }
+  if (error_number_ == 0) Flush();
+  if (error_number_ == 0 && !in_place_ && has_existing_) {
+    // Only root may give a file away; anyone else keeps the new file as
+    // their own, as an editor saving it would.
+    (void)!::fchown(fd_, existing_uid_, existing_gid_);
+    if (::fchmod(fd_, existing_mode_) != 0) Keep(errno);
+  }
+  if (fd_ >= 0) {
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) Keep(errno);
+  }
+  if (error_number_ == 0 && !in_place_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    Keep(errno);
+  }
+  if (error_number_ == 0) return true;
+  if (!in_place_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  return Fail(path_, error_number_, error);
+}
+
+}  // namespace tools
