@@ -11,7 +11,7 @@
 #include <csignal>
 
 #include "console/screen_writer.h"
-#include "console/terminal.h"
+#include "console/terminal_state.h"
 #include "console/video_page.h"
 
 namespace console::terminal {

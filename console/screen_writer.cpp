@@ -1,8 +1,8 @@
 // The screen writer. Costs are counted in bytes on the wire: every choice
 // (a scroll or not, which cursor move, a repeat, an erase) takes the
 // shortest form the terminfo entry offers, and nothing is sent for a cell
-// the terminal already shows. This room holds the writer's state, the
-// bytes under way and the cells of a frame; screen_writer_rooms.h names
+// the terminal already shows. This file holds the writer's state, the
+// bytes under way and the cells of a frame; screen_writer_state.h names
 // the others.
 #include "console/screen_writer.h"
 
@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "console/glyphs.h"
-#include "console/screen_writer_rooms.h"
+#include "console/screen_writer_state.h"
 #include "console/terminfo.h"
 
 namespace console::writer {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "console/glyphs.h"
-#include "console/screen_writer_rooms.h"
+#include "console/screen_writer_state.h"
 #include "console/terminfo.h"
 
 namespace console::writer {

@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "console/glyphs.h"
-#include "console/screen_writer_rooms.h"
+#include "console/screen_writer_state.h"
 #include "console/terminfo.h"
+#include "format/utf8.h"
 
 namespace console::writer {
 namespace {
@@ -124,19 +125,10 @@ Glyph GlyphOf(std::uint32_t cell) {
   Glyph glyph{};
   if (writer.utf8) {
     const char32_t c = GlyphFor(byte);
-    if (c < 0x80) {
-      glyph.bytes[0] = static_cast<char>(c);
-      glyph.length = 1;
-    } else if (c < 0x800) {
-      glyph.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-      glyph.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-      glyph.length = 2;
-    } else {
-      glyph.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-      glyph.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      glyph.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-      glyph.length = 3;
-    }
+    // Every glyph of the code page lies in the Basic Multilingual Plane;
+    // saying so spares the image the encoder's four-byte form.
+    if (c >= 0x10000) __builtin_unreachable();
+    glyph.length = static_cast<std::uint8_t>(format::EncodeUtf8(c, glyph.bytes));
     return glyph;
   }
   const FallbackGlyph fallback = FallbackFor(byte);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/screen_writer_rooms.h"
+#include "console/screen_writer_state.h"
 #include "format/fnv_hash.h"
 
 namespace console::writer {

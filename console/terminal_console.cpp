@@ -1,5 +1,5 @@
-// The terminal console's entry points: Start and Stop put the rooms of
-// terminal.h together in the one order that is safe (the guard is armed
+// The terminal console's entry points: Start and Stop put the files of
+// terminal_state.h together in the one order that is safe (the guard is armed
 // before the first byte that changes the terminal), and the waits decide
 // when a frame goes out: whenever the viewer waits for input, and during
 // long work once the oldest unsent change is 33 ms old.
@@ -17,7 +17,7 @@
 #include <ctime>
 
 #include "console/screen_writer.h"
-#include "console/terminal.h"
+#include "console/terminal_state.h"
 #include "console/terminfo.h"
 #include "console/video_page.h"
 

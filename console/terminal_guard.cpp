@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "console/terminal.h"
+#include "console/terminal_state.h"
 #include "console/terminfo.h"
 
 namespace console::terminal {

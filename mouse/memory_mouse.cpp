@@ -37,10 +37,6 @@ Machine& TheMachine() {
   return machine;
 }
 
-std::uint32_t Linear(std::uint16_t segment, std::uint16_t offset) {
-  return (std::uint32_t{segment} * 16 + offset) & 0xFFFFF;
-}
-
 }  // namespace
 
 namespace memory {

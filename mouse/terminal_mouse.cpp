@@ -41,10 +41,6 @@ Driver& TheDriver() {
   return driver;
 }
 
-std::uint32_t Linear(std::uint16_t segment, std::uint16_t offset) {
-  return (std::uint32_t{segment} * 16 + offset) & 0xFFFFF;
-}
-
 void ShowCursor(const Driver& driver) {
   if (!driver.visible || !driver.motion_reported) return;
   console::ShowPointer(driver.y / kCellUnits + 1, driver.x / kCellUnits + 1);

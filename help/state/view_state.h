@@ -133,7 +133,9 @@ struct ViewState {
   int LineCount = 0;
   std::array<LinkEntry, format::kMaxTopicLinks + 1> LinkTable;  // entry 0 unused
 
-  // The current message window.
+  // The current message window. Single precision, colour and row alike:
+  // the window arithmetic must round as single-precision numbers do, or
+  // borders and centred titles land one cell off.
   float WindowLeft = 0, WindowTop = 0, WindowRight = 0, WindowColor = 0, WindowLine = 0;
 
   // The mouse as of the last poll.

@@ -10,7 +10,8 @@
 
 namespace help {
 
-// Draws the window and makes it the current message window. Leaves the
+// Draws the window and makes it the current message window. Its edges and
+// colour are single precision, as the window arithmetic rounds. Leaves the
 // colours 0 on 7, the cursor at 1,1 and the mouse cursor shown.
 void DrawWindow(ViewState& state, float left, float top, float right, float bottom, float color,
                 std::string_view title);

@@ -25,6 +25,7 @@
 #include <iterator>
 
 #include "e2e/terminal_type.h"
+#include "format/utf8.h"
 
 extern char** environ;
 
@@ -102,24 +103,6 @@ long MsLeft(std::chrono::steady_clock::time_point end) {
   return std::max<long>(0, static_cast<long>(left.count()));
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 Colour ColourOf(const VTermColor& colour, bool foreground) {
   Colour result;
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
@@ -141,7 +124,7 @@ Colour ColourOf(const VTermColor& colour, bool foreground) {
 
 std::string Utf8(std::u32string_view text) {
   std::string out;
-  for (const char32_t c : text) AppendUtf8(out, c);
+  for (const char32_t c : text) format::AppendUtf8(c, out);
   return out;
 }
 
@@ -295,7 +278,7 @@ bool PtyScreen::WaitExit(int& status, std::chrono::milliseconds deadline) {
 std::string PtyScreen::Row(int row) const {
   std::string text;
   for (int column = 1; column <= columns_; ++column)
-    AppendUtf8(text, CellAt(row, column).character);
+    format::AppendUtf8(CellAt(row, column).character, text);
   return text;
 }
 

@@ -13,14 +13,10 @@ constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = [] {
   std::array<Utf8Glyph, 256> glyphs{};
   for (std::size_t byte = 0; byte < 256; ++byte) {
     const char32_t glyph = byte == 0 ? U' ' : format::kCodePage437[byte];
-    struct Bytes {
-      Utf8Glyph& to;
-      constexpr Bytes& operator+=(char c) {
-        to.bytes[to.size++] = c;
-        return *this;
-      }
-    } bytes{glyphs[byte]};
-    AppendUtf8(glyph, bytes);
+    char bytes[4] = {};
+    glyphs[byte].size = static_cast<std::uint8_t>(format::EncodeUtf8(glyph, bytes));
+    for (std::size_t at = 0; at < glyphs[byte].bytes.size(); ++at)
+      glyphs[byte].bytes[at] = bytes[at];
   }
   return glyphs;
 }();

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "format/utf8.h"
+
 namespace tools {
 
 // The code point that byte `byte` shows; 0 for byte 0.
@@ -29,25 +31,7 @@ inline int ByteOf(char32_t code_point) {
   return kBytesByCodePoint[code_point];
 }
 
-// `code_point` as UTF-8, appended to `out`.
-template <typename Text>
-constexpr void AppendUtf8(char32_t code_point, Text& out) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xC0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xE0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
+using format::AppendUtf8;
 
 // The UTF-8 form of the character each byte shows (byte 0, which has
 // none, as the blank the viewer shows for it): a table, since the exports

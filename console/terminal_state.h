@@ -1,5 +1,5 @@
-// The terminal console's rooms and the state they share. Internal to
-// console/; the entry points of console.h are in terminal_console.cpp.
+// The terminal console's shared state, and which file does what with it.
+// Internal to console/; the entry points of console.h are in terminal_console.cpp.
 //
 //   terminal_guard.cpp  the terminal's modes and the restore string, put
 //                       back on every way out, signals included

@@ -1,5 +1,5 @@
-// The screen writer's rooms and the state they share. Internal to the
-// writer; its entry points are in screen_writer.h.
+// The screen writer's shared state, and which file does what with it.
+// Internal to the writer; its entry points are in screen_writer.h.
 //
 //   screen_writer.cpp               the bytes under way, the
 //                                   cells of a frame and the entry points
