@@ -97,13 +97,17 @@ const std::string& ProgramWithTopics(long topics) {
 }
 
 const std::string& ProgramWithNames(const std::vector<std::string>& names) {
-  auto [it, inserted] = ThePrograms().paths.try_emplace("names");
-  if (!inserted) return it->second;
-  std::FILE* file = CreateProgram("names", it->second);
   std::string document = "Names\r\n";
   for (const std::string& name : names) {
     document.append("\x10").append(name).append("\x01\r\nA line.\x11\r\n");
   }
+  return ProgramHolding("names", document);
+}
+
+const std::string& ProgramHolding(const std::string& holds, std::string_view document) {
+  auto [it, inserted] = ThePrograms().paths.try_emplace(holds);
+  if (!inserted) return it->second;
+  std::FILE* file = CreateProgram(holds, it->second);
   std::fwrite(document.data(), 1, document.size(), file);
   Close(file);
   return it->second;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
@@ -26,6 +27,10 @@ const std::string& ProgramWithTopics(long topics);
 // Path of a packed program file whose document holds a one-line topic for
 // each of `names`; written at the first call, the same file after it.
 const std::string& ProgramWithNames(const std::vector<std::string>& names);
+
+// Path of a packed program file holding `document`, known by `holds`;
+// written at the first call for `holds`, the same file after it.
+const std::string& ProgramHolding(const std::string& holds, std::string_view document);
 
 // Reads the open file `fd` from its start to its end through `buffer`, the
 // least a scan of the file must do; gives the bytes read.

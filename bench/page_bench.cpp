@@ -3,13 +3,12 @@
 // cells, ScrollWindow beside a memmove of the text area, LoadTopic of a
 // 500-line, 50-link topic beside reading its bytes once.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "bench/bench_document.h"
 #include "console/console.h"
 #include "console/memory_console.h"
 #include "help/page/page_renderer.h"
@@ -33,25 +32,11 @@ std::string BigTopicDocument() {
   return document;
 }
 
-struct Program {
-  std::string path;
-  Program() {
-    path = "/tmp/zediru_page_bench_" + std::to_string(::getpid()) + ".exe";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    const std::string image(static_cast<std::size_t>(format::kImageLimit), '\0');
-    const std::string document = BigTopicDocument();
-    std::fwrite(image.data(), 1, image.size(), file);
-    std::fwrite(document.data(), 1, document.size(), file);
-    std::fclose(file);
-  }
-  ~Program() { std::remove(path.c_str()); }
-};
-
 help::ViewState& LoadedState() {
-  static Program program;
   static auto state = [] {
     auto s = std::make_unique<help::ViewState>();
-    if (s->DocumentFile.Open(program.path.c_str()) != format::FileError::kOk) std::abort();
+    const std::string& program = bench::ProgramHolding("page", BigTopicDocument());
+    if (s->DocumentFile.Open(program.c_str()) != format::FileError::kOk) std::abort();
     s->CurrentTopic.Assign("BIG");
     s->HistoryDepth = 0;
     s->HistoryStack[0].Assign("BIG");

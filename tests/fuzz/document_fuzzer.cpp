@@ -12,7 +12,7 @@
 // Whatever the document, the tables keep to 500 lines and 50 links, every
 // link lies on a line of its topic, the cursor stays on the page, and the
 // main loop returns one of its statuses once the script is used up.
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,25 +83,28 @@ void Check(bool invariant) {
   if (!invariant) std::abort();
 }
 
-// The program file, rewritten for each input; false when it cannot be.
-bool WriteProgramFile(const std::string& path, std::string_view document) {
-  static const std::string image_room(static_cast<std::size_t>(format::kImageLimit), '\0');
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written =
-      ::write(fd, image_room.data(), image_room.size()) ==
-          static_cast<ssize_t>(image_room.size()) &&
-      ::write(fd, document.data(), document.size()) == static_cast<ssize_t>(document.size());
-  return ::close(fd) == 0 && written;
+// The program file: a memory file, named through /proc so that the viewer
+// opens it as it opens its own. Nothing is left on disk, however the
+// fuzzer ends.
+int ProgramFd() {
+  static const int fd = ::memfd_create("zediru_document_fuzzer", MFD_CLOEXEC);
+  return fd;
 }
 
 const std::string& ProgramPath() {
-  static const std::string path = [] {
-    const char* directory = std::getenv("TMPDIR");
-    return std::string(directory != nullptr ? directory : "/tmp") + "/zediru_document_fuzzer_" +
-           std::to_string(::getpid()) + ".exe";
-  }();
+  static const std::string path = "/proc/self/fd/" + std::to_string(ProgramFd());
   return path;
+}
+
+// The program file, rewritten for each input; false when it cannot be.
+bool WriteProgramFile(std::string_view document) {
+  static const std::string image_room(static_cast<std::size_t>(format::kImageLimit), '\0');
+  const int fd = ProgramFd();
+  if (fd < 0 || ::ftruncate(fd, 0) != 0) return false;
+  return ::pwrite(fd, image_room.data(), image_room.size(), 0) ==
+             static_cast<ssize_t>(image_room.size()) &&
+         ::pwrite(fd, document.data(), document.size(), static_cast<off_t>(image_room.size())) ==
+             static_cast<ssize_t>(document.size());
 }
 
 void CheckTables(const help::ViewState& state) {
@@ -190,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t script_size = std::min<std::size_t>(data[0] % (kMaxScriptBytes + 1), size - 1);
   const std::string_view script = input.substr(1, script_size);
   const std::string_view document = input.substr(1 + script_size);
-  if (!WriteProgramFile(ProgramPath(), document)) std::abort();
+  if (!WriteProgramFile(document)) std::abort();
 
   console::memory::Reset();
   mouse::memory::Reset();

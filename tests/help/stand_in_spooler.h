@@ -1,6 +1,6 @@
-// Test fixture: a stand-in print spooler. A directory of its own in the
-// test temp dir holds an "lp" shell script, for the test to put on PATH;
-// a capturing one keeps what it is sent in a file beside it.
+// Test fixture: a stand-in print spooler. A folder of its own in the test
+// temp dir holds a directory with an "lp" shell script, for the test to
+// put on PATH; a capturing one keeps what it is sent in a file beside it.
 //
 // Header-only, shared by the unit and the end-to-end printing tests.
 #pragma once
@@ -10,26 +10,20 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "tests/scratch_folder.h"
 
 namespace help::fixture {
 
 class StandInSpooler {
  public:
+  // The folder goes with all it holds, whatever a test or the viewer left
+  // in it (an "lp" that records its pid, say).
   StandInSpooler() {
-    // mkdtemp, not a name from the pid: a folder left by an earlier run
-    // that was killed would otherwise collide with a reused pid.
-    std::string pattern = ::testing::TempDir() + "zediru_spooler_XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make " << pattern;
-    directory_ = pattern;
-  }
-  ~StandInSpooler() {
-    Remove();
-    std::remove(Capture().c_str());
-    ::rmdir(directory_.c_str());
+    if (::mkdir(Directory().c_str(), 0700) != 0) ADD_FAILURE() << "cannot make " << Directory();
   }
   StandInSpooler(const StandInSpooler&) = delete;
   StandInSpooler& operator=(const StandInSpooler&) = delete;
@@ -56,9 +50,10 @@ class StandInSpooler {
 
  private:
   std::string Script() const { return directory_ + "/lp"; }
-  std::string Capture() const { return directory_ + ".printed"; }
+  std::string Capture() const { return folder_.Path("printed"); }
 
-  std::string directory_;
+  tests::ScratchFolder folder_{"zediru_spooler"};
+  std::string directory_ = folder_.Path("bin");
 };
 
 }  // namespace help::fixture

@@ -26,8 +26,10 @@ trap 'rm -rf "$work"' EXIT
 package=$(ls "$work"/*.deb)
 
 if [ "$check" = lintian ]; then
-  # Errors fail; warnings are shown for the reader of the log.
-  lintian --tag-display-limit 0 "$package" 2>/dev/null | tee "$work/lintian.txt"
+  # Errors fail; warnings are shown for the reader of the log. lintian
+  # leaves a cache file in its TMPDIR, so it gets the test's own.
+  mkdir "$work/tmp"
+  TMPDIR="$work/tmp" lintian --tag-display-limit 0 "$package" 2>/dev/null | tee "$work/lintian.txt"
   if grep -q '^E:' "$work/lintian.txt"; then
     echo "lintian finds errors in $(basename "$package")" >&2
     exit 1
