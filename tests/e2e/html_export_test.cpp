@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -284,9 +286,16 @@ class SiteInABrowser : public ::testing::TestWithParam<std::tuple<CheckedSite, i
 
 TEST_P(SiteInABrowser, ResolvesSearchesFitsAndPassesAxe) {
   const auto& [site, width] = GetParam();
-  if (!OnPath("chromium") || !OnPath("node")) GTEST_SKIP() << "chromium or node is missing";
+  // CI installs all this check needs, so there a missing piece is a fault.
+  const char* ci = std::getenv("CI");
+  const bool must_run = ci != nullptr && std::string_view(ci) == "true";
   const fs::path axe = fs::path(ZEDIRU_BINARY_DIR) / "npm/node_modules/axe-core/axe.min.js";
-  if (!fs::exists(axe)) GTEST_SKIP() << axe << " is missing: ./run test installs it";
+  if (!OnPath("chromium") || !OnPath("node") || !fs::exists(axe)) {
+    const std::string missing =
+        "chromium, node or " + axe.string() + " is missing (./run test installs them)";
+    if (must_run) FAIL() << missing;
+    GTEST_SKIP() << missing;
+  }
   // Each width a folder of its own, since CTest runs them side by side.
   CheckedSite own = site;
   const std::string name = std::string(site.name) + "-" + std::to_string(width);
