@@ -16,6 +16,7 @@
 #include "tools/export/text_export.h"
 #include "tools/files/file_io.h"
 #include "tools/files/input_kind.h"
+#include "tools/files/interrupts.h"
 #include "tools/import/markdown_import.h"
 #include "tools/pack/decompiler.h"
 #include "tools/pack/program_file.h"
@@ -585,6 +586,9 @@ void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& d
   SourceMap placed(source, SourceMap::Filling::kLive);
   DocumentChecker checker(names, placed, diagnostics);
   PieceQueue queue;
+  // The thread keeps the interrupts blocked for good, so that their
+  // handler runs only where the list of temporaries is changed.
+  std::optional<BlockInterrupts> blocked(std::in_place);
   std::thread checking([&] {
     DocumentLayout written;  // the compile's, as far as the pieces have told it
     for (PieceBatch batch; queue.Pop(batch); queue.Done()) {
@@ -603,6 +607,7 @@ void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& d
       }
     }
   });
+  blocked.reset();
   std::size_t topics_told = 0;
   const PieceSink check = [&](std::string_view bytes, std::size_t base,
                               const DocumentLayout& written) {

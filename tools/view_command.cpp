@@ -1,13 +1,11 @@
-// The preview's temporary folder and the run of the viewer. What the
-// signal handlers touch is plain static storage, and what they call is
-// async-signal-safe: they may come at any point.
+// The preview's temporary folder and the run of the viewer. The folder is
+// on the interrupt list while it exists, and the viewer, while it runs,
+// takes the interrupts in the tool's place.
 #include "tools/view_command.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,70 +14,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+
+#include "tools/files/interrupts.h"
 
 namespace tools {
 namespace {
-
-constexpr std::array kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
-
-// The folder on show to the handlers: its path and an open descriptor to
-// empty it by.
-struct Preview {
-  std::array<char, PATH_MAX> path{};
-  int folder_fd = -1;
-  volatile pid_t child = 0;
-  std::array<struct sigaction, kEndingSignals.size()> saved{};
-};
-Preview preview;
-
-// Unlinks every entry of the folder, then the folder. Uses the raw
-// directory read, which is safe in a signal handler where readdir is not.
-void EmptyAndRemoveFolder() {
-  if (preview.folder_fd < 0) return;
-  alignas(8) std::array<char, 4096> buffer;
-  for (;;) {
-    ::lseek(preview.folder_fd, 0, SEEK_SET);
-    const long got = ::syscall(SYS_getdents64, preview.folder_fd, buffer.data(), buffer.size());
-    bool removed = false;
-    for (long at = 0; at < got;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.data() + at);
-      const char* name = entry->d_name;
-      const bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-      if (!dots && ::unlinkat(preview.folder_fd, name, 0) == 0) removed = true;
-      at += entry->d_reclen;
-    }
-    if (!removed) break;
-  }
-  ::close(preview.folder_fd);
-  preview.folder_fd = -1;
-  ::rmdir(preview.path.data());
-}
-
-void RestoreSignals() {
-  for (std::size_t index = 0; index < kEndingSignals.size(); ++index) {
-    ::sigaction(kEndingSignals[index], &preview.saved[index], nullptr);
-  }
-}
-
-void OnEndingSignal(int signal_number) {
-  if (preview.child > 0) {
-    ::kill(preview.child, signal_number);
-    return;
-  }
-  const int saved_errno = errno;
-  EmptyAndRemoveFolder();
-  RestoreSignals();
-  errno = saved_errno;
-  ::raise(signal_number);  // pending until this handler returns
-}
-
-// Blocks or unblocks the ending signals.
-void BlockEndingSignals(int how) {
-  sigset_t set;
-  ::sigemptyset(&set);
-  for (const int signal_number : kEndingSignals) ::sigaddset(&set, signal_number);
-  ::sigprocmask(how, &set, nullptr);
-}
 
 bool IsProgram(const std::string& path) {
   struct stat info {};
@@ -124,41 +64,25 @@ bool PreviewFolder::Create(std::string& error) {
   const char* base = std::getenv("TMPDIR");
   std::string folder =
       std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zedhelp-view.XXXXXX";
-  if (folder.size() >= preview.path.size() - 64) {
-    error = "cannot make a temporary folder: TMPDIR is too long";
-    return false;
-  }
-  BlockEndingSignals(SIG_BLOCK);
+  const BlockInterrupts blocked;
   if (::mkdtemp(folder.data()) == nullptr) {
     error = "cannot make a temporary folder " + folder + ": " + std::strerror(errno);
-    BlockEndingSignals(SIG_UNBLOCK);
     return false;
   }
+  RemoveOnInterrupt(folder, true);
   path_ = folder;
-  std::memcpy(preview.path.data(), folder.c_str(), folder.size() + 1);
-  preview.folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  struct sigaction action {};
-  action.sa_handler = OnEndingSignal;
-  ::sigfillset(&action.sa_mask);
-  for (std::size_t index = 0; index < kEndingSignals.size(); ++index) {
-    ::sigaction(kEndingSignals[index], &action, &preview.saved[index]);
-  }
-  BlockEndingSignals(SIG_UNBLOCK);
   return true;
 }
 
-PreviewFolder::~PreviewFolder() {
-  if (path_.empty()) return;
-  BlockEndingSignals(SIG_BLOCK);
-  EmptyAndRemoveFolder();
-  RestoreSignals();
-  BlockEndingSignals(SIG_UNBLOCK);
-}
+PreviewFolder::~PreviewFolder() { Remove(); }
 
 void PreviewFolder::Remove() {
-  BlockEndingSignals(SIG_BLOCK);
-  EmptyAndRemoveFolder();
-  BlockEndingSignals(SIG_UNBLOCK);
+  if (path_.empty()) return;
+  const BlockInterrupts blocked;
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+  KeepOnInterrupt(path_);
+  path_.clear();
 }
 
 bool RunPreview(PreviewFolder& folder, const std::string& program, const std::string& topic,
@@ -171,24 +95,26 @@ bool RunPreview(PreviewFolder& folder, const std::string& program, const std::st
   }
   std::array<char*, 3> argv = {const_cast<char*>(program.c_str()),
                                topic.empty() ? nullptr : const_cast<char*>(topic.c_str()), nullptr};
-  // Blocked across the fork, so that a signal finds either no child or one
-  // the handler knows.
-  BlockEndingSignals(SIG_BLOCK);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    for (const int signal_number : kEndingSignals) ::sigaction(signal_number, &fallback, nullptr);
-    ::sigaction(SIGXFSZ, &fallback, nullptr);
-    BlockEndingSignals(SIG_UNBLOCK);
-    ::execv(program.c_str(), argv.data());
-    const int exec_errno = errno;
-    (void)!::write(report[1], &exec_errno, sizeof exec_errno);
-    ::_exit(127);
+  // Blocked across the fork, so that an interrupt finds either no child or
+  // one it is forwarded to.
+  pid_t child = -1;
+  int fork_errno = 0;
+  {
+    const BlockInterrupts blocked;
+    child = ::fork();
+    if (child == 0) {
+      DefaultInterrupts();
+      struct sigaction fallback {};
+      fallback.sa_handler = SIG_DFL;
+      ::sigaction(SIGXFSZ, &fallback, nullptr);
+      ::execv(program.c_str(), argv.data());
+      const int exec_errno = errno;
+      (void)!::write(report[1], &exec_errno, sizeof exec_errno);
+      ::_exit(127);
+    }
+    fork_errno = errno;
+    if (child > 0) ForwardInterrupts(child);
   }
-  const int fork_errno = errno;
-  if (child > 0) preview.child = child;
-  BlockEndingSignals(SIG_UNBLOCK);
   ::close(report[1]);
   if (child < 0) {
     ::close(report[0]);
@@ -207,7 +133,7 @@ bool RunPreview(PreviewFolder& folder, const std::string& program, const std::st
   int wait_status = 0;
   while (::waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
   }
-  preview.child = 0;
+  ForwardInterrupts(0);
   if (got == static_cast<ssize_t>(sizeof exec_errno)) {
     error = "cannot run " + program + ": " + std::strerror(exec_errno);
     return false;

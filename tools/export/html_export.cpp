@@ -14,6 +14,7 @@
 #include "tools/document/link_targets.h"
 #include "tools/document/topic_view.h"
 #include "tools/export/site_assets.h"
+#include "tools/export/site_folder.h"
 
 namespace tools {
 namespace {
@@ -255,9 +256,10 @@ void HtmlSite::Builder::ReadTopics() {
 }
 
 void HtmlSite::Builder::OpenPage(std::string_view heading, std::string& html) const {
+  html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  html += kGeneratorMeta;
   html +=
-      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"";
   html += kContentSecurityPolicy;
   html += "\">\n<title>";

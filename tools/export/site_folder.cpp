@@ -5,6 +5,7 @@
 #include "tools/export/site_folder.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +13,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "format/fnv_hash.h"
 #include "tools/files/file_io.h"
+#include "tools/files/interrupts.h"
 
 namespace tools {
 namespace {
@@ -28,20 +33,42 @@ bool IsPlainName(std::string_view name) {
          name.find('\0') == std::string_view::npos;
 }
 
+// The prefix of this export's folder of temporary files; the process id
+// follows it, so that a later export can tell one whose run has ended.
+constexpr std::string_view kTemporaries = ".zedhelp-tmp.";
+
 bool Failed(const std::string& what, int error_number, std::string& error) {
   error = what + ": " + std::strerror(error_number);
   return false;
 }
 
-// Writes `bytes` to a temporary file of its own beside `path`, named in
-// `temporary` (empty when none was made).
-bool WriteTemporary(const std::string& path, std::string_view bytes, std::string& temporary,
-                    std::string& error) {
-  const int fd = CreateTemporary(path, 0666, temporary);
-  if (fd < 0) {
-    temporary.clear();  // it may name another's file
-    return Failed("cannot write " + path, errno, error);
+bool IsStem(std::string_view stem) {
+  return !stem.empty() && std::all_of(stem.begin(), stem.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+  });
+}
+
+// A name of the kinds an export writes: a page, a style sheet or a script.
+bool IsSiteName(std::string_view name) {
+  for (const std::string_view kind : {".html", ".css", ".js"}) {
+    if (name.ends_with(kind)) return IsStem(name.substr(0, name.size() - kind.size()));
   }
+  return false;
+}
+
+// Whether the process whose id ends `text` is gone: its temporaries are
+// left for good.
+bool EndedProcess(std::string_view text) {
+  int pid = 0;
+  const auto [end, code] = std::from_chars(text.data(), text.data() + text.size(), pid);
+  if (code != std::errc() || end != text.data() + text.size() || pid <= 0) return false;
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Writes `bytes` to a new file at `path`, never through a link.
+bool WriteNew(const std::string& path, std::string_view bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return Failed("cannot write " + path, errno, error);
   bool written = WriteAll(fd, bytes);
   int error_number = errno;
   if (::close(fd) != 0 && written) {
@@ -54,19 +81,29 @@ bool WriteTemporary(const std::string& path, std::string_view bytes, std::string
 }  // namespace
 
 SiteFolder::~SiteFolder() {
-  for (const Pending& pending : pending_) {
-    if (!pending.temporary.empty()) ::unlink(pending.temporary.c_str());
+  if (!temporaries_.empty()) {
+    const BlockInterrupts blocked;
+    std::error_code ignored;
+    std::filesystem::remove_all(temporaries_, ignored);
+    KeepOnInterrupt(temporaries_);
   }
-  if (!manifest_temporary_.empty()) ::unlink(manifest_temporary_.c_str());
-  if (made_) ::rmdir(path_.c_str());
+  if (made_) {
+    const BlockInterrupts blocked;
+    ::rmdir(path_.c_str());
+    KeepOnInterrupt(path_);
+  }
 }
 
 bool SiteFolder::Prepare(const std::vector<std::string>& files,
                          const std::vector<std::string>& inputs, std::string& error) {
-  if (::mkdir(path_.c_str(), 0777) == 0) {
-    made_ = true;
-  } else if (errno != EEXIST) {
-    return Failed("cannot make the folder " + path_, errno, error);
+  {
+    const BlockInterrupts blocked;
+    if (::mkdir(path_.c_str(), 0777) == 0) {
+      made_ = true;
+      RemoveOnInterrupt(path_, true);
+    } else if (errno != EEXIST) {
+      return Failed("cannot make the folder " + path_, errno, error);
+    }
   }
   struct stat info {};
   if (::stat(path_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
@@ -90,7 +127,44 @@ bool SiteFolder::Prepare(const std::vector<std::string>& files,
       return false;
     }
   }
+  RemoveLeftTemporaries();
+  const BlockInterrupts blocked;
+  std::string temporaries = PathOf(std::string(kTemporaries) + std::to_string(::getpid()));
+  if (::mkdir(temporaries.c_str(), 0700) != 0) {
+    return Failed("cannot make the folder " + temporaries, errno, error);
+  }
+  RemoveOnInterrupt(temporaries, true);
+  temporaries_ = std::move(temporaries);
   return true;
+}
+
+void SiteFolder::RemoveLeftTemporaries() const {
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(path_, failed)) {
+    const std::string name = entry.path().filename().string();
+    std::error_code ignored;
+    if (name.starts_with(kTemporaries)) {
+      // One of this process's id is a dead one's: this export has made none yet.
+      const std::string_view pid = std::string_view(name).substr(kTemporaries.size());
+      if ((EndedProcess(pid) || pid == std::to_string(::getpid())) && entry.is_directory(ignored) &&
+          !entry.is_symlink(ignored)) {
+        std::filesystem::remove_all(entry.path(), ignored);
+      }
+      continue;
+    }
+    // An earlier version's temporaries stood beside their files:
+    // NAME.tmpPID.N.
+    const std::size_t infix = name.rfind(kTemporaryInfix);
+    if (infix == std::string::npos || !IsSiteName(std::string_view(name).substr(0, infix))) {
+      continue;
+    }
+    const std::string_view rest = std::string_view(name).substr(infix + kTemporaryInfix.size());
+    const std::size_t dot = rest.find('.');
+    if (dot != std::string_view::npos && EndedProcess(rest.substr(0, dot)) &&
+        entry.is_regular_file(ignored) && !entry.is_symlink(ignored)) {
+      std::filesystem::remove(entry.path(), ignored);
+    }
+  }
 }
 
 void SiteFolder::ReadManifest() {
@@ -116,51 +190,86 @@ void SiteFolder::ReadManifest() {
 }
 
 bool SiteFolder::Write(const std::string& file, std::string_view bytes, std::string& error) {
-  pending_.push_back({{file, bytes.size(), format::Fnv(bytes)}, {}});
-  return WriteTemporary(PathOf(file), bytes, pending_.back().temporary, error);
+  written_.push_back({file, bytes.size(), format::Fnv(bytes)});
+  return WriteNew(TemporaryOf(file), bytes, error);
 }
 
-bool SiteFolder::WriteManifest(std::string& error) {
+bool SiteFolder::PlaceManifest(bool with_previous, std::string& error) {
   std::string manifest(kManifestHead);
-  for (const Pending& pending : pending_) {
+  const auto add = [&manifest](const Record& record) {
     char hash[17];
-    const auto end = std::to_chars(hash, hash + sizeof hash, pending.record.hash, 16).ptr;
-    manifest += std::to_string(pending.record.size) + " " + std::string(hash, end) + " " +
-                pending.record.name + "\n";
+    const auto end = std::to_chars(hash, hash + sizeof hash, record.hash, 16).ptr;
+    manifest +=
+        std::to_string(record.size) + " " + std::string(hash, end) + " " + record.name + "\n";
+  };
+  if (with_previous) std::for_each(previous_.begin(), previous_.end(), add);
+  std::for_each(written_.begin(), written_.end(), add);
+  // Under a name no page can take: page names are plain.
+  const std::string temporary = TemporaryOf(kManifest);
+  const std::string path = PathOf(kManifest);
+  if (!WriteNew(temporary, manifest, error)) return false;
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error_number = errno;
+    ::unlink(temporary.c_str());
+    return Failed("cannot put " + path + " in place", error_number, error);
   }
-  return WriteTemporary(PathOf(kManifest), manifest, manifest_temporary_, error);
+  return true;
+}
+
+SiteFolder::Leftover SiteFolder::Judge(const Record& record) const {
+  if (!IsSiteName(record.name)) return Leftover::kNotOurs;
+  const std::string path = PathOf(record.name);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Leftover::kNotOurs;
+  std::string bytes, ignored;
+  if (static_cast<std::uint64_t>(info.st_size) != record.size || !ReadFile(path, bytes, ignored) ||
+      format::Fnv(bytes) != record.hash) {
+    return Leftover::kChanged;
+  }
+  constexpr std::size_t kHead = 4096;
+  if (record.name.ends_with(".html") &&
+      std::string_view(bytes).substr(0, kHead).find(kGeneratorMeta) == std::string_view::npos) {
+    return Leftover::kNotOurs;
+  }
+  return Leftover::kRemove;
 }
 
 bool SiteFolder::Commit(std::vector<std::string>& kept, std::string& error) {
-  if (!WriteManifest(error)) return false;
-  // From here on nothing needs room: each rename only swaps a name.
-  for (Pending& pending : pending_) {
-    const std::string path = PathOf(pending.record.name);
-    if (::rename(pending.temporary.c_str(), path.c_str()) != 0) {
+  // A rename that fails below leaves this manifest, which names every file
+  // either export put here, for the next export to put right.
+  if (!PlaceManifest(true, error)) return false;
+  for (const Record& record : written_) {
+    const std::string path = PathOf(record.name);
+    if (::rename(TemporaryOf(record.name).c_str(), path.c_str()) != 0) {
       return Failed("cannot put " + path + " in place", errno, error);
     }
-    pending.temporary.clear();
   }
-  const std::string manifest = PathOf(kManifest);
-  if (::rename(manifest_temporary_.c_str(), manifest.c_str()) != 0) {
-    return Failed("cannot put " + manifest + " in place", errno, error);
+  if (!PlaceManifest(false, error)) return false;
+  {
+    const BlockInterrupts blocked;
+    made_ = false;
+    KeepOnInterrupt(path_);
   }
-  manifest_temporary_.clear();
-  made_ = false;
-
+  // A name the manifest gives twice (one that a failed export was writing
+  // again) may hold what either record says.
+  std::unordered_set<std::string_view> written_names;
+  for (const Record& record : written_) written_names.insert(record.name);
+  std::unordered_map<std::string_view, Leftover> leftovers;
   for (const Record& record : previous_) {
-    const bool written_now = std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) {
-      return p.record.name == record.name;
-    });
-    if (written_now) continue;
+    if (written_names.contains(record.name)) continue;
+    const Leftover leftover = Judge(record);
+    const auto [it, first] = leftovers.try_emplace(record.name, leftover);
+    if (!first) it->second = std::min(it->second, leftover);
+  }
+  for (const Record& record : previous_) {
+    const auto it = leftovers.find(record.name);
+    if (it == leftovers.end()) continue;
     const std::string path = PathOf(record.name);
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) continue;  // gone already
-    std::string bytes, ignored;
-    const bool unchanged = S_ISREG(info.st_mode) &&
-                           static_cast<std::uint64_t>(info.st_size) == record.size &&
-                           ReadFile(path, bytes, ignored) && format::Fnv(bytes) == record.hash;
-    if (!unchanged || ::unlink(path.c_str()) != 0) kept.push_back(path);
+    if (it->second == Leftover::kRemove && ::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      kept.push_back(path);
+    }
+    if (it->second == Leftover::kChanged) kept.push_back(path);
+    leftovers.erase(it);  // once a name
   }
   return true;
 }

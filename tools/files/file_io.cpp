@@ -17,6 +17,8 @@
 #include <cstring>
 #include <utility>
 
+#include "tools/files/interrupts.h"
+
 namespace tools {
 
 InputFile::~InputFile() { Release(); }
@@ -260,18 +262,33 @@ int CreateTemporary(const std::string& path, unsigned mode, std::string& tempora
   static unsigned counter = 0;
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = path + ".tmp" + std::to_string(::getpid()) + "." +
+    temporary = path + std::string(kTemporaryInfix) + std::to_string(::getpid()) + "." +
                 std::to_string((static_cast<unsigned long long>(now) + counter++) % 1000000);
+    const BlockInterrupts blocked;
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) RemoveOnInterrupt(temporary, false);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
+bool PlaceTemporary(const std::string& temporary, const std::string& path) {
+  const BlockInterrupts blocked;
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return false;
+  KeepOnInterrupt(temporary);
+  return true;
+}
+
+void DropTemporary(const std::string& temporary) {
+  const BlockInterrupts blocked;
+  ::unlink(temporary.c_str());
+  KeepOnInterrupt(temporary);
+}
+
 OutputFile::~OutputFile() {
   if (fd_ < 0) return;
   ::close(fd_);
-  if (!in_place_) ::unlink(temporary_.c_str());
+  if (!in_place_) DropTemporary(temporary_);
 }
 
 void OutputFile::Keep(int error_number) {
@@ -358,11 +375,9 @@ bool OutputFile::Commit(std::string& error) {
     fd_ = -1;
     if (closed != 0) Keep(errno);
   }
-  if (error_number_ == 0 && !in_place_ && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    Keep(errno);
-  }
+  if (error_number_ == 0 && !in_place_ && !PlaceTemporary(temporary_, target_)) Keep(errno);
   if (error_number_ == 0) return true;
-  if (!in_place_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!in_place_ && !temporary_.empty()) DropTemporary(temporary_);
   return Fail(path_, error_number_, error);
 }
 

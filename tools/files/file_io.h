@@ -84,10 +84,22 @@ bool SameFile(const std::string& a, const std::string& b);
 // Writes all of `bytes` to `fd`; false with errno set when it cannot.
 bool WriteAll(int fd, std::string_view bytes);
 
-// Creates a file of its own beside `path`, named from it (`path` and a
-// suffix that begins ".tmp"), with `mode` less the umask, never through a
-// link; its descriptor, or -1 with errno set. `temporary` gets its name.
+// What a temporary file's name puts between the name it stands in for and
+// the process and number that make it unique.
+inline constexpr std::string_view kTemporaryInfix = ".tmp";
+
+// Creates a file of its own beside `path`, named from it (`path`,
+// kTemporaryInfix, the process id, "." and a number), with `mode` less the
+// umask, never through a link; its descriptor, or -1 with errno set.
+// `temporary` gets its name. Until PlaceTemporary or DropTemporary, an
+// interrupt removes it.
 int CreateTemporary(const std::string& path, unsigned mode, std::string& temporary);
+
+// Renames `temporary` over `path`; false with errno set when it cannot.
+bool PlaceTemporary(const std::string& temporary, const std::string& path);
+
+// Removes `temporary`.
+void DropTemporary(const std::string& temporary);
 
 // A file written a piece at a time and replaced only at Commit(), so that
 // it never holds part of what was meant. `path` is followed through
