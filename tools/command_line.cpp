@@ -4,6 +4,7 @@
 #include "tools/command_line.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -26,6 +27,30 @@
 
 namespace tools {
 namespace {
+
+// How many errors a check of `document` (mapped in `file`, laid out as
+// `layout`) finds, read in pieces of whole topics that are let go behind
+// it. Only the count is wanted, so findings are placed nowhere.
+std::size_t CountErrors(MappedFile& file, std::string_view document, const DocumentLayout& layout) {
+  class Nowhere : public Locator {
+    Place Locate(std::size_t) const override { return {}; }
+    std::string Note(std::size_t) const override { return {}; }
+  } nowhere;
+  Diagnostics diagnostics;
+  DocumentChecker checker(layout, nowhere, diagnostics);
+  constexpr std::size_t kPiece = std::size_t{16} << 20;
+  std::size_t begin = 0;
+  for (std::size_t topic = 0; topic <= layout.topics.size(); ++topic) {
+    const bool last = topic == layout.topics.size();
+    const std::size_t end = last ? document.size() : layout.topics[topic].gap_end;
+    if (!last && end - begin < kPiece) continue;
+    checker.Take(document.substr(begin, end - begin), begin, layout);
+    file.Release(document.data() + begin, document.data() + end);
+    begin = end;
+  }
+  checker.Finish(layout);
+  return diagnostics.ErrorCount();
+}
 
 constexpr std::string_view kUsage =
     "usage: zedhelp COMMAND ARGUMENTS [OPTIONS]\n"
@@ -322,35 +347,62 @@ int Session::CheckFile(const Command& command, const std::string& path) {
 }
 
 int Session::Decompile(const Command& command) {
+  // Read through a mapping, a window at a time, with the topics' names
+  // copied out: the document is never held whole, nor its source, so that
+  // memory stays the largest topic's and the layout's whatever its size.
   const std::string& path = command.inputs[0];
-  InputFile file;
-  if (!Read(path, file)) return kExitUsage;
+  MappedFile file;
+  std::string error;
+  if (!file.Open(path, error)) {
+    Fail(error);
+    return kExitUsage;
+  }
   std::string_view document = file.Bytes();
   if (KindOf(document) == InputKind::kSource) {
     return FileError(path,
                      "a help source, not a document: decompile takes a document or a "
                      "packed program");
   }
-  std::string unpacked;
-  if (!DocumentOf(path, document, unpacked)) return kExitFindings;
-  const DocumentLayout layout = ReadLayout(document);
+  if (KindOf(document) == InputKind::kProgram && !UnpackProgram(document, document, error)) {
+    return FileError(path, error);
+  }
+  std::deque<std::string> names;  // a deque, so that growing it moves none
+  std::size_t read_to = 0;
+  const auto release = [&](std::size_t to) {
+    file.Release(document.data() + read_to, document.data() + to);
+    read_to = to;
+  };
+  const DocumentLayout layout = ReadLayout(document, [&](TopicLayout& topic) {
+    topic.name = names.emplace_back(topic.name);
+    release(topic.gap_end);
+  });
   if (!layout.fault.empty()) {
     Diagnostics diagnostics;
     Report(diagnostics, DocumentLocator(document), Severity::kError, layout.fault_position,
            layout.fault + ": it cannot be decompiled");
     return Findings(diagnostics, command, path);
   }
-  std::string source = DecompileDocument(document, layout);
-  Diagnostics diagnostics;
-  CheckDocument(document, layout, DocumentLocator(document), diagnostics);
-  if (diagnostics.ErrorCount() > 0) {
+  const std::size_t errors = CountErrors(file, document, layout);
+  OutputFile output(command.output, false);
+  const auto write = [&](std::string_view source) {
+    if (command.output == kStandardOutput) {
+      out_.write(source.data(), static_cast<std::streamsize>(source.size()));
+    } else {
+      output.Write(source);
+    }
+  };
+  if (errors > 0) {
     // Its compile stops on them: say so where the author will look.
-    const std::size_t errors = diagnostics.ErrorCount();
-    source.insert(0, "# zedhelp check finds " + std::to_string(errors) +
-                         (errors == 1 ? " error" : " errors") +
-                         " in this document: compile it with --force to keep them.\n");
+    write("# zedhelp check finds " + std::to_string(errors) + (errors == 1 ? " error" : " errors") +
+          " in this document: compile it with --force to keep them.\n");
   }
-  return Write(command.output, source, false);
+  read_to = 0;
+  DecompileDocument(document, layout, [&](std::string_view source, std::size_t to) {
+    write(source);
+    release(to);
+  });
+  // Its failure shows when the caller flushes the stream.
+  return command.output == kStandardOutput ? kExitClean : Commit(output);
 }
 
 int Session::Pack(const Command& command) {

@@ -86,7 +86,10 @@ bool ReadTopic(std::string_view document, TopicLayout& topic, std::string& fault
 
 }  // namespace
 
-DocumentLayout ReadLayout(std::string_view document) {
+DocumentLayout ReadLayout(std::string_view document) { return ReadLayout(document, {}); }
+
+DocumentLayout ReadLayout(std::string_view document,
+                          const std::function<void(TopicLayout&)>& each_topic) {
   DocumentLayout layout;
   // The title's first byte is title text whatever it is.
   layout.title_end = Find(document, kLineEnd, 1);
@@ -108,6 +111,7 @@ DocumentLayout ReadLayout(std::string_view document) {
       return layout;
     }
     heading = topic.gap_end;
+    if (each_topic) each_topic(topic);
     layout.topics.push_back(topic);
   }
   return layout;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,12 @@ struct DocumentLayout {
 // Splits `document` into its parts. Never fails: a document that is cut
 // off or lacks a title line gets `fault` set.
 DocumentLayout ReadLayout(std::string_view document);
+
+// The same, handing each topic to `each_topic` as it is read, before it is
+// kept: a reader of a large document may copy the name out and let the
+// bytes before the topic's gap_end go.
+DocumentLayout ReadLayout(std::string_view document,
+                          const std::function<void(TopicLayout&)>& each_topic);
 
 // Reads one topic's text the way the viewer's loader does, one byte per
 // Next(), keeping the current line's stored bytes and the link entries as

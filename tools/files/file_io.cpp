@@ -90,6 +90,37 @@ bool InputFile::Open(const std::string& path, std::string& error) {
   return true;
 }
 
+MappedFile::~MappedFile() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+}
+
+bool MappedFile::Open(const std::string& path, std::string& error) {
+  struct stat info {};
+  const int fd = OpenRegular(path, info, error);
+  if (fd < 0) return false;
+  size_ = static_cast<std::size_t>(info.st_size);
+  if (size_ > 0) {
+    void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED) {
+      error = path + ": " + std::strerror(errno);
+      ::close(fd);
+      size_ = 0;
+      return false;
+    }
+    data_ = static_cast<char*>(mapped);
+    ::madvise(data_, size_, MADV_SEQUENTIAL);
+  }
+  ::close(fd);
+  return true;
+}
+
+void MappedFile::Release(const char* from, const char* to) {
+  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto begin = static_cast<std::size_t>(from - data_) / page * page;
+  const auto end = static_cast<std::size_t>(to - data_) / page * page;
+  if (end > begin) ::madvise(data_ + begin, end - begin, MADV_DONTNEED);
+}
+
 LineFile::~LineFile() {
   if (fd_ >= 0) ::close(fd_);
   std::free(data_);

@@ -31,6 +31,32 @@ class InputFile {
   std::size_t size_ = 0;
 };
 
+// A regular file mapped, for a reader that goes through a large file once
+// and lets the pages behind it go, so that its memory stays a window's
+// whatever the file's size. A file cut short while it is mapped would
+// fault the reader: the tool's handler for that (CatchInterrupts) says so
+// and ends it, with its temporaries removed.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Maps `path`; false with `error` set when it cannot be read.
+  bool Open(const std::string& path, std::string& error);
+  std::string_view Bytes() const { return {data_, size_}; }
+  // Lets the pages of the stretch [from, to) of Bytes() go, from the page
+  // that holds `from` to the one before the page that holds `to`, so that
+  // the stretches of a pass through the file let all go but the page it
+  // is on. Reading them again reads them back from the file.
+  void Release(const char* from, const char* to);
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // A regular file read a line at a time, through a buffer that holds a
 // chunk and the line being read: however large the file, memory stays a
 // line's. A byte-order mark at the file's start is left out.

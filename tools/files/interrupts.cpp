@@ -56,6 +56,19 @@ void EmptyAndRemoveFolder(const char* path) {
   ::rmdir(path);
 }
 
+// Files first, then folders from the newest: a folder on the list may
+// hold a file or a folder put on it later.
+void RemoveTemporaries() {
+  for (const Slot& slot : slots) {
+    if (slot.used != 0 && !slot.folder) ::unlink(slot.path.data());
+  }
+  for (std::size_t index = slots.size(); index-- > 0;) {
+    if (slots[index].used != 0 && slots[index].folder) {
+      EmptyAndRemoveFolder(slots[index].path.data());
+    }
+  }
+}
+
 void OnInterrupt(int signal_number) {
   const int saved_errno = errno;
   if (forward_to > 0) {
@@ -63,20 +76,21 @@ void OnInterrupt(int signal_number) {
     errno = saved_errno;
     return;
   }
-  // Files first, then folders from the newest: a folder on the list may
-  // hold a file or a folder put on it later.
-  for (const Slot& slot : slots) {
-    if (slot.used != 0 && !slot.folder) ::unlink(slot.path.data());
-  }
-  for (std::size_t index = slots.size(); index-- > 0;) {
-    if (slots[index].used != 0 && slots[index].folder)
-      EmptyAndRemoveFolder(slots[index].path.data());
-  }
+  RemoveTemporaries();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   ::sigaction(signal_number, &fallback, nullptr);
   errno = saved_errno;
   ::raise(signal_number);  // pending until this handler returns, then ends the tool
+}
+
+// A mapped input that shrank under its reader: a failure to read it, as
+// an input file cut short while read is anywhere else.
+void OnBusFault(int) {
+  RemoveTemporaries();
+  constexpr char kMessage[] = "zedhelp: an input file was cut short while it was read\n";
+  (void)!::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  ::_exit(2);
 }
 
 sigset_t InterruptSet() {
@@ -93,6 +107,8 @@ void CatchInterrupts() {
   action.sa_handler = OnInterrupt;
   ::sigfillset(&action.sa_mask);
   for (const int signal_number : kInterrupts) ::sigaction(signal_number, &action, nullptr);
+  action.sa_handler = OnBusFault;
+  ::sigaction(SIGBUS, &action, nullptr);
 }
 
 BlockInterrupts::BlockInterrupts() : saved_() {

@@ -20,7 +20,9 @@
 
 namespace tools {
 
-// Installs the handlers; once, before any other thread starts.
+// Installs the handlers; once, before any other thread starts. A fault
+// on a mapped input that was cut short (SIGBUS) also removes the
+// temporaries, and ends the tool with status 2 and a message.
 void CatchInterrupts();
 
 // Blocks the three signals in the calling thread while it lives, then

@@ -73,10 +73,11 @@ void AppendGap(std::string_view gap, std::string_view usual, std::string& out) {
 
 class Decompiler {
  public:
-  Decompiler(std::string_view document, const DocumentLayout& layout)
-      : document_(document), layout_(layout) {}
+  using Writer = std::function<void(std::string_view source, std::size_t read_to)>;
+  Decompiler(std::string_view document, const DocumentLayout& layout, const Writer& write)
+      : document_(document), layout_(layout), write_(write) {}
 
-  std::string Run();
+  void Run();
 
  private:
   void Heading(std::size_t index);
@@ -88,17 +89,25 @@ class Decompiler {
     return static_cast<std::uint8_t>(document_[position]);
   }
 
+  // Hands what is written so far to write_, and starts afresh.
+  void Flush(std::size_t read_to) {
+    write_(out_, read_to);
+    out_.clear();
+  }
+
   std::string_view document_;
   const DocumentLayout& layout_;
+  const Writer& write_;
   std::string out_;
 };
 
-std::string Decompiler::Run() {
+void Decompiler::Run() {
   std::vector<std::string> title_options;
   const std::uint8_t title_end = At(layout_.title_end + 1);
   if (title_end != format::kLineFeed) title_options.push_back("end=" + std::to_string(title_end));
   AppendPlainLine("@title" + Options(title_options), Bytes(0, layout_.title_end), out_);
   AppendGap(Bytes(layout_.gap_begin, layout_.gap_end), {}, out_);
+  Flush(layout_.gap_end);
   for (std::size_t index = 0; index < layout_.topics.size(); ++index) {
     const TopicLayout& topic = layout_.topics[index];
     out_ += '\n';
@@ -114,8 +123,8 @@ std::string Decompiler::Run() {
     if (topic.end == TopicEnd::kClosed) {
       AppendGap(Bytes(topic.gap_begin, topic.gap_end), "\n", out_);
     }
+    Flush(topic.gap_end);
   }
-  return std::move(out_);
 }
 
 void Decompiler::Heading(std::size_t index) {
@@ -210,7 +219,16 @@ void Decompiler::Text(const TopicLayout& topic) {
 }  // namespace
 
 std::string DecompileDocument(std::string_view document, const DocumentLayout& layout) {
-  return Decompiler(document, layout).Run();
+  std::string source;
+  DecompileDocument(document, layout,
+                    [&source](std::string_view piece, std::size_t) { source += piece; });
+  return source;
+}
+
+void DecompileDocument(
+    std::string_view document, const DocumentLayout& layout,
+    const std::function<void(std::string_view source, std::size_t read_to)>& write) {
+  Decompiler(document, layout, write).Run();
 }
 
 }  // namespace tools

@@ -185,6 +185,13 @@ bool PackProgram(std::string_view viewer, std::string_view document, std::string
 }
 
 bool UnpackProgram(std::string_view program, std::string& document, std::string& error) {
+  std::string_view view;
+  if (!UnpackProgram(program, view, error)) return false;
+  document.assign(view);
+  return true;
+}
+
+bool UnpackProgram(std::string_view program, std::string_view& document, std::string& error) {
   std::size_t image_size = 0;
   if (!FindViewerImage(program, image_size, error)) {
     error = "not a packed program: " + error;
@@ -195,7 +202,7 @@ bool UnpackProgram(std::string_view program, std::string& document, std::string&
             std::to_string(format::kDocumentBase);
     return false;
   }
-  document.assign(program.substr(kImageLimit));
+  document = program.substr(kImageLimit);
   return true;
 }
 

@@ -39,6 +39,8 @@ bool PackProgram(std::string_view viewer, std::string_view document, std::string
 // The document of packed program `program`. False with `error` set when
 // `program` is not one: no viewer image (as FindViewerImage says), or
 // nothing after the image limit. Accepts exactly what PackProgram makes.
+// A view into `program` rather than a copy, which UnpackProgram makes.
+bool UnpackProgram(std::string_view program, std::string_view& document, std::string& error);
 bool UnpackProgram(std::string_view program, std::string& document, std::string& error);
 
 }  // namespace tools
