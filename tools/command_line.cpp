@@ -212,17 +212,15 @@ class Session {
         diagnostics.ErrorCount() > 0 || (command.werror && diagnostics.WarningCount() > 0);
     return failed ? kExitFindings : kExitClean;
   }
-  // The document inside `bytes`: itself, or unpacked from a program into
-  // `unpacked`, which `bytes` then views.
-  bool DocumentOf(const std::string& path, std::string_view& bytes, std::string& unpacked) {
+  // The document inside `bytes`: itself, or the document of the packed
+  // program it is, which `bytes` then views. False, reported, when it is
+  // a program but not a packed viewer.
+  bool DocumentOf(const std::string& path, std::string_view& bytes) {
     if (KindOf(bytes) != InputKind::kProgram) return true;
     std::string error;
-    if (!UnpackProgram(bytes, unpacked, error)) {
-      FileError(path, error);
-      return false;
-    }
-    bytes = unpacked;
-    return true;
+    if (UnpackProgram(bytes, bytes, error)) return true;
+    FileError(path, error);
+    return false;
   }
 
   std::ostream& out_;
@@ -340,8 +338,7 @@ int Session::CheckFile(const Command& command, const std::string& path) {
   InputFile file;
   if (!Read(path, file)) return kExitUsage;
   std::string_view bytes = file.Bytes();
-  std::string unpacked;
-  if (!DocumentOf(path, bytes, unpacked)) return kExitFindings;
+  if (!DocumentOf(path, bytes)) return kExitFindings;
   CheckBinary(bytes, diagnostics);
   return Findings(diagnostics, command, path);
 }
@@ -477,7 +474,6 @@ int Session::Export(const Command& command) {
   std::shared_ptr<SourceFiles> files;
   const SourceText* source = nullptr;
   const LineOrigins* origins = nullptr;
-  std::string unpacked;
   Diagnostics diagnostics;
   std::optional<Compiled> compiled;
   std::optional<DocumentLocator> document_locator;
@@ -496,7 +492,7 @@ int Session::Export(const Command& command) {
   } else {
     if (!Read(path, file)) return kExitUsage;
     document = file.Bytes();
-    if (!DocumentOf(path, document, unpacked)) return kExitFindings;
+    if (!DocumentOf(path, document)) return kExitFindings;
     layout = ReadLayout(document);
     locator = &document_locator.emplace(document);
     if (!layout.fault.empty()) {
@@ -561,7 +557,7 @@ int Session::View(const Command& command) {
   // A source takes compile's own road, so that view lets through exactly
   // what compile would, and its findings are not told twice.
   std::string_view document = file.Bytes();
-  std::string unpacked, checked_path = path;
+  std::string checked_path = path;
   InputFile compiled;
   if (kind == InputKind::kSource) {
     Command step = command;
@@ -570,7 +566,7 @@ int Session::View(const Command& command) {
     if (!Read(step.output, compiled)) return kExitUsage;
     document = compiled.Bytes();
     checked_path.clear();
-  } else if (!DocumentOf(path, document, unpacked)) {
+  } else if (!DocumentOf(path, document)) {
     return kExitFindings;
   }
   std::string program;
