@@ -14,9 +14,11 @@
 //   forms (ESC [ 120 ; 3 u, ESC [ 27 ; 3 ; 120 ~), as code 0 and the
 //   letter's PC scan code: ALT-X is 0,45 and ALT-P 0,25 in every form.
 //   A UTF-8 encoded letter that has a code-page-437 byte (æ, ç, é) is
-//   typed text, unless the terminal has answered that it sends ALT with the
-//   8th bit: a mode report (DECRPM) saying xterm's metaSendsEscape (mode
-//   1036) is reset. The console sets that mode, and asks, where it can.
+//   that character, carrying its ALT key's scan code in code[1] for the
+//   console to give where no line is edited; it is the ALT key at once
+//   when the terminal has answered that it sends ALT with the 8th bit: a
+//   mode report (DECRPM) saying xterm's metaSendsEscape (mode 1036) is
+//   reset. The console sets that mode, and asks, where it can.
 // - The report for mode 69 (left and right margins) is kept for the
 //   console (LeftRightMargins); other reports are consumed.
 // - UTF-8 characters whose glyph is a code-page-437 byte of 128-255 as that

@@ -19,7 +19,8 @@ void Append(std::string& text, const std::string& more) {
   text.append(more);
 }
 
-// Events as text: "c9" a character key, "x72" code 0 and a scan code,
+// Events as text: "c9" a character key, "c145a33" one that is the ALT key
+// of scan code 33 where no line is edited, "x72" code 0 and a scan code,
 // "m9,4,1" a mouse report (column, row, buttons); blank-separated.
 std::string Describe(const InputEvent* events, int count) {
   std::string text;
@@ -31,6 +32,8 @@ std::string Describe(const InputEvent* events, int count) {
                     event.mouse.buttons);
     } else if (event.key.length == 2) {
       std::snprintf(one, sizeof one, "x%d", event.key.code[1]);
+    } else if (event.key.code[1] != 0) {
+      std::snprintf(one, sizeof one, "c%da%d", event.key.code[0], event.key.code[1]);
     } else {
       std::snprintf(one, sizeof one, "c%d", event.key.code[0]);
     }
@@ -87,7 +90,7 @@ TEST(KeyDecoderTest, ABracketedPasteIsText) {
   const Case cases[] = {
       {"line ends and TAB as blanks", "\x1b[200~ab\r\n?\tc\x1b[201~",
        "c97 c98 c32 c32 c63 c32 c99"},
-      {"DEL dropped, UTF-8 kept", "\x1b[200~a\x7f\xc3\xa9\x1b[201~", "c97 c130"},
+      {"DEL dropped, UTF-8 kept", "\x1b[200~a\x7f\xc3\xa9\x1b[201~", "c97 c130a23"},
       {"keys again after the end mark", "\x1b[200~\r\x1b[201~\r", "c32 c13"},
       {"a cursor key inside still decodes", "\x1b[200~\x1b[A\x1b[201~", "x72"},
   };
@@ -214,14 +217,14 @@ TEST(KeyDecoderTest, EveryAltCommandInEveryForm) {
   }
   const Case cases[] = {
       // æ is ALT-F sent with the 8th bit, and a letter of code page 437.
-      {"æ where ALT comes as an ESC prefix", "\xc3\xa6", "c145"},
-      {"æ once metaSendsEscape is reported set", "\x1b[?1036;1$y\xc3\xa6", "c145"},
+      {"æ where ALT comes as an ESC prefix", "\xc3\xa6", "c145a33"},
+      {"æ once metaSendsEscape is reported set", "\x1b[?1036;1$y\xc3\xa6", "c145a33"},
       {"æ once metaSendsEscape is reported reset", "\x1b[?1036;2$y\xc3\xa6", "x33"},
       {"æ once it is reported permanently reset", "\x1b[?1036;4$y\xc3\xa6", "x33"},
-      {"æ when the mode is unknown", "\x1b[?1036;0$y\xc3\xa6", "c145"},
-      {"ç where ALT comes as an ESC prefix", "\xc3\xa7", "c135"},
-      {"the report of another mode", "\x1b[?1034;2$y\xc3\xa6", "c145"},
-      {"a broken report", "\x1b[?1036;22$y\xc3\xa6", "c145"},
+      {"æ when the mode is unknown", "\x1b[?1036;0$y\xc3\xa6", "c145a33"},
+      {"ç where ALT comes as an ESC prefix", "\xc3\xa7", "c135a34"},
+      {"the report of another mode", "\x1b[?1034;2$y\xc3\xa6", "c145a33"},
+      {"a broken report", "\x1b[?1036;22$y\xc3\xa6", "c145a33"},
       {"ALT with a digit in CSI u", "\x1b[49;3u", ""},
       {"Ctrl-ALT in CSI u", "\x1b[102;7u", ""},
       {"Ctrl in modifyOtherKeys", "\x1b[27;5;102~", ""},

@@ -24,8 +24,10 @@ bool IsLetterScan(std::uint8_t scan) {
 
 bool IsKnownKey(const Key& key) {
   if (key.length == 1) {
-    // Line feed and DEL never reach the viewer as themselves.
-    return key.code[0] != 10 && key.code[0] != 127 && key.code[1] == 0;
+    // Line feed and DEL never reach the viewer as themselves; a letter
+    // with the 8th bit may carry its ALT key's scan code.
+    return key.code[0] != 10 && key.code[0] != 127 &&
+           (key.code[1] == 0 || (key.code[0] >= 128 && IsLetterScan(key.code[1])));
   }
   if (key.length != 2 || key.code[0] != 0) return false;
   const std::uint8_t scan = key.code[1];
