@@ -142,14 +142,23 @@ std::int16_t ToCell(int value) { return static_cast<std::int16_t>(std::clamp(val
 
 }  // namespace
 
-int KeyDecoder::Feed(std::uint8_t byte, InputEvent* events) {
+int KeyDecoder::Feed(std::uint8_t byte, long now_ms, InputEvent* events) {
+  last_byte_ms_ = now_ms;
   if (length_ == 0) return Begin(byte, events);
   if (sequence_[0] == kEscape) return FeedEscape(byte, events);
   return FeedUtf8(byte, events);
 }
 
+long KeyDecoder::Deadline() const {
+  const bool answer = awaiting_ && sequence_[0] == kEscape;
+  return last_byte_ms_ + (answer ? kAnswerPatienceMs : kEscapePatienceMs);
+}
+
 int KeyDecoder::Pause(InputEvent* events) {
   int count = 0;
+  // A sequence that waited the answers' patience out was no answer, and
+  // a terminal that lets one so wait answers nothing more.
+  if (length_ > 0 && sequence_[0] == kEscape) awaiting_ = false;
   if (length_ > 0 && !overlong_) {
     if (sequence_[0] != kEscape) {
       // A lone lead byte was never UTF-8: it is an 8-bit meta key.
@@ -244,6 +253,8 @@ int KeyDecoder::FeedCsi(std::uint8_t byte, InputEvent* events) {
     return 0;
   }
   if (!IsFinal(byte)) return Restart(byte, events);
+  // The device-attributes answer, the last one asked for.
+  if (byte == 'c') awaiting_ = false;
   Hold(byte);
   if (length_ == 3 && (byte == 'M' || byte == kCsi)) return 0;
   return FinishCsi(events);

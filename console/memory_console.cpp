@@ -71,7 +71,7 @@ void PushTerminalBytes(std::string_view bytes) {
   InputEvent events[KeyDecoder::kMaxEvents];
   KeyDecoder& decoder = TheScript().decoder;
   for (const char c : bytes) {
-    const int n = decoder.Feed(static_cast<std::uint8_t>(c), events);
+    const int n = decoder.Feed(static_cast<std::uint8_t>(c), 0, events);
     for (int i = 0; i < n; ++i) model::Queue(events[i]);
   }
   const int n = decoder.Pause(events);

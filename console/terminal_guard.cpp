@@ -45,6 +45,8 @@ struct Guard {
   char enter[128] = {};
   std::size_t enter_length = 0;
   volatile std::sig_atomic_t suspended = 0;
+  // The enter string asks the terminal for reports.
+  bool asks = false;
   bool can_stop = false;
   bool exit_hook = false;
 };
@@ -102,8 +104,8 @@ void OnSuspend(int) {
     tcsetattr(STDOUT_FILENO, TCSANOW, &guard.viewer);
     WriteAll(guard.enter, guard.enter_length);
     // The input reader learns through the resize pipe that the screen
-    // must be painted whole.
-    const char byte = 0;
+    // must be painted whole, and whether answers are to come.
+    const char byte = guard.asks ? 1 : 0;
     if (write(Get().wake[1], &byte, 1) < 0) {
       // The pipe is full: a repaint is already waiting.
     }
@@ -151,6 +153,7 @@ void BuildRestoreString(int lines) {
   // Only a terminal with xterm's switchable meta mode (smm) is sent the
   // mode: others may show what they do not know.
   const bool meta_mode = terminfo::String("smm") != nullptr;
+  guard.asks = meta_mode;
   if (Get().mouse) AppendRestore(kMouseOff);
   if (meta_mode) AppendRestore(kXtermModesBack);
   AppendRestore(terminfo::String("BD"));  // bracketed paste off, where the terminal has it
@@ -180,7 +183,10 @@ void RestoreTerminal() {
   errno = saved_errno;
 }
 
-void EnterTerminal() { WriteAll(guard.enter, guard.enter_length); }
+void EnterTerminal() {
+  WriteAll(guard.enter, guard.enter_length);
+  if (guard.asks) Get().decoder.AwaitAnswers();
+}
 
 void SetHandler(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action {};

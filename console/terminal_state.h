@@ -29,7 +29,6 @@ struct State {
 
   KeyDecoder decoder;
   int suspend_character = -1;  // the terminal's, or -1
-  long last_byte_ms = 0;
   bool hangup = false;
   // The screen writer has been told of the terminal's left and right
   // margins.
@@ -55,9 +54,12 @@ inline constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l";
 // mode (69, DECLRMM) set and asked after, for the screen writer to scroll
 // in. An xterm that plays a VT100, as by default, knows mode 69 but keeps
 // it reset: only a report that it is set counts. The key decoder reads
-// the answers (DECRPM); nothing waits for them. At the end 1036 is put
+// the answers (DECRPM); nothing waits for them, but the decoder holds a
+// sequence begun longer until the device attributes, asked for last and
+// answered by nearly every terminal, have come. At the end 1036 is put
 // back as it was and 69 off.
-inline constexpr char kXtermModesOn[] = "\033[?1036s\033[?1036h\033[?1036$p\033[?69h\033[?69$p";
+inline constexpr char kXtermModesOn[] =
+    "\033[?1036s\033[?1036h\033[?1036$p\033[?69h\033[?69$p\033[c";
 inline constexpr char kXtermModesBack[] = "\033[?1036r\033[?69l";
 
 // Saves the terminal's modes and file status flags; false when it has no
