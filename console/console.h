@@ -75,7 +75,8 @@ int CursorRow();
 void ClearScreen();
 
 // A key as the keyboard gives it: nothing, one character, or code 0 and a
-// scan code.
+// scan code. A character's code[1] is no part of it (the decoder keeps an
+// 8-bit letter's ALT scan code there until ReadKey).
 struct Key {
   std::uint8_t length = 0;
   std::uint8_t code[2] = {0, 0};
@@ -125,11 +126,14 @@ inline constexpr std::uint8_t kScanUnknownCharacter = 255;
 // Returns at once with the next waiting key, or an empty key. Never blocks.
 Key ReadKey();
 
-// Asks the terminal to mark what the reader pastes (bracketed paste), or
-// not. A marked paste comes as character keys, its line ends and other
-// control bytes as blanks, so that a paste into an editable line is text
-// and never a command; unmarked, a paste is keys as typed.
-void SetPasteMode(bool on);
+// Says whether a line is being edited, where typed keys are text. There
+// the terminal is asked to mark what the reader pastes (bracketed paste):
+// a marked paste comes as character keys, its line ends and other control
+// bytes as blanks, so that it is text and never a command; and a letter
+// with the 8th bit set (æ, ç) is the character, unless the terminal has
+// said it sends ALT so. Elsewhere a paste is keys as typed, and such a
+// letter is its ALT key in every terminal: multiplexers pass ALT on so.
+void SetLineEditing(bool editing);
 
 // A mouse report as the terminal sends it: the 0-based cell under the
 // pointer and the buttons held (bit 0 left, bit 1 right, bit 2 middle).

@@ -17,10 +17,6 @@
 namespace console::terminal {
 namespace {
 
-// How long an ESC waits for the rest of a sequence. The viewer has no use
-// for a lone ESC, so this can be generous for slow links.
-constexpr long kEscapeTimeoutMs = 100;
-
 void QueueEvents(const InputEvent* events, int count) {
   for (int i = 0; i < count; ++i) model::Queue(events[i]);
 }
@@ -48,14 +44,14 @@ void ReadBytes() {
     return;
   }
   InputEvent events[KeyDecoder::kMaxEvents];
+  const long now = NowMs();
   for (ssize_t i = 0; i < n; ++i) {
     if (bytes[i] == t.suspend_character) {
       raise(SIGTSTP);
       continue;
     }
-    QueueEvents(events, t.decoder.Feed(bytes[i], events));
+    QueueEvents(events, t.decoder.Feed(bytes[i], now, events));
   }
-  t.last_byte_ms = NowMs();
   if (t.decoder.LeftRightMargins() && !t.margins) {
     t.margins = true;
     writer::UseLeftRightMargins();
@@ -102,12 +98,12 @@ void OnResize(int) {
   errno = saved_errno;
 }
 
-// A pending ESC shortens the wait to its own timeout, and is decided when
-// that runs out.
+// A pending ESC shortens the wait to the decoder's deadline, and is
+// decided when that passes.
 void ReadTerminal(int timeout_ms) {
   State& t = Get();
   if (t.decoder.Pending()) {
-    const long left = kEscapeTimeoutMs - (NowMs() - t.last_byte_ms);
+    const long left = t.decoder.Deadline() - NowMs();
     if (left <= 0) {
       InputEvent events[KeyDecoder::kMaxEvents];
       QueueEvents(events, t.decoder.Pause(events));

@@ -54,15 +54,19 @@ int AltKey(unsigned c, InputEvent* events) {
 
 // A decoded UTF-8 character. U+0080-U+00FF is what a UTF-8 terminal sends
 // for an 8-bit meta key (ALT-x is U+00F8, ALT-f U+00E6): where the terminal
-// is known to send ALT so, every such letter is one; elsewhere only those
-// without a code-page-437 byte are, and æ, ç or é are typed text.
+// is known to send ALT so, or the letter has no code-page-437 byte, it is
+// the ALT key; otherwise (æ, ç, é) it is the character with the ALT key's
+// scan code beside it, for the console to choose between.
 int CharacterOf(char32_t code_point, bool eight_bit_meta, InputEvent* events) {
   const bool meta_form = code_point >= 0x80 && code_point <= 0xFF;
-  if (meta_form && eight_bit_meta && AltKey(code_point & 0x7F, events) == 1) return 1;
+  const int alt = meta_form ? AltKey(code_point & 0x7F, events) : 0;
   const int byte = UpperByteForGlyph(code_point);
-  if (byte >= 0) return Emit(CharacterKey(static_cast<std::uint8_t>(byte)), events);
-  if (meta_form) return AltKey(static_cast<std::uint8_t>(code_point & 0x7F), events);
-  return Emit(ExtendedKey(kScanUnknownCharacter), events);
+  if (alt == 1 && (eight_bit_meta || byte < 0)) return 1;
+  if (byte >= 0) {
+    const std::uint8_t scan = alt == 1 ? events[0].key.code[1] : 0;
+    return Emit(Key{1, {static_cast<std::uint8_t>(byte), scan}}, events);
+  }
+  return meta_form ? 0 : Emit(ExtendedKey(kScanUnknownCharacter), events);
 }
 
 // A key with modifiers in the form CSI u (CSI code ; modifiers u) or
@@ -138,14 +142,23 @@ std::int16_t ToCell(int value) { return static_cast<std::int16_t>(std::clamp(val
 
 }  // namespace
 
-int KeyDecoder::Feed(std::uint8_t byte, InputEvent* events) {
+int KeyDecoder::Feed(std::uint8_t byte, long now_ms, InputEvent* events) {
+  last_byte_ms_ = now_ms;
   if (length_ == 0) return Begin(byte, events);
   if (sequence_[0] == kEscape) return FeedEscape(byte, events);
   return FeedUtf8(byte, events);
 }
 
+long KeyDecoder::Deadline() const {
+  const bool answer = awaiting_ && sequence_[0] == kEscape;
+  return last_byte_ms_ + (answer ? kAnswerPatienceMs : kEscapePatienceMs);
+}
+
 int KeyDecoder::Pause(InputEvent* events) {
   int count = 0;
+  // A sequence that waited the answers' patience out was no answer, and
+  // a terminal that lets one so wait answers nothing more.
+  if (length_ > 0 && sequence_[0] == kEscape) awaiting_ = false;
   if (length_ > 0 && !overlong_) {
     if (sequence_[0] != kEscape) {
       // A lone lead byte was never UTF-8: it is an 8-bit meta key.
@@ -240,6 +253,8 @@ int KeyDecoder::FeedCsi(std::uint8_t byte, InputEvent* events) {
     return 0;
   }
   if (!IsFinal(byte)) return Restart(byte, events);
+  // The device-attributes answer, the last one asked for.
+  if (byte == 'c') awaiting_ = false;
   Hold(byte);
   if (length_ == 3 && (byte == 'M' || byte == kCsi)) return 0;
   return FinishCsi(events);

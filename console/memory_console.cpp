@@ -13,7 +13,6 @@ struct Script {
   bool mouse_available = true;
   std::vector<memory::BeepRecord> beeps;
   long paused_ms = 0;
-  bool paste_mode = false;
   KeyDecoder decoder;
 };
 
@@ -46,7 +45,7 @@ void Beep(int hertz, float ticks) { TheScript().beeps.push_back({hertz, ticks});
 
 void Pause(int milliseconds) { TheScript().paused_ms += milliseconds; }
 
-void SetPasteMode(bool on) { TheScript().paste_mode = on; }
+void SetLineEditing(bool editing) { model::Get().line_editing = editing; }
 
 namespace memory {
 
@@ -72,7 +71,7 @@ void PushTerminalBytes(std::string_view bytes) {
   InputEvent events[KeyDecoder::kMaxEvents];
   KeyDecoder& decoder = TheScript().decoder;
   for (const char c : bytes) {
-    const int n = decoder.Feed(static_cast<std::uint8_t>(c), events);
+    const int n = decoder.Feed(static_cast<std::uint8_t>(c), 0, events);
     for (int i = 0; i < n; ++i) model::Queue(events[i]);
   }
   const int n = decoder.Pause(events);
@@ -109,7 +108,7 @@ int Background() { return model::Get().background; }
 
 const std::vector<BeepRecord>& Beeps() { return TheScript().beeps; }
 long PausedMilliseconds() { return TheScript().paused_ms; }
-bool PasteMode() { return TheScript().paste_mode; }
+bool PasteMode() { return model::Get().line_editing; }
 
 std::size_t PendingInput() { return model::Get().key_count + model::Get().report_count; }
 

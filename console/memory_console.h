@@ -49,7 +49,8 @@ const std::vector<BeepRecord>& Beeps();
 long PausedMilliseconds();
 // Keys and reports still queued.
 std::size_t PendingInput();
-// Whether the viewer last asked for bracketed paste.
+// Whether the viewer last said a line is being edited, which asks for
+// bracketed paste.
 bool PasteMode();
 
 struct Pointer {

@@ -227,9 +227,10 @@ void FlushIfDue() {
   }
 }
 
-// Sent only to a terminal whose description has bracketed paste (BE, BD):
-// others may show what they do not know.
-void SetPasteMode(bool on) {
+// Bracketed paste is asked only of a terminal whose description has it
+// (BE, BD): others may show what they do not know.
+void SetLineEditing(bool on) {
+  model::Get().line_editing = on;
   terminal::State& state = terminal::Get();
   if (!state.started || state.paste_marked == on) return;
   const char* mode = terminfo::String(on ? "BE" : "BD");

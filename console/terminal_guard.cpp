@@ -45,6 +45,8 @@ struct Guard {
   char enter[128] = {};
   std::size_t enter_length = 0;
   volatile std::sig_atomic_t suspended = 0;
+  // The terminal is asked how xterm's modes stand.
+  bool asks = false;
   bool can_stop = false;
   bool exit_hook = false;
 };
@@ -151,6 +153,7 @@ void BuildRestoreString(int lines) {
   // Only a terminal with xterm's switchable meta mode (smm) is sent the
   // mode: others may show what they do not know.
   const bool meta_mode = terminfo::String("smm") != nullptr;
+  guard.asks = meta_mode;
   if (Get().mouse) AppendRestore(kMouseOff);
   if (meta_mode) AppendRestore(kXtermModesBack);
   AppendRestore(terminfo::String("BD"));  // bracketed paste off, where the terminal has it
@@ -180,7 +183,12 @@ void RestoreTerminal() {
   errno = saved_errno;
 }
 
-void EnterTerminal() { WriteAll(guard.enter, guard.enter_length); }
+void EnterTerminal() {
+  WriteAll(guard.enter, guard.enter_length);
+  if (!guard.asks) return;
+  WriteAll(kXtermQueries, sizeof kXtermQueries - 1);
+  Get().decoder.AwaitAnswers();
+}
 
 void SetHandler(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action {};

@@ -142,6 +142,9 @@ Key ReadKey() {
   const Key key = m.keys[m.key_head];
   m.key_head = (m.key_head + 1) % model::kKeyQueueCapacity;
   --m.key_count;
+  // Chosen here, not when decoded: keys typed ahead of a window opening
+  // or closing mean what they mean where they are read.
+  if (key.length == 1 && key.code[1] != 0 && !m.line_editing) return ExtendedKey(key.code[1]);
   return key;
 }
 

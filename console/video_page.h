@@ -34,6 +34,7 @@ struct Model {
 
   bool pointer_shown;
   int pointer_row, pointer_column;
+  bool line_editing;  // SetLineEditing
 };
 
 Model& Get();

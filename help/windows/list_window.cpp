@@ -218,8 +218,9 @@ void DrawListWindow(ViewState& state, const ListWindow& window) {
   if (window.line != nullptr && g.rows > 0) DrawRule(g.line_row + 1);
   if (!window.note.empty()) DrawNote(g.bottom, window.note);
   DrawRows(window, g);
-  // A paste into the line is text; anywhere else it is keys, as typed.
-  console::SetPasteMode(window.line != nullptr);
+  // A paste into the line is text; anywhere else it is keys, as typed,
+  // and a letter with the 8th bit is an ALT key.
+  console::SetLineEditing(window.line != nullptr);
 }
 
 void SelectListItem(ListWindow& window, int item) {
@@ -253,7 +254,7 @@ ListEvent TakeListInput(ViewState& state, ListWindow& window, console::Key& key)
 void BeepRefusal() { console::Beep(kRefuseHertz, kRefuseTicks); }
 
 void EndListWindow() {
-  console::SetPasteMode(false);
+  console::SetLineEditing(false);
   console::Locate(console::kKeep, console::kKeep, 1, kViewerCursorStart, kViewerCursorStop);
 }
 

@@ -59,8 +59,9 @@ enum class ListEvent {
 };
 
 // Draws the whole window (frame, shadow, title, line, rows, note). With a
-// line the console cursor shows on it and a paste is marked as text;
-// without, it is hidden and a paste is keys.
+// line the console cursor shows on it and the line is edited (a paste is
+// text; see console::SetLineEditing); without, it is hidden and a paste is
+// keys.
 void DrawListWindow(ViewState& state, const ListWindow& window);
 
 // Sets `selected` to `item` (clamped to the items) and scrolls so that it
@@ -78,8 +79,8 @@ ListEvent TakeListInput(ViewState& state, ListWindow& window, console::Key& key)
 // character the line refuses, ENTER with nothing listed...).
 void BeepRefusal();
 
-// Puts the viewer's hidden cursor back and pastes back to keys; call when
-// the window goes.
+// Puts the viewer's hidden cursor back and ends the line's editing; call
+// when the window goes.
 void EndListWindow();
 
 }  // namespace help

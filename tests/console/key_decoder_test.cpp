@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -19,7 +20,8 @@ void Append(std::string& text, const std::string& more) {
   text.append(more);
 }
 
-// Events as text: "c9" a character key, "x72" code 0 and a scan code,
+// Events as text: "c9" a character key, "c145a33" one that is the ALT key
+// of scan code 33 where no line is edited, "x72" code 0 and a scan code,
 // "m9,4,1" a mouse report (column, row, buttons); blank-separated.
 std::string Describe(const InputEvent* events, int count) {
   std::string text;
@@ -31,6 +33,8 @@ std::string Describe(const InputEvent* events, int count) {
                     event.mouse.buttons);
     } else if (event.key.length == 2) {
       std::snprintf(one, sizeof one, "x%d", event.key.code[1]);
+    } else if (event.key.code[1] != 0) {
+      std::snprintf(one, sizeof one, "c%da%d", event.key.code[0], event.key.code[1]);
     } else {
       std::snprintf(one, sizeof one, "c%d", event.key.code[0]);
     }
@@ -43,7 +47,7 @@ std::string FeedAll(KeyDecoder& decoder, std::string_view bytes) {
   std::string text;
   InputEvent events[KeyDecoder::kMaxEvents];
   for (const char c : bytes) {
-    Append(text, Describe(events, decoder.Feed(static_cast<std::uint8_t>(c), events)));
+    Append(text, Describe(events, decoder.Feed(static_cast<std::uint8_t>(c), 0, events)));
   }
   return text;
 }
@@ -87,7 +91,7 @@ TEST(KeyDecoderTest, ABracketedPasteIsText) {
   const Case cases[] = {
       {"line ends and TAB as blanks", "\x1b[200~ab\r\n?\tc\x1b[201~",
        "c97 c98 c32 c32 c63 c32 c99"},
-      {"DEL dropped, UTF-8 kept", "\x1b[200~a\x7f\xc3\xa9\x1b[201~", "c97 c130"},
+      {"DEL dropped, UTF-8 kept", "\x1b[200~a\x7f\xc3\xa9\x1b[201~", "c97 c130a23"},
       {"keys again after the end mark", "\x1b[200~\r\x1b[201~\r", "c32 c13"},
       {"a cursor key inside still decodes", "\x1b[200~\x1b[A\x1b[201~", "x72"},
   };
@@ -214,14 +218,14 @@ TEST(KeyDecoderTest, EveryAltCommandInEveryForm) {
   }
   const Case cases[] = {
       // æ is ALT-F sent with the 8th bit, and a letter of code page 437.
-      {"æ where ALT comes as an ESC prefix", "\xc3\xa6", "c145"},
-      {"æ once metaSendsEscape is reported set", "\x1b[?1036;1$y\xc3\xa6", "c145"},
+      {"æ where ALT comes as an ESC prefix", "\xc3\xa6", "c145a33"},
+      {"æ once metaSendsEscape is reported set", "\x1b[?1036;1$y\xc3\xa6", "c145a33"},
       {"æ once metaSendsEscape is reported reset", "\x1b[?1036;2$y\xc3\xa6", "x33"},
       {"æ once it is reported permanently reset", "\x1b[?1036;4$y\xc3\xa6", "x33"},
-      {"æ when the mode is unknown", "\x1b[?1036;0$y\xc3\xa6", "c145"},
-      {"ç where ALT comes as an ESC prefix", "\xc3\xa7", "c135"},
-      {"the report of another mode", "\x1b[?1034;2$y\xc3\xa6", "c145"},
-      {"a broken report", "\x1b[?1036;22$y\xc3\xa6", "c145"},
+      {"æ when the mode is unknown", "\x1b[?1036;0$y\xc3\xa6", "c145a33"},
+      {"ç where ALT comes as an ESC prefix", "\xc3\xa7", "c135a34"},
+      {"the report of another mode", "\x1b[?1034;2$y\xc3\xa6", "c145a33"},
+      {"a broken report", "\x1b[?1036;22$y\xc3\xa6", "c145a33"},
       {"ALT with a digit in CSI u", "\x1b[49;3u", ""},
       {"Ctrl-ALT in CSI u", "\x1b[102;7u", ""},
       {"Ctrl in modifyOtherKeys", "\x1b[27;5;102~", ""},
@@ -316,6 +320,107 @@ TEST(KeyDecoderTest, ALoneEscIsKnownOnlyAtAPause) {
   EXPECT_EQ(Describe(events, decoder.Pause(events)), "");
 }
 
+// Bytes as they come over a link: each piece at its time in milliseconds.
+// As the console's reader does, a piece that comes after the decoder's
+// deadline finds the pause taken first, and so does the end, `end_ms`.
+struct Piece {
+  long at_ms;
+  std::string_view bytes;
+};
+
+struct TimedCase {
+  const char* name;
+  bool awaiting;  // the console has just asked the terminal for reports
+  std::vector<Piece> pieces;
+  long end_ms;
+  const char* events;
+};
+
+std::string DecodeTimed(const TimedCase& c) {
+  KeyDecoder decoder;
+  if (c.awaiting) decoder.AwaitAnswers();
+  std::string text;
+  InputEvent events[KeyDecoder::kMaxEvents];
+  const auto pause_by = [&](long now_ms) {
+    if (decoder.Pending() && now_ms >= decoder.Deadline()) {
+      Append(text, Describe(events, decoder.Pause(events)));
+    }
+  };
+  for (const Piece& piece : c.pieces) {
+    pause_by(piece.at_ms);
+    for (const char byte : piece.bytes) {
+      Append(text,
+             Describe(events, decoder.Feed(static_cast<std::uint8_t>(byte), piece.at_ms, events)));
+    }
+  }
+  pause_by(c.end_ms);
+  return text;
+}
+
+// The answers to the console's queries, however a slow link splits them,
+// are never keys; the device-attributes answer ends the long wait, and a
+// terminal that answers nothing makes only one lone ESC wait it out.
+TEST(KeyDecoderTest, AnswersSplitBySlowLinksAreNotKeys) {
+  constexpr std::string_view kAttributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+  const TimedCase cases[] = {
+      {"ESC, the rest 300 ms on, then ALT-F with the 8th bit",
+       true,
+       {{0, "\x1b"}, {300, "[?1036;2$y\x1b[?69;2$y"}, {310, kAttributes}, {400, "\xc3\xa6"}},
+       2000,
+       "x33"},
+      {"split inside its numbers, 900 ms apart",
+       true,
+       {{0, "\x1b[?10"}, {900, "36;2$y\x1b[?1;2c"}},
+       2000,
+       ""},
+      {"ESC and [ apart, then the rest",
+       true,
+       {{0, "\x1b"}, {600, "["}, {1500, "?1;2c"}},
+       3000,
+       ""},
+      {"a 50 ms split was one answer before any wait",
+       false,
+       {{0, "\x1b"}, {50, "[?1;2c"}},
+       200,
+       ""},
+      {"not awaited, a 300 ms split is keys",
+       false,
+       {{0, "\x1b"}, {300, "[?1"}},
+       400,
+       "c27 c91 c63 c49"},
+      {"a gap of the whole bound ends the wait",
+       true,
+       {{0, "\x1b"}, {1000, "[A"}},
+       1100,
+       "c27 c91 c65"},
+      {"after the device attributes a lone ESC waits 100 ms",
+       true,
+       {{0, kAttributes}, {10, "\x1b"}, {110, "q"}},
+       200,
+       "c27 c113"},
+      {"...and not 99", true, {{0, "\x1b[?1;2c"}, {10, "\x1b"}}, 109, ""},
+      {"a lone ESC typed before the answers is kept",
+       true,
+       {{0, "\x1b"}, {500, "\x1b[?1036;2$y\x1b[?1;2c"}},
+       600,
+       "c27"},
+      {"keys typed before the answers",
+       true,
+       {{0, "q\x1b[A"}, {200, "\x1b[?1;2c"}},
+       300,
+       "c113 x72"},
+      {"no answer: a lone ESC waits the bound", true, {{0, "\x1b"}}, 999, ""},
+      {"no answer: a lone ESC at the bound", true, {{0, "\x1b"}}, 1000, "c27"},
+      {"no answer: the next lone ESC waits 100 ms",
+       true,
+       {{0, "\x1b"}, {1000, "\x1b"}},
+       1100,
+       "c27 c27"},
+      {"a raw 8-bit letter keeps its 100 ms", true, {{0, "\xe6"}}, 100, "x33"},
+  };
+  for (const TimedCase& c : cases) EXPECT_EQ(DecodeTimed(c), c.events) << c.name;
+}
+
 TEST(KeyDecoderTest, MouseButtonsSurviveInterleavedKeys) {
   KeyDecoder decoder;
   EXPECT_EQ(FeedAll(decoder, "\x1b[<0;2;2Ma\x1b[<32;3;2M"), "m1,1,1 c97 m2,1,1");
@@ -333,7 +438,7 @@ TEST(KeyDecoderTest, EveryByteAfterAnyPrefixIsBounded) {
       KeyDecoder decoder;
       InputEvent events[KeyDecoder::kMaxEvents];
       FeedAll(decoder, prefix);
-      const int count = decoder.Feed(static_cast<std::uint8_t>(byte), events);
+      const int count = decoder.Feed(static_cast<std::uint8_t>(byte), 0, events);
       EXPECT_LE(count, KeyDecoder::kMaxEvents);
       decoder.Pause(events);
       EXPECT_FALSE(decoder.Pending());

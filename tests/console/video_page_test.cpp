@@ -1,6 +1,8 @@
 // The page model both consoles share: text placement, wrapping without
-// scrolling, attributes, and the input queues.
+// scrolling, attributes, and the input queues and what a key read means.
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 #include "console/console.h"
 #include "console/memory_console.h"
@@ -101,6 +103,47 @@ TEST_F(VideoPageTest, KeysAndReportsComeOutInOrder) {
   ASSERT_TRUE(console::TakeMouseReport(report));
   EXPECT_EQ(report.buttons, 0);
   EXPECT_FALSE(console::TakeMouseReport(report));
+}
+
+// A letter with the 8th bit set, as a terminal or a multiplexer sends ALT,
+// is the ALT key where no line is edited; in a line it is text unless the
+// terminal has said it sends ALT so. Which applies is decided when the key
+// is read, so keys typed ahead of a window mean what they mean in it.
+TEST_F(VideoPageTest, AnEightBitLetterIsAnAltKeyWhereNoLineIsEdited) {
+  const auto alt = console::ExtendedKey;
+  const auto character = console::CharacterKey;
+  const struct {
+    const char* name;
+    std::string_view bytes;
+    bool editing;
+    console::Key key;
+  } cases[] = {
+      {"ALT-F as UTF-8 at the page", "\xc3\xa6", false, alt(console::kScanAltF)},
+      {"ALT-F as UTF-8 in a line: the letter", "\xc3\xa6", true, character(0x91)},
+      {"ALT-G as UTF-8 at the page", "\xc3\xa7", false, alt(console::kScanAltG)},
+      {"ALT-G as UTF-8 in a line: the letter", "\xc3\xa7", true, character(0x87)},
+      {"ALT-N as UTF-8 at the page", "\xc3\xae", false, alt(console::kScanAltN)},
+      {"ALT-R as UTF-8 at the page", "\xc3\xb2", false, alt(console::kScanAltR)},
+      {"ALT-Shift-L as UTF-8 at the page", "\xc3\x8c", false, alt(console::kScanAltL)},
+      {"ALT-L as UTF-8 in a line: the letter", "\xc3\xac", true, character(0x8D)},
+      {"in a line once the terminal said it sends ALT so", "\x1b[?1036;2$y\xc3\xa6", true,
+       alt(console::kScanAltF)},
+      {"a raw 8-bit letter in a line", "\xe6", true, alt(console::kScanAltF)},
+      {"a letter code page 437 lacks, in a line", "\xc3\xb8", true, alt(console::kScanAltX)},
+      {"an 8-bit digit's character at the page", "\xc2\xb1", false, character(0xF1)},
+      {"a plain letter at the page", "f", false, character('f')},
+  };
+  for (const auto& c : cases) {
+    console::memory::Reset();
+    console::memory::PushTerminalBytes(c.bytes);
+    console::SetLineEditing(c.editing);
+    const console::Key key = console::ReadKey();
+    EXPECT_EQ(key.length, c.key.length) << c.name;
+    EXPECT_EQ(key.code[0], c.key.code[0]) << c.name;
+    if (key.length == 2) {
+      EXPECT_EQ(key.code[1], c.key.code[1]) << c.name;
+    }
+  }
 }
 
 TEST_F(VideoPageTest, MotionMergesButPressAndReleaseStay) {

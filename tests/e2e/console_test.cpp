@@ -1,11 +1,13 @@
 // The terminal console on a real terminal: glyphs, colours, keys, mouse,
-// cursor, bell, resizing, and the terminal restored on every way out. It
+// answers split by a slow link, cursor, bell, resizing, and the terminal
+// restored on every way out. It
 // runs console_probe (tests/e2e/probe), a small program on the console,
 // so that these hold whatever the viewer draws.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -141,6 +143,25 @@ TEST(ConsoleTest, KeysAndMouseReportsReachTheProgram) {
       EXPECT_TRUE(screen.WaitForText(line)) << "after " << c.bytes.substr(1) << screen.Dump();
     }
   }
+}
+
+// The answers to the console's queries, cut after their ESC by a slow
+// link, are no keys; a key after them is the first the program gets, and
+// once the device attributes have come a lone ESC is a key again.
+TEST(ConsoleTest, AnAnswerSplitByASlowLinkIsNoKeys) {
+  if (!e2e::TerminalHas("smm")) GTEST_SKIP() << "the console asks nothing of this type";
+  PtyScreen screen;
+  screen.HoldAnswers();
+  StartProbe(screen);
+  ASSERT_TRUE(screen.Send("\x1b"));
+  // Gone as a key by now, were it taken for a lone ESC at the usual wait.
+  EXPECT_FALSE(screen.WaitForText("#0", std::chrono::milliseconds(300))) << screen.Dump();
+  ASSERT_TRUE(screen.Send("[?1036;2$y\x1b[?69;2$y\x1b[?64;1;2;6;9;15;18;21;22c"));
+  ASSERT_TRUE(screen.Send("q"));
+  EXPECT_TRUE(screen.WaitForText("#0 key c113")) << screen.Dump();
+  ASSERT_TRUE(screen.Send("\x1b"));
+  EXPECT_TRUE(screen.WaitForText("#1 key c27")) << screen.Dump();
+  EXPECT_FALSE(screen.Contains("#2")) << screen.Dump();
 }
 
 TEST(ConsoleTest, ThePointerIsAnInvertedCell) {

@@ -45,7 +45,9 @@ struct EmulatorCallbacks {
   }
   // Answers to the program's queries go back to it.
   static void OnOutput(const char* bytes, std::size_t length, void* user) {
-    const int master = static_cast<PtyScreen*>(user)->master_;
+    const auto* screen = static_cast<PtyScreen*>(user);
+    if (screen->hold_answers_) return;
+    const int master = screen->master_;
     if (master >= 0 && write(master, bytes, length) < 0) {
       // The program has gone; nobody is left to answer.
     }

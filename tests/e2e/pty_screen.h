@@ -87,6 +87,10 @@ class PtyScreen {
   // The terminal goes away (its master side is closed).
   void Hangup();
 
+  // Before Start: the emulator's answers to the program's queries are
+  // dropped, so that a test can send its own, as a slow link delivers them.
+  void HoldAnswers() { hold_answers_ = true; }
+
   // Before Start: the program finds its terminal non-blocking, as some
   // parent programs leave it. Whether it is so now, once it has started.
   void LeaveNonBlocking() { non_blocking_ = true; }
@@ -117,6 +121,7 @@ class PtyScreen {
   bool cursor_visible_ = true;
   bool mouse_tracking_ = false;
   bool non_blocking_ = false;
+  bool hold_answers_ = false;
   int bells_ = 0;
   // A folder of the screen's own for the sanitizer's report, so that no
   // report left by another run, under a pid used again, is taken for one.

@@ -537,6 +537,32 @@ TEST_F(MainLoopTest, AKeyTypedWhileTheButtonIsHeldWaitsForItsPass) {
   EXPECT_GT(console::memory::PausedMilliseconds(), 0);
 }
 
+// At the page, and again once a window has gone, a letter with the 8th
+// bit set (ALT as a multiplexer passes it on) is its ALT key.
+TEST_F(MainLoopTest, EightBitLettersAreAltKeysAtThePage) {
+  const struct {
+    const char* name;
+    std::string_view bytes;
+    const char* shown;
+  } cases[] = {
+      {"ALT-G as UTF-8", "\xc3\xa7", "Go to a topic"},
+      {"ALT-F as UTF-8", "\xc3\xa6", "Find text"},
+      {"ALT-G after find came and went", "\xc3\xa6\x1b\xc3\xa7", "Go to a topic"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Open(Topic("START", 1, "line 1"));
+    console::memory::PushTerminalBytes(c.bytes);
+    EXPECT_EQ(Run("START"), 1);
+    std::string screen;
+    for (int row = 1; row <= console::kRows; ++row) {
+      screen.append(console::memory::ScreenRow(row)).push_back('\n');
+    }
+    EXPECT_NE(screen.find(c.shown), std::string::npos) << screen;
+  }
+}
+
 TEST_F(MainLoopTest, AMissingLinkTargetFallsBackToTheTopicBefore) {
   Open(Topic("START", 3, NumberedLines(2) + "\r\n" + Link("NOWHERE")));
   // ENTER follows the link; the key after it dismisses the message.

@@ -15,6 +15,9 @@ xwd and checked:
     console holds after the same steps (memory_session);
   - each ALT command changes the screen as its window or its move should,
     and ESC takes a window away again.
+For xterm, stock at 80x25, under tmux and under GNU screen (which pass its
+8-bit ALT on as UTF-8), the ALT commands are typed too, and after each
+step the text the multiplexer shows is held to the in-memory console's.
 A failing case keeps its screenshots (PNG) in the output folder.
 
     x_terminal_test.py TERMINAL VIEWER MEMORY_SESSION OUTPUT_FOLDER
@@ -27,6 +30,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import zlib
 
@@ -295,6 +299,164 @@ class Session:
                 self.process.wait()
 
 
+# Multiplexers inside a stock xterm. The xterm sends ALT-F as an f with the
+# 8th bit, which the multiplexer passes on as the UTF-8 of U+00E6 (æ), and
+# their TERM has no meta mode for the viewer to ask about: the viewer must
+# take such letters as ALT keys. Each has no status line, so its window is
+# the xterm's 80x25; its socket is in a folder of its own, and what it
+# shows is read back from it as text.
+MULTIPLEXERS = {
+    "tmux": {
+        "config": ("tmux.conf", "set -g status off\n"),
+        "run": ["tmux", "-S", "{scratch}/socket", "-f", "{config}", "new-session"],
+        "capture": ["tmux", "-S", "{scratch}/socket", "capture-pane", "-p"],
+        "end": ["tmux", "-S", "{scratch}/socket", "kill-server"],
+    },
+    "screen": {
+        # SYSSCREENRC: the system's screenrc shows a start-up message.
+        "config": ("screenrc", "startup_message off\n"),
+        "run": ["env", "SCREENDIR={scratch}/sockets", "SYSSCREENRC=/dev/null", "screen", "-c",
+                "{config}", "-S", "zediru"],
+        # The server writes the file after the command has returned.
+        "capture": ["env", "SCREENDIR={scratch}/sockets", "screen", "-S", "zediru", "-X", "hardcopy",
+                    "{file}"],
+        "end": ["env", "SCREENDIR={scratch}/sockets", "screen", "-S", "zediru", "-X", "quit"],
+    },
+}
+
+# The ALT commands under a multiplexer, none closed by ESC: GNU screen
+# holds a lone ESC back until the next key while the mouse is tracked.
+# (name, xdotool arguments, memory_session steps)
+ALT_STEPS = [
+    ("ALT-G opens go-to", ["key", "alt+g"], ["alt-g"]),
+    ("a name typed", ["type", "CONTENTS"], ["text:CONTENTS"]),
+    ("ENTER goes", ["key", "Return"], ["enter"]),
+    ("ALT-F opens find", ["key", "alt+f"], ["alt-f"]),
+    ("a word typed", ["type", "line"], ["text:line"]),
+    ("ENTER lists the matches", ["key", "Return"], ["enter"] + ["idle"] * 64),
+    ("ENTER opens the first", ["key", "Return"], ["enter"]),
+    ("ALT-N: the next match", ["key", "alt+n"], ["alt-n"]),
+    ("ALT-R: the match before", ["key", "alt+r"], ["alt-r"]),
+    ("ALT-L: the list again", ["key", "alt+l"], ["alt-l"]),
+    ("ENTER opens it", ["key", "Return"], ["enter"]),
+]
+
+
+class MultiplexedSession(Session):
+    """A stock 80x25 xterm running `multiplexer`, which runs the viewer."""
+
+    def __init__(self, display, multiplexer, viewer, memory_session, out):
+        self.scratch = tempfile.mkdtemp(prefix="zediru_%s_" % multiplexer)
+        recipe = MULTIPLEXERS[multiplexer]
+        name, text = recipe["config"]
+        config = os.path.join(self.scratch, name)
+        with open(config, "w") as file:
+            file.write(text)
+        os.mkdir(os.path.join(self.scratch, "sockets"), 0o700)
+
+        def filled(words, file=None):
+            return [word.format(scratch=self.scratch, config=config, file=file) for word in words]
+
+        self.capture = lambda file: filled(recipe["capture"], file)
+        self.captures = 0
+        self.end = filled(recipe["end"])
+        # The terminal runs a script that runs the multiplexer with the viewer.
+        script = os.path.join(self.scratch, "run")
+        with open(script, "w") as file:
+            file.write("#!/bin/sh\nexec %s \"$@\"\n" % " ".join(
+                "'%s'" % word for word in filled(recipe["run"]) + [viewer]))
+        os.chmod(script, 0o700)
+        try:
+            super().__init__(display, "xterm", 80, 25, multiplexer, script, memory_session, out)
+        except BaseException:
+            self.end_multiplexer()
+            raise
+        self.viewer = viewer
+
+    def screen_text(self):
+        """The rows the multiplexer shows, as text; none when it has not
+        written them within a second."""
+        self.captures += 1
+        path = os.path.join(self.scratch, "capture%d" % self.captures)
+        command = self.capture(path)
+        shown = subprocess.run(command, capture_output=True, timeout=20).stdout
+        if path in command:
+            deadline = time.monotonic() + 1
+            while not os.path.exists(path) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            if not os.path.exists(path):
+                return []
+            with open(path, "rb") as file:
+                shown = file.read()
+        return shown.decode("utf-8", "replace").split("\n")
+
+    def end_multiplexer(self):
+        # The multiplexer's server outlives a terminal that is killed.
+        subprocess.run(self.end, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def close(self):
+        try:
+            super().close()
+        finally:
+            self.end_multiplexer()
+
+
+def text_disagreement(rows, cells):
+    """Where the rows a multiplexer shows differ from the in-memory
+    console's letters and digits, or None."""
+    for (row, column), (_, character) in sorted(cells.items()):
+        if not chr(character).isascii() or not chr(character).isalnum():
+            continue
+        line = rows[row - 1] if row <= len(rows) else ""
+        shown = line[column - 1] if column <= len(line) else " "
+        if shown != chr(character):
+            return "row %d, column %d shows %r, not %r: %r" % (row, column, shown, chr(character),
+                                                                 line.rstrip())
+    return None
+
+
+def run_alt_session(session):
+    """The ALT commands typed at a multiplexer: after each step the text it
+    shows is that of the in-memory console after the same steps."""
+    memory_steps = []
+    before = None
+    for name, action, memory in ALT_STEPS:
+        session.xdotool(*(action[:1] + ["--delay", "30"] + action[1:]))
+        memory_steps.extend(memory)
+        cells, _ = memory_screen(session.memory_session, session.viewer, START_TOPIC, memory_steps)
+        if cells == before:
+            raise Failure("%s: the step changes nothing on the in-memory console" % name)
+        before = cells
+        deadline = time.monotonic() + 8
+        while True:
+            wrong = text_disagreement(session.screen_text(), cells)
+            if wrong is None:
+                break
+            if time.monotonic() > deadline:
+                session.shot(name)
+                raise Failure("%s: beside the in-memory console, %s" % (name, wrong))
+            time.sleep(0.15)
+    session.xdotool("key", "alt+x")
+    try:
+        session.process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("ALT-X: the viewer did not end")
+
+
+def new_session(display, terminal, columns, rows, mode, viewer, memory_session, out):
+    if mode in MULTIPLEXERS:
+        return MultiplexedSession(display, mode, viewer, memory_session, out)
+    return Session(display, terminal, columns, rows, mode, viewer, memory_session, out)
+
+
+def run_case(session):
+    if isinstance(session, MultiplexedSession):
+        run_alt_session(session)
+    else:
+        run_session(session)
+
+
 def find_link(session, shot):
     """The screen row and column of a cell drawn in a link's yellow."""
     grid = session.grid
@@ -487,6 +649,12 @@ def main():
     try:
         cases = [(size, mode) for size in SIZES for mode in MODES[terminal]]
         cases.append((LARGEST, "stock"))
+        if terminal == "xterm":
+            for multiplexer in MULTIPLEXERS:
+                if shutil.which(multiplexer) is None:
+                    print("skipped: %s under %s: not installed" % (terminal, multiplexer))
+                else:
+                    cases.append(((80, 25), multiplexer))
         for (columns, rows), mode in cases:
             case = "%s at %dx%d, %s" % (terminal, columns, rows, mode)
             # A terminal that cannot reach the display says nothing of the
@@ -500,8 +668,9 @@ def main():
                         return SKIPPED
                 session = None
                 try:
-                    session = Session(xvfb[1], terminal, columns, rows, mode, viewer, memory_session, out)
-                    run_session(session)
+                    session = new_session(xvfb[1], terminal, columns, rows, mode, viewer, memory_session,
+                                          out)
+                    run_case(session)
                     print("ok: %s" % case)
                     break
                 except (Failure, subprocess.SubprocessError) as failure:

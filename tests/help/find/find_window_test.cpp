@@ -236,7 +236,11 @@ std::string WordTopics(int topics, int lines) {
   for (int line = 0; line < lines; ++line) text += "word\r\n";
   std::string document = "Title\r\n";
   for (int topic = 0; topic < topics; ++topic) {
-    document += help::fixture::TopicBytes("T" + std::to_string(topic), 255, text);
+    // Built by appending: GCC 12 sees a false overlap in a literal plus a
+    // string.
+    std::string name(1, 'T');
+    name.append(std::to_string(topic));
+    document += help::fixture::TopicBytes(name, 255, text);
   }
   return document;
 }
@@ -298,6 +302,24 @@ TEST_F(FindTextUnitTest, APasteIntoTheLineIsText) {
   EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kStay);
   EXPECT_EQ(line.Text(), "scroll  ? ");
   EXPECT_FALSE(find_->searched);
+  EXPECT_FALSE(console::memory::PasteMode());
+}
+
+// A letter with the 8th bit set, as a multiplexer passes ALT on, is text
+// while the line is typed in and the ALT key in the list of matches.
+TEST_F(FindTextUnitTest, AnEightBitLetterIsTextInTheLineAndAnAltKeyInTheList) {
+  help::fixture::FixtureDocument file(*state_, WordTopics(2, 1));
+  state_->LineCount = 1;
+  help::LineEditor line(help::kFindLineWidth);
+  console::memory::PushTerminalBytes("\xc3\xa6\xc3\xa7");  // æ ç: ALT-F, ALT-G so sent
+  console::memory::PushKey(help::fixture::kAltX);
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kExit);
+  EXPECT_EQ(line.Text(), "\x91\x87");
+
+  using help::fixture::Typed;
+  PushKeys(help::fixture::Join({Typed("word"), {help::fixture::kEnter}}));
+  console::memory::PushTerminalBytes("\xc3\xa7");
+  EXPECT_EQ(help::FindText(*state_, *find_, line), help::FindResult::kGoTo);
   EXPECT_FALSE(console::memory::PasteMode());
 }
 
