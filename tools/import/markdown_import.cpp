@@ -35,6 +35,9 @@ constexpr std::size_t kPartLinks = format::kMaxTopicLinks - 2;
 // " » 12" and " (12)" added, still fits on a line after "Next: ".
 constexpr std::size_t kNameLength = 56;
 constexpr std::size_t kTabStop = 8;
+// Blocks or inlines nested deeper than this are written as their plain
+// text: no real document comes near it, and it bounds the stack.
+constexpr int kMaxNesting = 16;
 constexpr int kWidth = format::kTextWidth;
 
 constexpr std::string_view kBullet = "• ";
@@ -497,6 +500,7 @@ class Importer {
       : files_(files), findings_(findings) {
     findings_.assign(files.size(), Diagnostics());
     reported_.resize(files.size());
+    warned_deep_.resize(files.size());
   }
 
   std::string Run();
@@ -524,6 +528,17 @@ class Importer {
   // The section a link's address names among the files, or -1.
   long TargetOf(std::string_view url);
   void Warn(std::string message) { findings_[file_].Warning(place_, std::move(message)); }
+  // Whether `depth` passes the nesting written as it stands, warning once
+  // a file when it does.
+  bool TooDeep(int depth);
+  // Counts a level of nesting while it lives.
+  struct Nesting {
+    explicit Nesting(int& depth) : depth_(depth) { ++depth_; }
+    ~Nesting() { --depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    int& depth_;
+  };
 
   std::string WriteTopics();
   // `lines` as topic `name`, or as its parts when they pass a topic's
@@ -541,6 +556,9 @@ class Importer {
   std::size_t file_ = 0;                      // the file being read, for findings
   Place place_;
   std::string contents_name_;
+  int block_depth_ = 0;
+  int inline_depth_ = 0;
+  std::vector<bool> warned_deep_;  // per file
 };
 
 std::string Importer::Run() {
@@ -692,6 +710,13 @@ void Importer::Block(cmark_node* node, std::size_t width, bool tight, std::vecto
     place_ = {static_cast<std::size_t>(line),
               static_cast<std::size_t>(std::max(cmark_node_get_start_column(node), 1))};
   }
+  const Nesting nesting(block_depth_);
+  if (TooDeep(block_depth_)) {
+    Wrapper wrapper(width);
+    wrapper.Add(PlainText(node), false, false);
+    for (Line& line : wrapper.Finish()) out.push_back(std::move(line));
+    return;
+  }
   switch (cmark_node_get_type(node)) {
     case CMARK_NODE_PARAGRAPH:
       Paragraph(node, width, false, out);
@@ -707,7 +732,8 @@ void Importer::Block(cmark_node* node, std::size_t width, bool tight, std::vecto
       return;
     case CMARK_NODE_BLOCK_QUOTE: {
       std::vector<Line> lines;
-      Blocks(cmark_node_first_child(node), width - WidthOf(kQuoteBar), tight, lines);
+      const std::size_t bar = WidthOf(kQuoteBar);
+      Blocks(cmark_node_first_child(node), width > bar + 8 ? width - bar : 8, tight, lines);
       AddIndented(std::move(lines), kQuoteBar, kQuoteBar, out);
       return;
     }
@@ -881,6 +907,11 @@ void Importer::Inlines(cmark_node* first, bool highlight, Wrapper& out) {
 }
 
 void Importer::Inline(cmark_node* node, bool highlight, Wrapper& out) {
+  const Nesting nesting(inline_depth_);
+  if (TooDeep(inline_depth_)) {
+    out.Add(PlainText(node), highlight, false);
+    return;
+  }
   switch (cmark_node_get_type(node)) {
     case CMARK_NODE_TEXT:
       out.Add(Convert(LiteralOf(node)), highlight, false);
@@ -978,26 +1009,53 @@ long Importer::TargetOf(std::string_view url) {
 }
 
 std::string Importer::PlainText(cmark_node* node, bool converted) {
+  // Walked with cmark's iterator, not by recursion: `node` may nest as
+  // deep as its file does.
   std::string text;
-  for (cmark_node* child = cmark_node_first_child(node); child != nullptr;
-       child = cmark_node_next(child)) {
-    switch (cmark_node_get_type(child)) {
+  const auto add = [&](std::string_view literal) {
+    text += converted ? Convert(literal) : std::string(literal);
+  };
+  cmark_iter* iter = cmark_iter_new(node);
+  for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+    cmark_node* at = cmark_iter_get_node(iter);
+    if (at == node && event == CMARK_EVENT_EXIT) continue;
+    switch (cmark_node_get_type(at)) {
       case CMARK_NODE_TEXT:
       case CMARK_NODE_CODE:
-        text += converted ? Convert(LiteralOf(child)) : std::string(LiteralOf(child));
+        add(LiteralOf(at));
+        break;
+      case CMARK_NODE_CODE_BLOCK:
+        add(LiteralOf(at));
+        text += ' ';
+        break;
+      case CMARK_NODE_HTML_BLOCK:
+        add(TextOfHtml(LiteralOf(at)));
+        text += ' ';
         break;
       case CMARK_NODE_SOFTBREAK:
       case CMARK_NODE_LINEBREAK:
         text += ' ';
         break;
-      case CMARK_NODE_HTML_INLINE:
+      case CMARK_NODE_PARAGRAPH:
+      case CMARK_NODE_HEADING:
+        if (event == CMARK_EVENT_EXIT) text += ' ';
         break;
       default:
-        text += PlainText(child, converted);
         break;
     }
   }
+  cmark_iter_free(iter);
   return text;
+}
+
+bool Importer::TooDeep(int depth) {
+  if (depth <= kMaxNesting) return false;
+  if (!warned_deep_[file_]) {
+    warned_deep_[file_] = true;
+    Warn("Markdown nested deeper than " + std::to_string(kMaxNesting) +
+         " levels: what lies deeper is written as plain text");
+  }
+  return true;
 }
 
 std::string Importer::WriteTopics() {
