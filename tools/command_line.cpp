@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -551,19 +552,28 @@ int Session::View(const Command& command) {
 }
 
 int Session::Import(const Command& command) {
-  std::vector<InputFile> inputs(command.inputs.size());
+  // The importer reads each file itself, a chunk at a time and gzip or
+  // not: the Markdown is never held whole beside its tree.
   std::vector<MarkdownFile> files;
-  for (std::size_t index = 0; index < inputs.size(); ++index) {
-    if (!Read(command.inputs[index], inputs[index])) return kExitUsage;
-    files.push_back({command.inputs[index], inputs[index].Bytes()});
-  }
+  for (const std::string& path : command.inputs) files.push_back({path, std::nullopt});
   std::vector<Diagnostics> findings;
-  const std::string source = ImportMarkdown(files, findings);
+  std::string unreadable;
+  std::string source;
+  try {
+    source = ImportMarkdown(files, findings, &unreadable);
+  } catch (const std::bad_alloc&) {
+    Fail("not enough memory to import the Markdown; nothing was written");
+    return kExitUsage;
+  }
   int status = kExitClean;
   for (std::size_t index = 0; index < files.size(); ++index) {
     status = std::max(status, Findings(findings[index], command, files[index].path));
   }
-  if (status != kExitClean) return status;
+  if (!unreadable.empty()) {
+    Fail(unreadable);
+    return kExitUsage;
+  }
+  if (status != kExitClean || source.empty()) return std::max(status, kExitFindings);
   return Write(command.output, source, false);
 }
 

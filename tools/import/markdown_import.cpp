@@ -8,11 +8,19 @@
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -262,16 +270,22 @@ class Wrapper {
       ++line_width_;
     }
     for (Fragment& fragment : word_) {
-      // Only text is cut: a link's name is short enough for any line.
-      while (fragment.kind == Fragment::Kind::kText &&
-             line_width_ + WidthOf(fragment.text) > width_) {
-        const std::size_t room = width_ - line_width_;
-        const std::size_t cut = BytesOfWidth(fragment.text, room);
-        line_.push_back({fragment.text.substr(0, cut), fragment.kind, fragment.highlight});
-        fragment.text.erase(0, cut);
-        EndLine();
+      // Only text is cut: a link's name is short enough for any line. The
+      // cuts walk on through the text, which may be a long line's worth.
+      std::size_t width = WidthOf(fragment.text);
+      if (fragment.kind == Fragment::Kind::kText && line_width_ + width > width_) {
+        std::string_view rest = fragment.text;
+        while (line_width_ + width > width_) {
+          const std::size_t room = width_ - line_width_;
+          const std::size_t cut = BytesOfWidth(rest, room);
+          line_.push_back({std::string(rest.substr(0, cut)), fragment.kind, fragment.highlight});
+          rest.remove_prefix(cut);
+          width -= room;
+          EndLine();
+        }
+        fragment.text = std::string(rest);
       }
-      line_width_ += WidthOf(fragment.text);
+      line_width_ += width;
       line_.push_back(std::move(fragment));
     }
     word_.clear();
@@ -407,19 +421,202 @@ struct NodeFree {
 };
 using Tree = std::unique_ptr<cmark_node, NodeFree>;
 
-Tree Parse(std::string_view text) {
+// cmark-gfm's allocations, counted: a tree that would pass its limit, or
+// the memory there is, ends the program with a message instead of leaving
+// the answer to the kernel. cmark_mem carries no context, so the count is
+// the program's; the trees are read one at a time.
+std::size_t tree_bytes = 0;
+const char* tree_path = "";
+
+[[noreturn]] void TreeTooLarge() {
+  // No allocation here: there may be no memory left.
+  char message[512];
+  const int length = std::snprintf(
+      message, sizeof message,
+      "zedhelp: %s: reading this Markdown takes more than %zu GiB of memory, or more than "
+      "there is; nothing was written\n",
+      tree_path, kMarkdownTreeLimit >> 30);
+  if (length > 0) {
+    [[maybe_unused]] const ssize_t written =
+        ::write(STDERR_FILENO, message, std::min<std::size_t>(length, sizeof message - 1));
+  }
+  std::_Exit(2);  // as for any input that cannot be read
+}
+
+std::size_t TreeRoom() {
+  return tree_bytes >= kMarkdownTreeLimit ? 0 : kMarkdownTreeLimit - tree_bytes;
+}
+
+void* CountedCalloc(std::size_t count, std::size_t size) {
+  if (size != 0 && count > TreeRoom() / size) TreeTooLarge();
+  void* block = std::calloc(count, size);
+  if (block == nullptr) TreeTooLarge();
+  tree_bytes += malloc_usable_size(block);
+  return block;
+}
+
+void* CountedRealloc(void* block, std::size_t size) {
+  const std::size_t before = block == nullptr ? 0 : malloc_usable_size(block);
+  if (size > before && size - before > TreeRoom()) TreeTooLarge();
+  void* moved = std::realloc(block, size);
+  if (moved == nullptr && size != 0) TreeTooLarge();
+  tree_bytes -= std::min(tree_bytes, before);
+  if (moved != nullptr) tree_bytes += malloc_usable_size(moved);
+  return moved;
+}
+
+void CountedFree(void* block) {
+  if (block == nullptr) return;
+  tree_bytes -= std::min(tree_bytes, malloc_usable_size(block));
+  std::free(block);
+}
+
+cmark_mem counted_memory = {CountedCalloc, CountedRealloc, CountedFree};
+
+struct ParserFree {
+  void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
+};
+using Parser = std::unique_ptr<cmark_parser, ParserFree>;
+
+Parser NewParser() {
   cmark_gfm_core_extensions_ensure_registered();
-  cmark_parser* parser = cmark_parser_new(CMARK_OPT_VALIDATE_UTF8);
+  Parser parser(cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, &counted_memory));
   for (const char* name : {"table", "strikethrough", "autolink"}) {
     if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
-      cmark_parser_attach_syntax_extension(parser, extension);
+      cmark_parser_attach_syntax_extension(parser.get(), extension);
     }
   }
-  cmark_parser_feed(parser, text.data(), text.size());
-  Tree tree(cmark_parser_finish(parser));
-  cmark_parser_free(parser);
-  return tree;
+  return parser;
 }
+
+// Text checked to be UTF-8 a chunk at a time: a character cut between two
+// chunks waits for the next. NUL is no text either.
+class Utf8Check {
+ public:
+  // How many bytes from the front of `text` end whole characters, or npos
+  // at a fault, whose place and byte are then kept.
+  std::size_t Whole(std::string_view text, bool last) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const unsigned char byte = bytes[at];
+      if (byte >= 0x80) {
+        char32_t code_point = 0;
+        const std::size_t length = DecodeUtf8(text.substr(at), code_point);
+        if (length == 0) {
+          if (!last && Begun(text.substr(at))) return at;
+          byte_ = byte;
+          return std::string_view::npos;
+        }
+        at += length;
+        ++place_.column;
+        continue;
+      }
+      if (byte == 0) {
+        byte_ = 0;
+        return std::string_view::npos;
+      }
+      if (byte == '\n') {
+        ++place_.line;
+        place_.column = 1;
+      } else {
+        ++place_.column;
+      }
+      ++at;
+    }
+    return at;
+  }
+  Place place() const { return place_; }
+  unsigned char byte() const { return byte_; }
+
+ private:
+  // Whether `tail` is the beginning of a character the next chunk ends.
+  static bool Begun(std::string_view tail) {
+    const auto lead = static_cast<unsigned char>(tail[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead > 0xF4 || tail.size() >= length) return false;
+    return std::all_of(tail.begin() + 1, tail.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+  }
+  Place place_;
+  unsigned char byte_ = 0;
+};
+
+// Where a file's bytes come from: its text given, or the file itself
+// through zlib, which reads a file that is not gzip as it stands.
+class MarkdownReader {
+ public:
+  explicit MarkdownReader(const MarkdownFile& file) : file_(file) {}
+  ~MarkdownReader() {
+    if (gz_ != nullptr) gzclose(gz_);
+  }
+  MarkdownReader(const MarkdownReader&) = delete;
+  MarkdownReader& operator=(const MarkdownReader&) = delete;
+
+  // False with `error` set when the file cannot be opened.
+  bool Open(std::string& error) {
+    if (file_.text) {
+      size_ = file_.text->size();
+      return true;
+    }
+    const int fd = ::open(file_.path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      error = "cannot read " + file_.path + ": " +
+              (fd < 0 ? std::strerror(errno) : "not a regular file");
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    size_ = static_cast<std::size_t>(info.st_size);
+    gz_ = gzdopen(fd, "rb");
+    if (gz_ == nullptr) {
+      ::close(fd);
+      error = "cannot read " + file_.path + ": out of memory";
+      return false;
+    }
+    gzbuffer(gz_, 1 << 17);
+    return true;
+  }
+  // Appends the next chunk to `out`: false at the end; false with `error`
+  // set when the file cannot be read on.
+  bool Next(std::string& out, std::string& error) {
+    constexpr std::size_t kChunk = 1 << 20;
+    if (file_.text) {
+      const std::string_view rest = file_.text->substr(std::min(at_, file_.text->size()));
+      if (rest.empty()) return false;
+      const std::string_view chunk = rest.substr(0, kChunk);
+      out.append(chunk);
+      at_ += chunk.size();
+      return true;
+    }
+    const std::size_t before = out.size();
+    out.resize(before + kChunk);
+    const int read = gzread(gz_, out.data() + before, static_cast<unsigned>(kChunk));
+    out.resize(before + static_cast<std::size_t>(std::max(read, 0)));
+    // A gzip file cut short ends its reads with an error of its own.
+    int code = Z_OK;
+    const char* why = gzerror(gz_, &code);
+    if (read < 0 || (code != Z_OK && code != Z_STREAM_END)) {
+      // zlib leads its message with "<fd:3>: ", the name it has for the file.
+      std::string_view said = why;
+      if (said.starts_with("<fd:")) said.remove_prefix(std::min(said.find(": ") + 2, said.size()));
+      error = "cannot read " + file_.path + ": " +
+              (code == Z_ERRNO ? std::string(std::strerror(errno)) : std::string(said));
+      return false;
+    }
+    at_ += static_cast<std::size_t>(std::max(read, 0));
+    return read > 0;
+  }
+  std::size_t BytesRead() const { return at_; }
+  // The file's size as it stands, gzip or not.
+  std::size_t Size() const { return size_; }
+
+ private:
+  const MarkdownFile& file_;
+  gzFile gz_ = nullptr;
+  std::size_t at_ = 0;
+  std::size_t size_ = 0;
+};
 
 std::string_view TypeOf(cmark_node* node) { return cmark_node_get_type_string(node); }
 std::string_view LiteralOf(cmark_node* node) {
@@ -504,8 +701,12 @@ class Importer {
   }
 
   std::string Run();
+  const std::string& Unreadable() const { return unreadable_; }
 
  private:
+  // `file`'s tree, read a chunk at a time; null, with an error in the
+  // file's findings or in unreadable_, when it cannot be had.
+  Tree Read(std::size_t file);
   void CollectSections(std::size_t file);
   void LinkSections(std::size_t file);
   void Render(Section& section);
@@ -556,6 +757,7 @@ class Importer {
   std::size_t file_ = 0;                      // the file being read, for findings
   Place place_;
   std::string contents_name_;
+  std::string unreadable_;
   int block_depth_ = 0;
   int inline_depth_ = 0;
   std::vector<bool> warned_deep_;  // per file
@@ -563,7 +765,10 @@ class Importer {
 
 std::string Importer::Run() {
   for (std::size_t file = 0; file < files_.size(); ++file) {
-    trees_.push_back(Parse(files_[file].text));
+    file_ = file;
+    Tree tree = Read(file);
+    if (tree == nullptr) return {};
+    trees_.push_back(std::move(tree));
     std::error_code error;
     const std::filesystem::path path = std::filesystem::weakly_canonical(files_[file].path, error);
     file_numbers_.emplace(error ? std::filesystem::path(files_[file].path) : path, file);
@@ -584,6 +789,45 @@ std::string Importer::Run() {
   }
   trees_.clear();  // every line is laid out: the Markdown is no longer needed
   return WriteTopics();
+}
+
+Tree Importer::Read(std::size_t file) {
+  MarkdownReader reader(files_[file]);
+  if (!reader.Open(unreadable_)) return nullptr;
+  const auto too_large = [&] {
+    findings_[file].Error({},
+                          "more than " + std::to_string(kMarkdownSizeLimit >> 20) +
+                              " MiB of Markdown, which import does not read: its tree would "
+                              "take several GB of memory",
+                          "split it into smaller files");
+    return nullptr;
+  };
+  // A gzip file of more than the limit holds more still.
+  if (reader.Size() > kMarkdownSizeLimit) return too_large();
+  tree_path = files_[file].path.c_str();
+  const Parser parser = NewParser();
+  Utf8Check check;
+  std::string pending;
+  for (bool more = true; more;) {
+    more = reader.Next(pending, unreadable_);
+    if (!unreadable_.empty()) return nullptr;
+    if (reader.BytesRead() > kMarkdownSizeLimit) return too_large();
+    const std::size_t whole = check.Whole(pending, !more);
+    if (whole == std::string_view::npos) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(check.byte()));
+      findings_[file].Error(
+          check.place(),
+          "this is not UTF-8 text: " +
+              (check.byte() == 0 ? std::string("a NUL byte") : "byte " + std::string(byte)) +
+              " here",
+          "convert it to UTF-8 first, for example with iconv");
+      return nullptr;
+    }
+    cmark_parser_feed(parser.get(), pending.data(), whole);
+    pending.erase(0, whole);
+  }
+  return Tree(cmark_parser_finish(parser.get()));
 }
 
 std::string Importer::Convert(std::string_view text) {
@@ -631,7 +875,9 @@ void Importer::CollectSections(std::size_t file) {
   const auto add_file_topic = [&] {
     Section& section = sections_.emplace_back();
     section.file = file;
-    section.title = Convert(std::filesystem::path(files_[file].path).stem().string());
+    std::filesystem::path path = files_[file].path;
+    if (path.extension() == ".gz") path = path.stem();
+    section.title = Convert(path.stem().string());
   };
   for (cmark_node* node = cmark_node_first_child(trees_[file].get()); node != nullptr;
        node = cmark_node_next(node)) {
@@ -779,12 +1025,13 @@ void Importer::CodeBlock(cmark_node* node, std::size_t width, std::vector<Line>&
         expanded += c;
       }
     }
-    std::string text = Convert(expanded);
+    const std::string text = Convert(expanded);
+    std::string_view rest = text;
     do {
-      const std::size_t cut = BytesOfWidth(text, width);
-      out.push_back(TextLine(text.substr(0, cut)));
-      text.erase(0, cut);
-    } while (!text.empty());
+      const std::size_t cut = BytesOfWidth(rest, width);
+      out.push_back(TextLine(std::string(rest.substr(0, cut))));
+      rest.remove_prefix(cut);
+    } while (!rest.empty());
     at = end + 1;
   }
 }
@@ -1157,9 +1404,12 @@ void KeepSearchesApart(std::vector<Topic>& topics) {
 
 }  // namespace
 
-std::string ImportMarkdown(std::span<const MarkdownFile> files,
-                           std::vector<Diagnostics>& findings) {
-  return Importer(files, findings).Run();
+std::string ImportMarkdown(std::span<const MarkdownFile> files, std::vector<Diagnostics>& findings,
+                           std::string* unreadable) {
+  Importer importer(files, findings);
+  std::string source = importer.Run();
+  if (unreadable != nullptr) *unreadable = importer.Unreadable();
+  return source;
 }
 
 }  // namespace tools

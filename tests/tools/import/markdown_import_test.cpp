@@ -189,7 +189,7 @@ TEST(MarkdownImport, OddInputStillChecks) {
       "<!-- only a comment -->\n",
       "# \n## \n",
       "#\n",
-      "a\0b\xff\xfe\x01\x1b[0m\r\n"sv,
+      "a\x01b\x1b[0m\r\n"sv,
       "# [x](#x) *y* `z`\n",
       "| a |\n|---|\n",
       "- \n-\n",
@@ -202,6 +202,48 @@ TEST(MarkdownImport, OddInputStillChecks) {
   for (const std::string_view input : inputs) {
     SCOPED_TRACE(input);
     Import(input);
+  }
+}
+
+TEST(MarkdownImport, RefusesWhatIsNotUtf8Text) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view markdown;
+    tools::Place place;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"# A\nLatin-1 caf\xe9\n"sv, {2, 12}, "byte 0xE9"},
+      {"a\0b\n"sv, {1, 2}, "a NUL byte"},
+      {"cut at the end \xC3"sv, {1, 16}, "byte 0xC3"},
+      {"a surrogate \xED\xA0\x80\n"sv, {1, 13}, "byte 0xED"},
+      {"overlong \xC0\xAF\n"sv, {1, 10}, "byte 0xC0"},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.what);
+    std::vector<tools::Diagnostics> findings;
+    EXPECT_EQ(tools::ImportMarkdown({{{"doc.md", item.markdown}}}, findings), "");
+    ASSERT_EQ(findings.size(), 1u);
+    ASSERT_EQ(findings[0].Items().size(), 1u);
+    const tools::Diagnostic& error = findings[0].Items()[0];
+    EXPECT_EQ(error.severity, tools::Severity::kError);
+    EXPECT_EQ(error.message, std::string("this is not UTF-8 text: ") + item.what + " here");
+    EXPECT_EQ(error.place.line, item.place.line);
+    EXPECT_EQ(error.place.column, item.place.column);
+  }
+}
+
+TEST(MarkdownImport, ReadsACharacterCutBetweenTwoChunks) {
+  // The importer reads a chunk of 1 MiB at a time.
+  for (const std::size_t lead : {(std::size_t{1} << 20) - 1, (std::size_t{1} << 20) - 2}) {
+    std::string markdown = "# A\n";
+    markdown.append(lead - markdown.size(), 'x');
+    markdown += "\xE2\x82\xAC and on\n";  // a euro sign, three bytes
+    std::vector<tools::Diagnostics> findings;
+    const std::string source = tools::ImportMarkdown({{{"doc.md", markdown}}}, findings);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].ErrorCount(), 0u);
+    EXPECT_NE(source.find("and on"), std::string::npos);
   }
 }
 
