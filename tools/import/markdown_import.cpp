@@ -559,9 +559,11 @@ class MarkdownReader {
       size_ = file_.text->size();
       return true;
     }
-    const int fd = ::open(file_.path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting, which a FIFO would do for a writer.
+    const int fd = ::open(file_.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, O_RDONLY) != 0) {
       error = "cannot read " + file_.path + ": " +
               (fd < 0 ? std::strerror(errno) : "not a regular file");
       if (fd >= 0) ::close(fd);
@@ -879,8 +881,10 @@ void Importer::CollectSections(std::size_t file) {
     if (path.extension() == ".gz") path = path.stem();
     section.title = Convert(path.stem().string());
   };
+  cmark_node* next = nullptr;
   for (cmark_node* node = cmark_node_first_child(trees_[file].get()); node != nullptr;
-       node = cmark_node_next(node)) {
+       node = next) {
+    next = cmark_node_next(node);
     place_ = {static_cast<std::size_t>(std::max(cmark_node_get_start_line(node), 1)),
               static_cast<std::size_t>(std::max(cmark_node_get_start_column(node), 1))};
     if (cmark_node_get_type(node) == CMARK_NODE_HEADING) {
@@ -893,6 +897,7 @@ void Importer::CollectSections(std::size_t file) {
       if (repeats > 0) anchor += "-" + std::to_string(repeats);
       anchors_[file].emplace(anchor, sections_.size());
       sections_.push_back(std::move(section));
+      cmark_node_free(node);  // all that is needed of it is taken
       continue;
     }
     const bool shows = cmark_node_get_type(node) != CMARK_NODE_HTML_BLOCK ||
@@ -924,6 +929,9 @@ void Importer::Render(Section& section) {
   for (cmark_node* block : section.blocks) {
     std::vector<Line> block_lines;
     Block(block, kWidth, false, block_lines);
+    // Each block is freed once laid out, so that the lines grow into the
+    // memory the tree gives back.
+    cmark_node_free(block);
     if (block_lines.empty()) continue;
     if (!lines.empty()) lines.emplace_back();
     std::move(block_lines.begin(), block_lines.end(), std::back_inserter(lines));
