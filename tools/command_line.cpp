@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 #include "tools/check/document_checker.h"
 #include "tools/check/piece_queue.h"
@@ -434,7 +435,10 @@ int Session::Export(const Command& command) {
     files = std::make_shared<SourceFiles>(path);
     source = files.get();
     origins = files.get();
-    compiled.emplace(CompileSource(files, diagnostics));
+    // The site reads the source's web side; both are checked.
+    const Side side = command.format == "--html" ? Side::kWeb : Side::kTerminal;
+    compiled.emplace(CompileSource(files, diagnostics, nullptr, side));
+    CheckOtherSide(files, DirectiveLines(*files), side, diagnostics);
     if (!ReadWhole(*files)) return kExitUsage;
     if (diagnostics.ErrorCount() > 0) return Findings(diagnostics, command, path, source, origins);
     document = compiled->document;
@@ -569,20 +573,64 @@ int Session::Import(const Command& command) {
 
 }  // namespace
 
+namespace {
+
+void CheckOneSide(const std::shared_ptr<const SourceText>& source, const std::string& directives,
+                  Diagnostics& diagnostics, const PieceSink& output, Side side);
+
+// Adds to `diagnostics` the findings of `other` that it does not hold:
+// what the other side's compile found of its own.
+void AddNewFindings(Diagnostics& diagnostics, const Diagnostics& other) {
+  const auto key = [](const Diagnostic& finding) {
+    return std::to_string(finding.place.line) + ':' + std::to_string(finding.place.column) + ':' +
+           (finding.severity == Severity::kError ? 'e' : 'w') + finding.message;
+  };
+  std::unordered_set<std::string> held;
+  for (const Diagnostic& finding : diagnostics.Items()) held.insert(key(finding));
+  for (const Diagnostic& finding : other.Items()) {
+    if (!held.insert(key(finding)).second) continue;
+    if (finding.severity == Severity::kError) {
+      diagnostics.Error(finding.place, finding.message, finding.hint);
+    } else {
+      diagnostics.Warning(finding.place, finding.message, finding.hint);
+    }
+  }
+}
+
+}  // namespace
+
+void CheckOtherSide(const std::shared_ptr<const SourceText>& source, const std::string& directives,
+                    Side side, Diagnostics& diagnostics) {
+  if (!HoldsDirective(directives, {"if"})) return;
+  Diagnostics other;
+  const Compiled whole = CompileSource(source, other, nullptr, OtherSide(side));
+  const DocumentLayout read = ReadLayout(whole.document);
+  if (read.fault.empty()) CheckDocument(whole.document, read, whole.map, other);
+  AddNewFindings(diagnostics, other);
+}
+
 void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& diagnostics,
-                 const PieceSink& output) {
+                 const PieceSink& output, Side side) {
+  const std::string directives = DirectiveLines(*source);
+  CheckOneSide(source, directives, diagnostics, output, side);
+  CheckOtherSide(source, directives, side, diagnostics);
+}
+
+namespace {
+
+void CheckOneSide(const std::shared_ptr<const SourceText>& source, const std::string& directives,
+                  Diagnostics& diagnostics, const PieceSink& output, Side side) {
   // The names, which the links, the search and the reach need first, come
   // from a skim of the directive lines; the one compile then hands each
   // topic to the checker as it is written, and on to `output`.
-  const std::string directives = DirectiveLines(*source);
-  Compiled skim = SkimSource(directives);
+  Compiled skim = SkimSource(directives, side);
   const DocumentLayout names = skim.TakeLayout();
   // The checker reads each topic on a thread of its own while the compile
   // writes the next ones. Most findings are placed in the piece being
   // checked, from the stretches the compile's map had when it handed the
   // piece over; only the rest need a compile of their own.
-  SourceMap live(source, SourceMap::Filling::kLive);
-  SourceMap placed(source, SourceMap::Filling::kLive);
+  SourceMap live(source, SourceMap::Filling::kLive, side);
+  SourceMap placed(source, SourceMap::Filling::kLive, side);
   DocumentChecker checker(names, placed, diagnostics);
   PieceQueue queue;
   std::thread checking([&] {
@@ -623,7 +671,7 @@ void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& d
     piece.map = live.TakePiece(batch.map);
     queue.Added();
   };
-  Compiled compiled = CompileSource(source, directives, diagnostics, check, live);
+  Compiled compiled = CompileSource(source, directives, diagnostics, check, live, side);
   queue.Close();
   checking.join();
   SourceMap::Pieces last;
@@ -651,10 +699,12 @@ void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& d
   // already say why. What the checker found meanwhile, from the
   // compiler's layout, is dropped; `output` has had the document.
   Diagnostics again;  // the first compile reported them already
-  const Compiled whole = CompileSource(source, again);
+  const Compiled whole = CompileSource(source, again, nullptr, side);
   const DocumentLayout read = ReadLayout(whole.document);
   if (read.fault.empty()) CheckDocument(whole.document, read, whole.map, diagnostics);
 }
+
+}  // namespace
 
 void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& output) {
   CheckSource(std::make_shared<SourceInMemory>(source), diagnostics, output);
