@@ -51,7 +51,10 @@ constexpr std::string_view kUsage =
     "  --werror             count warnings as errors\n"
     "  --force              compile, pack, export: write in spite of errors\n"
     "  --single             export --html: the whole document as one page\n"
-    "  --wrap               export --html: wrap lines on narrow screens (else they scale)\n"
+    "                       (-o FILE.html: one file that holds its style and scripts)\n"
+    "  --look terminal      export --html: each topic as the viewer's text area\n"
+    "  --wrap               export --html --look terminal: wrap lines on narrow screens\n"
+    "  --css FILE           export --html: add an author's stylesheet to the site's\n"
     "  --diagnostics=json   check, compile: one JSON object a finding\n"
     "  --columns=bytes      count columns in bytes, not characters\n"
     "  --viewer PROGRAM     the viewer for view (else ZEDIRU.exe beside zedhelp or on PATH)\n"
@@ -78,6 +81,8 @@ struct Command {
   PrintOptions print;
   bool byte_columns = false;
   HtmlOptions html;
+  std::string css;  // export --html: the author's stylesheet, to copy
+  bool look_given = false;
 };
 
 // What a command writes.
@@ -111,7 +116,7 @@ class Session {
   // finds errors (without --force); `source` is empty for a document.
   int ExportSite(const Command& command, const std::string& path, SourceOf source,
                  std::string_view document, const DocumentLayout& layout, const Locator& locator,
-                 Diagnostics& diagnostics);
+                 Diagnostics& diagnostics, std::span<const LineMark> marks);
   int View(const Command& command);
   int Import(const Command& command);
 
@@ -229,8 +234,9 @@ int Session::Run(const Command& command) {
     Fail(command.format + " is for export", kUsage);
     return kExitUsage;
   }
-  if ((command.html.single || command.html.wrap) && command.format != "--html") {
-    Fail("--single and --wrap are for export --html");
+  if ((command.html.single || command.html.wrap || command.look_given || !command.css.empty()) &&
+      command.format != "--html") {
+    Fail("--single, --wrap, --look and --css are for export --html");
     return kExitUsage;
   }
   for (const Entry& entry : kCommands) {
@@ -457,7 +463,10 @@ int Session::Export(const Command& command) {
     }
   }
   if (command.format == "--html") {
-    return ExportSite(command, path, {source, origins}, document, layout, *locator, diagnostics);
+    const std::span<const LineMark> marks =
+        compiled ? std::span<const LineMark>(compiled->marks) : std::span<const LineMark>();
+    return ExportSite(command, path, {source, origins}, document, layout, *locator, diagnostics,
+                      marks);
   }
   if (const int status = Findings(diagnostics, command, path, source, origins);
       status != kExitClean) {
@@ -468,12 +477,32 @@ int Session::Export(const Command& command) {
 
 int Session::ExportSite(const Command& command, const std::string& path, SourceOf source,
                         std::string_view document, const DocumentLayout& layout,
-                        const Locator& locator, Diagnostics& diagnostics) {
+                        const Locator& locator, Diagnostics& diagnostics,
+                        std::span<const LineMark> marks) {
   // Broken links and the rest stop the export as they stop compile.
   CheckDocument(document, layout, locator, diagnostics);
   const int status = Findings(diagnostics, command, path, source.text, source.origins);
   if (status != kExitClean && !command.force) return status;
-  HtmlSite site(document, layout, command.html);
+  HtmlOptions options = command.html;
+  options.self_contained = options.single && command.output.ends_with(".html");
+  if (!command.css.empty()) {
+    InputFile css;
+    if (!Read(command.css, css)) return kExitUsage;
+    options.author_style = css.Bytes();
+    // Inline, it would end the <style> it stands in.
+    if (options.self_contained && options.author_style.find("</") != std::string::npos) {
+      return FileError(command.css, "a stylesheet on one page cannot hold </");
+    }
+  }
+  HtmlSite site(document, layout, options, marks);
+  if (options.self_contained) {
+    std::string page;
+    site.Write([&page](const std::string&, std::string_view bytes) {
+      page = bytes;
+      return true;
+    });
+    return Write(command.output, page, false);
+  }
   SiteFolder folder(command.output);
   std::string error;
   std::vector<std::string> kept;
@@ -754,7 +783,21 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
     } else if (arg == "--single") {
       command.html.single = true;
     } else if (arg == "--wrap") {
+      // The terminal look's: it asks for that look.
       command.html.wrap = true;
+      command.html.look = SiteLook::kTerminal;
+    } else if (arg == "--look") {
+      if (++index == args.size() || command.look_given ||
+          (args[index] != "terminal" && args[index] != "document")) {
+        return usage_error("--look takes terminal or document");
+      }
+      command.look_given = true;
+      command.html.look = args[index] == "terminal" ? SiteLook::kTerminal : SiteLook::kDocument;
+    } else if (arg == "--css") {
+      if (++index == args.size() || !command.css.empty() || args[index].empty()) {
+        return usage_error("--css takes one file");
+      }
+      command.css = args[index];
     } else if (arg == "--diagnostics=json" || arg == "--diagnostics=human") {
       // taken above
     } else if (arg == "--columns=bytes" || arg == "--columns=characters") {

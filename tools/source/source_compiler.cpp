@@ -891,6 +891,8 @@ void Compiler::NavigationLines(std::size_t number) {
   std::string line;
   for (const std::string& part : parts) line += (line.empty() ? "" : "   ") + part;
   topic_.blank_lines.clear();  // the line stands apart by one blank, whatever the text left
+  out_.marks.push_back({static_cast<std::uint32_t>(topic_count_),
+                        static_cast<std::uint32_t>(topic_.text_lines), LineMark::Kind::kNavigation});
   GeneratedLine({}, number);
   if (Cells(line) <= static_cast<std::size_t>(format::kTextWidth)) {
     GeneratedLine(line, number);
@@ -948,8 +950,9 @@ void Compiler::ExampleLine(std::string_view line, std::size_t number) {
     Document() += static_cast<char>(kLineEnd);
     Document() += static_cast<char>(kLineFeed);
   }
-  out_.examples.push_back({static_cast<std::uint32_t>(topic_count_),
-                           static_cast<std::uint32_t>(topic_.text_lines), example_begins_});
+  out_.marks.push_back({static_cast<std::uint32_t>(topic_count_),
+                        static_cast<std::uint32_t>(topic_.text_lines),
+                        example_begins_ ? LineMark::Kind::kExampleBegins : LineMark::Kind::kExample});
   example_begins_ = false;
   ++topic_.text_lines;
   map_.Add(Size(), number, 1, Where(line), line.size(), LexMode::kVerbatim, true);

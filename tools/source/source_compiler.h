@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "tools/document/document_layout.h"
+#include "tools/document/line_marks.h"
 #include "tools/source/diagnostics.h"
 #include "tools/source/source_lexer.h"
 #include "tools/source/source_text.h"
@@ -46,14 +47,6 @@ enum class Side { kTerminal, kWeb };
 
 // The other one, which a check compiles too when a source holds @if.
 constexpr Side OtherSide(Side side) { return side == Side::kWeb ? Side::kTerminal : Side::kWeb; }
-
-// A line of an example, which the site shows as code: the topic's number
-// and the line's, from 0, as the loader counts them.
-struct ExampleLine {
-  std::uint32_t topic = 0;
-  std::uint32_t line = 0;
-  bool begins = false;  // the first line of its @example
-};
 
 // Where each stretch of the compiled document came from, so that findings
 // about the document name the source's line and column.
@@ -199,8 +192,9 @@ struct Compiled {
   // false after an error in bytes it reads otherwise (a code 13 in a
   // name, a 17 that ends a topic early), which a check must read again.
   bool read_as_written = true;
-  // The lines of the examples, in order.
-  std::vector<ExampleLine> examples;
+  // The examples' lines and the navigation lines, which the site shows
+  // otherwise than text.
+  LineMarks marks;
 
   // `written`, its names pointing into `names`.
   DocumentLayout Layout() const;

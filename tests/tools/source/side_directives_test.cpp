@@ -49,19 +49,18 @@ TEST(ExampleDirective, ShowsItsLinesAsWritten) {
 }
 
 TEST(ExampleDirective, TellsTheSiteWhichLinesItHolds) {
+  using Kind = tools::LineMark::Kind;
   tools::Diagnostics diagnostics;
   const tools::Compiled compiled = tools::CompileSource(
-      "@title T\n@topic HELP\nx\n@example\na\n\nb\n@end example\n@example\nc\n@end example\n"
-      "@topic B\n@example\nd\n@end  example  \n",
+      "@title T\n@navigation\n@topic HELP\nx\n@example\na\n\nb\n@end example\n@example\nc\n"
+      "@end example\n@topic B\n@example\nd\n@end  example  \n",
       diagnostics);
   ASSERT_EQ(diagnostics.ErrorCount(), 0u);
-  const std::vector<std::tuple<unsigned, unsigned, bool>> expected = {
-      {0, 1, true}, {0, 2, false}, {0, 3, false}, {0, 4, true}, {1, 0, true}};
-  std::vector<std::tuple<unsigned, unsigned, bool>> found;
-  for (const tools::ExampleLine& line : compiled.examples) {
-    found.emplace_back(line.topic, line.line, line.begins);
-  }
-  EXPECT_EQ(found, expected);
+  const tools::LineMarks expected = {
+      {0, 1, Kind::kExampleBegins}, {0, 2, Kind::kExample}, {0, 3, Kind::kExample},
+      {0, 4, Kind::kExampleBegins}, {0, 5, Kind::kNavigation}, {1, 0, Kind::kExampleBegins},
+      {1, 1, Kind::kNavigation}};
+  EXPECT_EQ(compiled.marks, expected);
 }
 
 TEST(SideDirectives, EachSideReadsItsOwnLinesAndTopics) {
