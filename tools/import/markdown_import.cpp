@@ -46,6 +46,9 @@ constexpr std::size_t kTabStop = 8;
 // Blocks or inlines nested deeper than this are written as their plain
 // text: no real document comes near it, and it bounds the stack.
 constexpr int kMaxNesting = 16;
+// A code line longer than this, which no reader reads in a window of 80
+// columns, goes on in the next; the document's own limit is 32,767 bytes.
+constexpr std::size_t kExampleLineLength = 4096;
 constexpr int kWidth = format::kTextWidth;
 
 constexpr std::string_view kBullet = "• ";
@@ -125,7 +128,9 @@ std::size_t BytesOfWidth(std::string_view text, std::size_t width) {
 }
 
 struct Fragment {
-  enum class Kind { kText, kLink, kRule };
+  // kVerbatim is an example's text, written as it stands; kDirective a
+  // line of its own that opens or closes an example.
+  enum class Kind { kText, kLink, kRule, kVerbatim, kDirective };
   std::string text;  // converted; for a link, the topic's name
   Kind kind = Kind::kText;
   bool highlight = false;
@@ -157,6 +162,16 @@ void AppendEscaped(std::string_view text, bool line_start, std::string& out) {
 // viewer ends it anyway; markers before a link on its line would draw the
 // link off its text, so the link's line gives up the highlight before it.
 std::string WriteLine(const Line& line) {
+  const bool verbatim = std::any_of(line.begin(), line.end(), [](const Fragment& f) {
+    return f.kind == Fragment::Kind::kVerbatim || f.kind == Fragment::Kind::kDirective;
+  });
+  if (verbatim) {
+    // An example's line, and the indent of the list or quote it stands in,
+    // which holds no markup.
+    std::string out;
+    for (const Fragment& fragment : line) out += fragment.text;
+    return out;
+  }
   std::size_t last_link = 0;
   for (std::size_t index = 0; index < line.size(); ++index) {
     if (line[index].kind == Fragment::Kind::kLink) last_link = index + 1;
@@ -182,6 +197,9 @@ std::string WriteLine(const Line& line) {
       case Fragment::Kind::kRule:
         out += '~';
         break;
+      case Fragment::Kind::kVerbatim:
+      case Fragment::Kind::kDirective:
+        break;
     }
   }
   if (on) out += '*';
@@ -191,6 +209,12 @@ std::string WriteLine(const Line& line) {
 
 Line TextLine(std::string text, bool highlight = false) {
   return {Fragment{std::move(text), Fragment::Kind::kText, highlight}};
+}
+Line ExampleLine(std::string text) {
+  return {Fragment{std::move(text), Fragment::Kind::kVerbatim}};
+}
+Line DirectiveLine(std::string_view directive) {
+  return {Fragment{std::string(directive), Fragment::Kind::kDirective}};
 }
 Line LinkLine(std::string_view lead, std::string name, std::string_view tail = {}) {
   Line line;
@@ -202,11 +226,22 @@ Line LinkLine(std::string_view lead, std::string name, std::string_view tail = {
 
 // `lines` behind `first` on the first line and `rest` on the others; empty
 // lines stay empty.
+bool IsDirectiveLine(const Line& line) {
+  return line.size() == 1 && line[0].kind == Fragment::Kind::kDirective;
+}
+
 void AddIndented(std::vector<Line>&& lines, std::string_view first, std::string_view rest,
                  std::vector<Line>& out) {
-  for (std::size_t index = 0; index < lines.size(); ++index) {
-    Line& line = lines[index];
-    const std::string_view prefix = index == 0 ? first : rest;
+  bool first_done = false;
+  for (Line& line : lines) {
+    // An example's directives stand at the line's start; its first line
+    // takes the marker.
+    if (IsDirectiveLine(line)) {
+      out.push_back(std::move(line));
+      continue;
+    }
+    const std::string_view prefix = first_done ? rest : first;
+    first_done = true;
     if (line.empty()) {
       const std::size_t kept = prefix.find_last_not_of(' ');
       if (kept != std::string_view::npos)
@@ -700,6 +735,7 @@ class Importer {
     findings_.assign(files.size(), Diagnostics());
     reported_.resize(files.size());
     warned_deep_.resize(files.size());
+    warned_long_code_.resize(files.size());
   }
 
   std::string Run();
@@ -763,6 +799,7 @@ class Importer {
   int block_depth_ = 0;
   int inline_depth_ = 0;
   std::vector<bool> warned_deep_;  // per file
+  std::vector<bool> warned_long_code_;
 };
 
 std::string Importer::Run() {
@@ -1018,10 +1055,14 @@ void Importer::Paragraph(cmark_node* node, std::size_t width, bool highlight,
 }
 
 void Importer::CodeBlock(cmark_node* node, std::size_t width, std::vector<Line>& out) {
-  // The text exactly, tabs as the spaces they stand for; a line past the
-  // text area goes on in the next, since the viewer cannot show it.
+  // An example of the lines exactly, tabs as the spaces they stand for,
+  // a line past the text area kept whole. A line the source would read as
+  // the example's end or an include cannot stand in one: then each line
+  // is text, one past the text area going on in the next.
   std::string_view literal = LiteralOf(node);
   if (literal.ends_with('\n')) literal.remove_suffix(1);
+  std::vector<std::string> texts;
+  bool example = true;
   std::size_t at = 0;
   while (at <= literal.size()) {
     const std::size_t end = std::min(literal.find('\n', at), literal.size());
@@ -1033,15 +1074,29 @@ void Importer::CodeBlock(cmark_node* node, std::size_t width, std::vector<Line>&
         expanded += c;
       }
     }
-    const std::string text = Convert(expanded);
-    std::string_view rest = text;
-    do {
-      const std::size_t cut = BytesOfWidth(rest, width);
-      out.push_back(TextLine(std::string(rest.substr(0, cut))));
-      rest.remove_prefix(cut);
-    } while (!rest.empty());
+    std::string text = Convert(expanded);
+    if (text.starts_with("@end") || text.starts_with("@include")) example = false;
+    texts.push_back(std::move(text));
     at = end + 1;
   }
+  if (example) out.push_back(DirectiveLine("@example"));
+  for (const std::string& text : texts) {
+    // No line of a document is longer than this; none that is read is.
+    const std::size_t cut_at = example ? kExampleLineLength : width;
+    std::string_view rest = text;
+    do {
+      if (example && rest.size() > cut_at && !warned_long_code_[file_]) {
+        warned_long_code_[file_] = true;
+        Warn("a code line of more than " + std::to_string(kExampleLineLength) +
+             " characters goes on in the next line");
+      }
+      const std::size_t cut = BytesOfWidth(rest, cut_at);
+      out.push_back(example ? ExampleLine(std::string(rest.substr(0, cut)))
+                            : TextLine(std::string(rest.substr(0, cut))));
+      rest.remove_prefix(cut);
+    } while (!rest.empty());
+  }
+  if (example) out.push_back(DirectiveLine("@end example"));
 }
 
 void Importer::List(cmark_node* node, std::size_t width, std::vector<Line>& out) {
@@ -1358,6 +1413,7 @@ void Importer::AddTopic(const std::string& name, std::vector<Line> lines,
   // at the last empty line when that leaves it at least half full.
   std::size_t part = 1;
   std::size_t begin = 0;
+  bool in_example = false;
   while (true) {
     std::size_t end = begin, links = 0;
     while (end < lines.size() && end - begin < kPartLines - 2 &&
@@ -1377,10 +1433,17 @@ void Importer::AddTopic(const std::string& name, std::vector<Line> lines,
     Topic& topic = topics.emplace_back();
     topic.name =
         part == 1 ? name : name + " " + std::string(kPartMark) + " " + std::to_string(part);
+    // An example cut by the part's end closes there and opens again in the
+    // next part.
+    if (in_example) topic.lines.push_back(DirectiveLine("@example"));
+    for (std::size_t at = begin; at < end; ++at) {
+      if (IsDirectiveLine(lines[at])) in_example = lines[at][0].text == "@example";
+    }
     std::move(lines.begin() + static_cast<long>(begin), lines.begin() + static_cast<long>(end),
               std::back_inserter(topic.lines));
     if (last) return;
     ++part;
+    if (in_example) topic.lines.push_back(DirectiveLine("@end example"));
     topic.lines.push_back({Fragment{{}, Fragment::Kind::kRule}});
     topic.lines.push_back(
         LinkLine("Next: ", name + " " + std::string(kPartMark) + " " + std::to_string(part)));

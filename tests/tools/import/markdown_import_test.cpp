@@ -72,9 +72,15 @@ TEST(MarkdownImport, BecomesTheSourcePieces) {
       {"code spans keep their text, escaped",
        "# A\n`a*b [c] {d} \\e`\n",
        {"a\\*b \\[c\\] \\{d\\} \\\\e\n"}},
-      {"code blocks keep their lines exactly, tabs as spaces",
-       "# A\n```\n#!/bin/sh\n@x  \n\tx\n```\n",
-       {"\\#!/bin/sh\n\\@x  \\&\n        x\n"}},
+      {"code blocks are examples of their lines exactly, tabs as spaces",
+       "# A\n```\n#!/bin/sh\n@x [y] *z* {w} \\\n\n\tx\n```\n",
+       {"@topic A\n@example\n#!/bin/sh\n@x [y] *z* {w} \\\n\n        x\n@end example\n"}},
+      {"an example in a list item takes its marker and indent",
+       "# A\n- ```\n  a\n  b\n  ```\n",
+       {"@example\n• a\n  b\n@end example\n"}},
+      {"code an example cannot hold is escaped text",
+       "# A\n    @end example\n    [x]\n",
+       {"@topic A\n\\@end example\n\\[x\\]\n"}},
       {"lists get bullets and indents",
        "# A\n- one\n- two\n  - deep\n\n3. c\n4. d\n",
        {"• one\n• two\n  • deep\n\n3. c\n4. d\n"}},
@@ -144,6 +150,14 @@ TEST(MarkdownImport, SplitsLongSectionsWithNextLinks) {
   // The sections under it are listed at its end, in the last part.
   EXPECT_GT(source.find("• [Under]"), source.find("@topic Long » 3"));
 
+  // An example cut by a part's end closes there and opens again.
+  std::string code = "# Code\n```\n";
+  for (int line = 0; line < 700; ++line) code += "line " + std::to_string(line) + "\n";
+  const std::string example = Import(code + "```\n");
+  EXPECT_NE(example.find("@end example\n~\nNext: [Code » 2]\n\n@topic Code » 2\n@example\n"),
+            std::string::npos)
+      << example;
+
   std::string links = "# Links\n";
   for (int link = 0; link < 120; ++link) links += "[L](#links) ";
   EXPECT_NE(Import(links + "\n").find("Next: [Links » 3]"), std::string::npos);
@@ -203,6 +217,18 @@ TEST(MarkdownImport, OddInputStillChecks) {
     SCOPED_TRACE(input);
     Import(input);
   }
+}
+
+TEST(MarkdownImport, KeepsALongCodeLineWholeForTheCheckerToWarnAbout) {
+  const std::string line = "int main() { return call(" + std::string(80, 'a') + "); }";
+  std::vector<tools::Diagnostics> findings;
+  const std::string source =
+      tools::ImportMarkdown({{{"doc.md", "# A\n```\n" + line + "\n```\n"}}}, findings);
+  EXPECT_NE(source.find("\n" + line + "\n"), std::string::npos) << source;
+  tools::Diagnostics checked;
+  tools::CheckSource(source, checked);
+  EXPECT_EQ(checked.ErrorCount(), 0u);
+  EXPECT_EQ(checked.WarningCount(), 1u);
 }
 
 TEST(MarkdownImport, RefusesWhatIsNotUtf8Text) {
