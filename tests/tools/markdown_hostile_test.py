@@ -62,7 +62,7 @@ def cases(work):
                                               b"(y)\n"), 0, None),
         ("a word of 20 MB", md("word.md", b"x" * (20 << 20) + b"\n"), 0, None),
         ("a code line of 20 MB", md("code.md", b"```\n" + b"x" * (20 << 20) + b"\n```\n"), 0,
-         None),
+         r"code.md:1:1: warning: a code line of more than 4096 characters goes on in the next"),
         ("Latin-1 text", md("latin1.md", b"# Caf\xe9\n"), 1,
          r"latin1.md:1:6: error: this is not UTF-8 text: byte 0xE9 here"),
         ("a file past 256 MiB", sparse, 1, r"error: more than 256 MiB of Markdown"),
