@@ -579,7 +579,7 @@ TEST_F(ZedhelpCommand, ImportsMarkdown) {
             "a.md: 0 errors, 1 warning\n");
   EXPECT_EQ(Run("check --werror help.zhs"), 0);
   EXPECT_EQ(Run("import b.md", nullptr, ">stdout.txt"), 0);
-  EXPECT_NE(ReadFile("stdout.txt").find("@topic Beta\nBack to a (a.md).\n"), std::string::npos);
+  EXPECT_NE(ReadFile("stdout.txt").find("@topic BETA\n*Beta*\n\nBack to a (a.md).\n"), std::string::npos);
 
   EXPECT_EQ(Run("import --werror a.md -o strict.zhs"), 1);
   EXPECT_FALSE(fs::exists(Path("strict.zhs")));

@@ -445,6 +445,15 @@ std::string TextOfHtml(std::string_view html) {
   return text;
 }
 
+// `text` with a to z in capitals, as the viewer's command line reads a name.
+std::string InCapitals(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 std::string Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -707,7 +716,10 @@ class Namer {
     }
     base = Trimmed(base);
     if (base.empty()) base = "Section";
-    if (base.starts_with(format::kHelpTopic)) base.replace(1, 3, "elp");
+    // In capitals, as the viewer's command line reads a topic's name, so
+    // that every topic opens from there too.
+    base = InCapitals(base);
+    if (base.starts_with(format::kHelpTopic)) base.insert(0, "ABOUT ");
     std::string name = base;
     // Numbers go on from the last one a base took, so a heading repeated
     // throughout a long file costs no search through those before it.
@@ -963,6 +975,14 @@ void Importer::LinkSections(std::size_t file) {
 
 void Importer::Render(Section& section) {
   std::vector<Line>& lines = section.lines;
+  // The name is in capitals: the text begins with the heading as its
+  // author wrote it, highlighted alone, which the site shows as the
+  // page's heading.
+  if (section.level > 0 && !section.title.empty()) {
+    Wrapper wrapper(kWidth);
+    wrapper.Add(section.title, true, false);
+    lines = wrapper.Finish();
+  }
   for (cmark_node* block : section.blocks) {
     std::vector<Line> block_lines;
     Block(block, kWidth, false, block_lines);
@@ -973,12 +993,7 @@ void Importer::Render(Section& section) {
     if (!lines.empty()) lines.emplace_back();
     std::move(block_lines.begin(), block_lines.end(), std::back_inserter(lines));
   }
-  if (lines.empty() && section.children.empty()) {
-    // A heading with nothing under it still says what it is.
-    Wrapper wrapper(kWidth);
-    wrapper.Add(section.title.empty() ? "(empty)" : section.title, true, false);
-    lines = wrapper.Finish();
-  }
+  if (lines.empty() && section.children.empty()) lines.push_back(TextLine("(empty)", true));
   if (section.children.empty()) return;
   if (!lines.empty()) lines.emplace_back();
   for (const std::size_t child : section.children) {
@@ -1265,7 +1280,7 @@ void Importer::Link(cmark_node* node, bool highlight, Wrapper& out) {
     // A link shows the name of its topic: the text goes before it when it
     // says something else.
     const std::string& name = sections_[static_cast<std::size_t>(target)].name;
-    if (text == name || text.empty()) {
+    if (InCapitals(text) == name || text.empty()) {
       out.AddLink(name);
       return;
     }
@@ -1371,9 +1386,21 @@ bool Importer::TooDeep(int depth) {
 std::string Importer::WriteTopics() {
   std::vector<Topic> topics;
   if (!contents_name_.empty()) {
+    // Each file's headings as they nest, each level indented under the
+    // one above.
     std::vector<Line> lines;
     for (std::size_t file = 0; file < files_.size(); ++file) {
-      lines.push_back(LinkLine(kBullet, sections_[roots_[file]].name));
+      std::vector<std::pair<std::size_t, std::size_t>> open{{roots_[file], 0}};
+      while (!open.empty()) {
+        const auto [index, depth] = open.back();
+        open.pop_back();
+        lines.push_back(
+            LinkLine(std::string(2 * depth, ' ') + std::string(kBullet), sections_[index].name));
+        const std::vector<std::size_t>& children = sections_[index].children;
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+          open.emplace_back(*child, depth + 1);
+        }
+      }
     }
     AddTopic(contents_name_, std::move(lines), topics);
   }
