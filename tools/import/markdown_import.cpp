@@ -454,6 +454,37 @@ std::string InCapitals(std::string_view text) {
   return out;
 }
 
+// The values of the name and id attributes in the tags of `html`, small
+// letters: the anchors the hosting sites honour besides the headings'.
+std::vector<std::string> HtmlAnchors(std::string_view html) {
+  std::vector<std::string> anchors;
+  for (std::size_t open = html.find('<'); open != std::string_view::npos;
+       open = html.find('<', open + 1)) {
+    const std::string_view tag = html.substr(open, html.find('>', open) - open);
+    for (const std::string_view attribute : {"name=", "id="}) {
+      for (std::size_t at = tag.find(attribute); at != std::string_view::npos;
+           at = tag.find(attribute, at + 1)) {
+        const char before = tag[at - 1];  // the tag's "<" at least stands before
+        if (before != ' ' && before != '\t' && before != '\n') continue;
+        std::size_t begin = at + attribute.size();
+        const char quote = begin < tag.size() ? tag[begin] : ' ';
+        std::size_t end;
+        if (quote == '"' || quote == '\'') {
+          end = tag.find(quote, ++begin);
+        } else {
+          end = tag.find_first_of(" \t\n/", begin);
+        }
+        std::string value(tag.substr(begin, std::min(end, tag.size()) - begin));
+        std::transform(value.begin(), value.end(), value.begin(), [](char c) {
+          return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        });
+        if (!value.empty()) anchors.push_back(std::move(value));
+      }
+    }
+  }
+  return anchors;
+}
+
 std::string Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -759,6 +790,8 @@ class Importer {
   Tree Read(std::size_t file);
   void CollectSections(std::size_t file);
   void LinkSections(std::size_t file);
+  // The <a name> and id anchors in `node`'s HTML.
+  static std::vector<std::string> AnchorsIn(cmark_node* node);
   void Render(Section& section);
   // Converted text: every character one code page 437 has, and not one
   // the source language reserves; each substitute is reported once a file.
@@ -918,6 +951,21 @@ std::string Importer::Convert(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> Importer::AnchorsIn(cmark_node* node) {
+  std::vector<std::string> anchors;
+  if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK) return HtmlAnchors(LiteralOf(node));
+  cmark_iter* iter = cmark_iter_new(node);
+  while (cmark_iter_next(iter) != CMARK_EVENT_DONE) {
+    cmark_node* at = cmark_iter_get_node(iter);
+    const cmark_node_type type = cmark_node_get_type(at);
+    if (type != CMARK_NODE_HTML_INLINE && type != CMARK_NODE_HTML_BLOCK) continue;
+    std::vector<std::string> found = HtmlAnchors(LiteralOf(at));
+    std::move(found.begin(), found.end(), std::back_inserter(anchors));
+  }
+  cmark_iter_free(iter);
+  return anchors;
+}
+
 void Importer::CollectSections(std::size_t file) {
   std::map<std::string, int> seen_anchors;
   const std::size_t first_section = sections_.size();
@@ -930,13 +978,30 @@ void Importer::CollectSections(std::size_t file) {
     if (path.extension() == ".gz") path = path.stem();
     section.title = Convert(path.stem().string());
   };
+  std::vector<std::string> pending_anchors;  // for the next section
+  const auto take_anchors = [&](std::vector<std::string>& anchors) {
+    for (std::string& anchor : anchors) {
+      anchors_[file].emplace(std::move(anchor), sections_.size() - 1);
+    }
+    anchors.clear();
+  };
   cmark_node* next = nullptr;
   for (cmark_node* node = cmark_node_first_child(trees_[file].get()); node != nullptr;
        node = next) {
     next = cmark_node_next(node);
     place_ = {static_cast<std::size_t>(std::max(cmark_node_get_start_line(node), 1)),
               static_cast<std::size_t>(std::max(cmark_node_get_start_column(node), 1))};
-    if (cmark_node_get_type(node) == CMARK_NODE_HEADING) {
+    // <a name> and id anchors: in a block of HTML alone before a heading
+    // they mark the heading, elsewhere the section they stand in.
+    std::vector<std::string> anchors = AnchorsIn(node);
+    const bool heading = cmark_node_get_type(node) == CMARK_NODE_HEADING;
+    const bool alone = cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK &&
+                       Trimmed(TextOfHtml(LiteralOf(node))).empty();
+    if (alone || heading || sections_.size() == first_section) {
+      std::move(anchors.begin(), anchors.end(), std::back_inserter(pending_anchors));
+      anchors.clear();
+    }
+    if (heading) {
       Section section;
       section.file = file;
       section.level = cmark_node_get_heading_level(node);
@@ -946,15 +1011,19 @@ void Importer::CollectSections(std::size_t file) {
       if (repeats > 0) anchor += "-" + std::to_string(repeats);
       anchors_[file].emplace(anchor, sections_.size());
       sections_.push_back(std::move(section));
+      take_anchors(pending_anchors);
       cmark_node_free(node);  // all that is needed of it is taken
       continue;
     }
-    const bool shows = cmark_node_get_type(node) != CMARK_NODE_HTML_BLOCK ||
-                       !Trimmed(TextOfHtml(LiteralOf(node))).empty();
-    if (sections_.size() == first_section && shows) add_file_topic();
-    if (sections_.size() > first_section) sections_.back().blocks.push_back(node);
+    if (sections_.size() == first_section && !alone) add_file_topic();
+    if (sections_.size() > first_section) {
+      sections_.back().blocks.push_back(node);
+      take_anchors(anchors);
+      if (!alone) take_anchors(pending_anchors);
+    }
   }
   if (sections_.size() == first_section) add_file_topic();
+  take_anchors(pending_anchors);
   roots_.push_back(first_section);
 }
 

@@ -55,6 +55,11 @@ TEST(MarkdownImport, BecomesTheSourcePieces) {
       {"an anchor keeps letters past ASCII and drops signs",
        "# A\n[x](#café--notes-) [y](#v2--rocket)\n## Café — notes 🚀\nz\n## v2 🚀 Rocket\nw\n",
        {"x ([CAFé -- NOTES ?]) y ([V2 ? ROCKET])"}},
+      {"<a name> and id anchors lead to the heading after them or their section",
+       "# A\n[f](#formats) [i](#Inline) [d](#deep) [h](#in-heading)\n\n"
+       "<a name=\"formats\" />\n\n## Output Formats\nx <span id='inline'>y</span>\n"
+       "<div id=deep>z</div>\n\n## <a name=\"in-heading\"></a>Last\n",
+       {"f ([OUTPUT FORMATS]) i ([OUTPUT FORMATS]) d ([OUTPUT FORMATS]) h ([LAST])\n"}},
       {"repeated headings get anchors -1 and names (2)",
        "# A\n[second](#usage-1)\n## Usage\nx\n## Usage\ny\n",
        {"second ([USAGE (2)])", "@topic USAGE\n*Usage*\n\nx\n",
