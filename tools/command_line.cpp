@@ -567,7 +567,23 @@ int Session::View(const Command& command) {
   }
   if (!wanted.empty() && !SearchFinds(document, wanted)) {
     std::string message = "no topic has the name " + Quote(wanted);
-    if (const std::string hint = SuggestName(ReadLayout(document), wanted); !hint.empty()) {
+    const DocumentLayout layout = ReadLayout(document);
+    // A name with small letters is the one the command line can never
+    // reach: suggesting it would suggest what was typed.
+    const auto small =
+        std::find_if(layout.topics.begin(), layout.topics.end(), [&](const TopicLayout& named) {
+          return named.name != wanted &&
+                 std::equal(named.name.begin(), named.name.end(), wanted.begin(), wanted.end(),
+                            [](char a, char b) {
+                              return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b;
+                            });
+        });
+    if (small != layout.topics.end()) {
+      message += ": the viewer reads a name on its command line in capitals, so topic " +
+                 Quote(small->name) +
+                 ", which has small letters, opens only by a link; name it in capitals to "
+                 "open it from here";
+    } else if (const std::string hint = SuggestName(layout, wanted); !hint.empty()) {
       message += "; " + hint;
     }
     PrintFailure(err_, format_, path, message);
