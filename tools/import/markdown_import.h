@@ -5,11 +5,14 @@
 // Each heading becomes a topic; the text before a file's first heading is a
 // topic named after the file. A topic ends with links to the sections under
 // it, so every topic is reached from the first: the first file's first
-// topic, or, for several files, a contents topic listing each file. The
-// topics are named after their headings, cut to fit a link on one line and
-// made unique; no name is a prefix of an earlier one, since the viewer's
-// search for a name stops at the first heading that begins with it. A
-// generated HELP topic, which every document needs, comes last.
+// topic, or, for several files, a contents topic listing every file's
+// headings as they nest. The topics are named after their headings in
+// capitals, as the viewer's command line reads a name, cut to fit a link on
+// one line and made unique; no name is a prefix of an earlier one, since
+// the viewer's search for a name stops at the first heading that begins
+// with it. Each topic's text begins with its heading as written. Code
+// blocks become examples. A generated HELP topic, which every document
+// needs, comes last.
 #pragma once
 
 #include <cstddef>
