@@ -565,6 +565,7 @@ void HtmlSite::Builder::AppendTopicBlocks(std::size_t topic, int heading_level, 
       AppendPiece(pieces[at], targets, false, html);
     }
   };
+  // A <pre> may scroll on its own, so it takes the focus for the keys to.
   for (const TopicBlock& block : TopicBlocks(view_, MarksOf(topic))) {
     const std::vector<LinePiece>& first = block.items.front();
     switch (block.kind) {
@@ -591,12 +592,12 @@ void HtmlSite::Builder::AppendTopicBlocks(std::size_t topic, int heading_level, 
         break;
       }
       case TopicBlock::Kind::kPreformatted:
-        html += "<pre class=\"text\">";
+        html += "<pre class=\"text\" tabindex=\"0\">";
         lines(first);
         html += "</pre>\n";
         break;
       case TopicBlock::Kind::kExample:
-        html += "<pre class=\"example\"><code>";
+        html += "<pre class=\"example\" tabindex=\"0\"><code>";
         lines(first);
         html += "</code></pre>\n";
         break;
