@@ -576,7 +576,14 @@ void HtmlSite::Builder::AppendTopicBlocks(std::size_t topic, int heading_level, 
         break;
       case TopicBlock::Kind::kHeading:
         html += "<" + heading + ">";
-        prose(first);
+        // Its highlight made it a heading: the heading's own look is enough.
+        for (const LinePiece& piece : first) {
+          const std::size_t start = view_.line_starts[piece.line];
+          for (std::size_t at = start + piece.begin; at < start + piece.end; ++at) {
+            view_.cells[at].highlight = false;
+          }
+          AppendPiece(piece, targets, true, html);
+        }
         html += "</" + heading + ">\n";
         break;
       case TopicBlock::Kind::kList:

@@ -137,7 +137,8 @@ std::vector<TopicBlock> TopicBlocks(const TopicView& view, std::span<const LineM
   };
   for (std::size_t line = 0; line < shown; ++line) {
     const LineInfo& info = lines[line];
-    if (const std::size_t rule = heading_rule(line); rule != 0 && open != Open::kList) {
+    if (const std::size_t rule = heading_rule(line);
+        rule != 0 && (open != Open::kList || blank_in_list)) {
       // A rule above it too frames it: the heading stands for both.
       if (line > 0 && lines[line - 1].kind == LineKind::kRule && !blocks.empty() &&
           blocks.back().kind == TopicBlock::Kind::kRule) {
