@@ -193,8 +193,9 @@ TEST_F(HtmlExport, BrowserShowsTheViewersTextAndEveryLinkLeadsToAPage) {
         << "the index of topics lacks " << file;
   }
 
-  for (const char* topic : {"HELP", "LINKS"}) {
-    const std::string file = std::string(topic) == "HELP" ? "help.html" : "links.html";
+  // Topics with no lines for one side only: HELP has some.
+  for (const char* topic : {"KEYS", "LINKS"}) {
+    const std::string file = std::string(topic) == "KEYS" ? "keys.html" : "links.html";
     const std::string dom = browser.Dom(site_ / file);
     ASSERT_NE(dom.find("<title>" + std::string(topic) + " — ZEDiru"), std::string::npos) << dom;
     std::vector<std::string> links = Links(dom);
