@@ -3,7 +3,7 @@
 sources of real prose and on the shapes that once made the tool hold the
 whole source or worse.
 
-    bench/tool_memory.py ZEDHELP [--build-dir BUILD] [--keep DIR]
+    bench/tool_memory.py ZEDHELP [--build-dir BUILD] [--keep DIR] [--export [SOURCE]]
 
 The prose is this machine's manual pages (bench/manual_pages.py: about 100
 MB, one topic a page), compiled and decompiled into a source. Beside it:
@@ -17,6 +17,9 @@ With --markdown, `zedhelp import` instead, beside cmark-gfm's parse alone
 (bench/markdown_parse) of the same file: the Markdown this machine's
 packages ship under /usr/share/doc (plain and gzip), joined and repeated
 to 100 MB and to 1 GB.
+
+With --export, `export --html --force` of the manual pages (or of SOURCE)
+instead: one run, its seconds and peak.
 """
 
 import argparse
@@ -121,6 +124,8 @@ def main():
     parser.add_argument("--build-dir", default="build")
     parser.add_argument("--keep", help="a folder to make the sources in and leave them")
     parser.add_argument("--markdown", action="store_true", help="measure import instead")
+    parser.add_argument("--export", nargs="?", const="", metavar="SOURCE",
+                        help="measure export --html, of the manual pages or SOURCE")
     args = parser.parse_args()
     work = args.keep or tempfile.mkdtemp(prefix="tool_memory.")
     os.makedirs(work, exist_ok=True)
@@ -130,8 +135,20 @@ def main():
             subprocess.run(["rm", "-rf", work])
         return
     pages = os.path.join(work, "pages.zhs")
-    if not os.path.exists(pages):
+    if not os.path.exists(pages) and not args.export:
         pages = prose(args.zedhelp, args.build_dir, work)
+    if args.export is not None:
+        source = args.export or (pages if os.path.exists(pages) else
+                                 prose(args.zedhelp, args.build_dir, work))
+        site = os.path.join(work, "site")
+        seconds, peak = run([args.zedhelp, "export", "--html", "--force", source, "-o", site])
+        size = os.path.getsize(source)
+        print(f"export --html of {size / 1e6:.0f} MB: {seconds:.2f} s, {peak / 1e6:.0f} MB "
+              f"({peak / size:.2f} x the source)")
+        shutil.rmtree(site, ignore_errors=True)
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+        return
     warned = os.path.join(work, "warned.zhs")
     # Copied a chunk at a time: a child's peak memory counts what this
     # process held when it started the child.

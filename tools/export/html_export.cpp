@@ -27,6 +27,10 @@ constexpr std::size_t kLongestStem = 120;
 // How many of the words that lead to an underscore topic its title shows.
 constexpr std::size_t kWordsNamed = 3;
 
+// The search index's script around its entries.
+constexpr std::string_view kSearchDataBegin = "window.zediruSearch = [";
+constexpr std::string_view kSearchDataEnd = "\n];\n";
+
 // The site's own anchors hold "_", which no stem does.
 constexpr std::string_view kTopicsAnchor = "_topics";
 
@@ -217,12 +221,18 @@ class HtmlSite::Builder {
   std::string_view title_;
   std::vector<std::string> names_;  // each topic's name as shown, in the document's bytes
   std::vector<IndexEntry> index_;
-  std::string search_;  // the search index's entries so far
+  // The search index's script so far, its entries written as the pages
+  // are: built in place, since it is about as large as the document.
+  std::string search_;
   LinkTargets targets_;
   TopicView view_;
 };
 
 void HtmlSite::Builder::ReadTopics() {
+  // The index holds the text once more, in UTF-8 and JSON: a little more
+  // than the document. Room made once spares the copies of growing.
+  search_.reserve(document_.size() + document_.size() / 4 + 4096);
+  search_ = kSearchDataBegin;
   // An underscore topic is named by the words whose links lead to it, each
   // once; one no link reaches, by its first line.
   struct UnderscoreLink {
@@ -342,7 +352,7 @@ void HtmlSite::Builder::OpenPage(std::string_view heading, std::string& html) co
 
 std::string HtmlSite::Builder::SelfContained(std::string_view body) const {
   std::string style = Document() ? DocumentStylesheet() : SiteStylesheet();
-  const std::string data = "window.zediruSearch = [" + search_ + "\n];\n";
+  const std::string data = search_ + std::string(kSearchDataEnd);
   std::vector<std::string> scripts = {data, std::string(SiteScript())};
   if (Document()) scripts.emplace_back(ContentsScript());
   std::string policy = "default-src 'none'; style-src " + PolicyHash(style);
@@ -565,6 +575,7 @@ void HtmlSite::Builder::AppendTopicBlocks(std::size_t topic, int heading_level, 
       AppendPiece(pieces[at], targets, false, html);
     }
   };
+  // A <pre> may scroll on its own, so it takes the focus for the keys to.
   for (const TopicBlock& block : TopicBlocks(view_, MarksOf(topic))) {
     const std::vector<LinePiece>& first = block.items.front();
     switch (block.kind) {
@@ -575,7 +586,14 @@ void HtmlSite::Builder::AppendTopicBlocks(std::size_t topic, int heading_level, 
         break;
       case TopicBlock::Kind::kHeading:
         html += "<" + heading + ">";
-        prose(first);
+        // Its highlight made it a heading: the heading's own look is enough.
+        for (const LinePiece& piece : first) {
+          const std::size_t start = view_.line_starts[piece.line];
+          for (std::size_t at = start + piece.begin; at < start + piece.end; ++at) {
+            view_.cells[at].highlight = false;
+          }
+          AppendPiece(piece, targets, true, html);
+        }
         html += "</" + heading + ">\n";
         break;
       case TopicBlock::Kind::kList:
@@ -591,12 +609,12 @@ void HtmlSite::Builder::AppendTopicBlocks(std::size_t topic, int heading_level, 
         break;
       }
       case TopicBlock::Kind::kPreformatted:
-        html += "<pre class=\"text\">";
+        html += "<pre class=\"text\" tabindex=\"0\">";
         lines(first);
         html += "</pre>\n";
         break;
       case TopicBlock::Kind::kExample:
-        html += "<pre class=\"example\"><code>";
+        html += "<pre class=\"example\" tabindex=\"0\"><code>";
         lines(first);
         html += "</code></pre>\n";
         break;
@@ -654,7 +672,7 @@ void HtmlSite::Builder::AppendLine(std::span<const ViewCell> cells, const std::v
 void HtmlSite::Builder::AppendSearchEntry(std::size_t topic) {
   std::string glyphs;
   for (const char c : names_[topic]) AppendGlyph(static_cast<std::uint8_t>(c), glyphs);
-  search_ += search_.empty() ? "\n{\"name\":" : ",\n{\"name\":";
+  search_ += search_.size() == kSearchDataBegin.size() ? "\n{\"name\":" : ",\n{\"name\":";
   AppendJson(glyphs, search_);
   search_ += ",\"href\":";
   AppendJson(Href(topic), search_);
@@ -767,7 +785,8 @@ bool HtmlSite::Builder::Write(const SiteWriter& write) {
     html += "</body>\n</html>\n";
     if (!write(std::string(kTopicsPage), html)) return false;
   }
-  if (!write(std::string(kSearchData), "window.zediruSearch = [" + search_ + "\n];\n") ||
+  search_ += kSearchDataEnd;
+  if (!write(std::string(kSearchData), search_) ||
       !write(std::string(kStylesheet), Document() ? DocumentStylesheet() : SiteStylesheet()) ||
       !write(std::string(kSearchScript), std::string(SiteScript()))) {
     return false;

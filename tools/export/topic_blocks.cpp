@@ -8,7 +8,10 @@
 namespace tools {
 namespace {
 
-constexpr std::uint8_t kBullet = 7;        // •
+constexpr std::uint8_t kBullet = 7;   // •
+constexpr std::uint8_t kPointer = 16;  // ►
+// A list marker may stand this far in.
+constexpr std::size_t kDeepestMarker = 3;
 constexpr std::uint8_t kDoubleRule = 205;  // ═
 // A longer line is prose, whatever its look.
 constexpr std::size_t kLongestHeading = 60;
@@ -68,15 +71,15 @@ LineInfo Classify(std::span<const ViewCell> cells) {
     return at + 1 < cells.size() && cells[at].byte == ' ' && cells[at + 1].byte != ' ';
   };
   const std::uint8_t lead = cells[begin].byte;
-  if ((lead == '-' || lead == '*' || lead == '+' || lead == kBullet) && !cells[begin].highlight &&
-      marker_ends(begin + 1)) {
+  const bool marker = lead == '-' || lead == '*' || lead == '+' || lead == kBullet || lead == kPointer;
+  if (begin <= kDeepestMarker && marker && !cells[begin].highlight && marker_ends(begin + 1)) {
     info.kind = LineKind::kItem;
     info.begin = begin + 2;
     return info;
   }
   std::size_t digits = begin;
   while (digits < cells.size() && digits - begin < 3 && IsDigit(cells[digits].byte)) ++digits;
-  if (digits > begin && digits < cells.size() &&
+  if (begin <= kDeepestMarker && digits > begin && digits < cells.size() &&
       (cells[digits].byte == '.' || cells[digits].byte == ')') && marker_ends(digits + 1)) {
     info.kind = LineKind::kOrderedItem;
     info.begin = digits + 2;
@@ -137,7 +140,8 @@ std::vector<TopicBlock> TopicBlocks(const TopicView& view, std::span<const LineM
   };
   for (std::size_t line = 0; line < shown; ++line) {
     const LineInfo& info = lines[line];
-    if (const std::size_t rule = heading_rule(line); rule != 0 && open != Open::kList) {
+    if (const std::size_t rule = heading_rule(line);
+        rule != 0 && (open != Open::kList || blank_in_list)) {
       // A rule above it too frames it: the heading stands for both.
       if (line > 0 && lines[line - 1].kind == LineKind::kRule && !blocks.empty() &&
           blocks.back().kind == TopicBlock::Kind::kRule) {
@@ -197,9 +201,12 @@ std::vector<TopicBlock> TopicBlocks(const TopicView& view, std::span<const LineM
       blocks.back().items.back().push_back(piece);
       continue;
     }
-    // A heading too: a line highlighted whole, standing alone.
+    // A heading too: a line highlighted whole, standing alone, or a
+    // topic's first line standing alone that ends as no sentence does.
     const bool alone = (line == 0 || is_blank_or_end(line - 1)) && is_blank_or_end(line + 1);
-    if (info.all_highlighted && alone && info.end - info.begin <= kLongestHeading) {
+    const std::uint8_t last = view.Line(line)[info.end - 1].byte;
+    const bool lead = line == 0 && last != '.' && last != ':' && last != ',' && last != ';';
+    if ((info.all_highlighted || lead) && alone && info.end - info.begin <= kLongestHeading) {
       begin_block(TopicBlock::Kind::kHeading).items.back().push_back(piece);
       open = Open::kNone;
       continue;

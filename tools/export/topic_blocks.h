@@ -3,10 +3,10 @@
 //
 //   a blank line                     ends the block before it
 //   lines of text                    a paragraph; the site reflows them
-//   "- ", "* ", "• ", "1. ", "1) "   begins a list item; the lines after it,
-//                                    up to a blank or the next item, go on
-//                                    with it; a blank between items keeps
-//                                    the list
+//   "- ", "* ", "+ ", "• ", "► ",    begins a list item (at most three blanks
+//   "1. ", "1) "                     in); the lines after it, up to a blank
+//                                    or the next item, go on with it; a
+//                                    blank between items keeps the list
 //   an indented line, a line with    preformatted, as the viewer shows it;
 //   box drawing, or with a gap of    a run of them is one block
 //   three blanks inside it
@@ -14,8 +14,10 @@
 //   with a rule under it or under    rule goes with it, and so does one
 //   the blank after it, or one all   right above it
 //   highlighted alone between
-//   blanks (a rule: ~, or a line of
-//   ─, ═ or =)
+//   blanks, or a topic's first
+//   line alone that does not end
+//   in . : , or ; (a rule: ~, or a
+//   line of ─, ═ or =)
 //   a rule alone                     a thematic break
 //   an example's lines               code
 //   the navigation lines             left out: each page has its own links
