@@ -3,7 +3,7 @@
 sources of real prose and on the shapes that once made the tool hold the
 whole source or worse.
 
-    bench/tool_memory.py ZEDHELP [--build-dir BUILD] [--keep DIR]
+    bench/tool_memory.py ZEDHELP [--build-dir BUILD] [--keep DIR] [--export [SOURCE]]
 
 The prose is this machine's manual pages (bench/manual_pages.py: about 100
 MB, one topic a page), compiled and decompiled into a source. Beside it:
@@ -12,9 +12,19 @@ million lines, one 100 MB line with one finding, and one 99 MB line of
 `[[[{{{***` (a finding every few bytes). For each, the best of three runs:
 seconds and peak resident memory, and memory as a multiple of the source.
 The source's size is what `check` would hold if it read the file whole.
+
+With --markdown, `zedhelp import` instead, beside cmark-gfm's parse alone
+(bench/markdown_parse) of the same file: the Markdown this machine's
+packages ship under /usr/share/doc (plain and gzip), joined and repeated
+to 100 MB and to 1 GB.
+
+With --export, `export --html --force` of the manual pages (or of SOURCE)
+instead: one run, its seconds and peak.
 """
 
 import argparse
+import glob
+import gzip
 import os
 import shutil
 import subprocess
@@ -64,17 +74,81 @@ def write_lines(path, head, line, count, tail=""):
         out.write(line * (count % 10000) + tail)
 
 
+def markdown_corpus():
+    """Every UTF-8 Markdown file under /usr/share/doc, joined."""
+    paths = sorted(glob.glob("/usr/share/doc/**/*.md", recursive=True) +
+                   glob.glob("/usr/share/doc/**/*.md.gz", recursive=True))
+    texts = []
+    for path in paths:
+        try:
+            opener = gzip.open if path.endswith(".gz") else open
+            with opener(path, "rb") as markdown:
+                text = markdown.read()
+            text.decode("utf-8")
+        except (OSError, UnicodeDecodeError):
+            continue
+        texts.append(text)
+    return b"\n\n".join(texts) + b"\n\n", len(texts)
+
+
+def markdown(zedhelp, build_dir, work):
+    corpus, count = markdown_corpus()
+    parse = os.path.join(build_dir, "bench", "markdown_parse")
+    print(f"{count} Markdown files, {len(corpus) / 1e6:.1f} MB, repeated")
+    print(f"{'Markdown':10} {'parse s':>8} {'MB':>6} {'import s':>9} {'MB':>6} {'x parse':>8}  rc")
+    for size in (100 << 20, 1 << 30):
+        path = os.path.join(work, "docs.md")
+        with open(path, "wb") as out:
+            for _ in range(-(-size // len(corpus))):
+                out.write(corpus)
+        subprocess.run(["cat", path], stdout=subprocess.DEVNULL)  # warm the cache
+        imported = best([zedhelp, "import", path, "-o", os.path.join(work, "docs.zhs")])
+        status = subprocess.run([zedhelp, "import", path, "-o", os.devnull],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+        # Past import's size limit the parse alone would take some 14 GB,
+        # more than a shared machine should give a benchmark.
+        if status == 0:
+            parsed = best([parse, path])
+            reference = f"{parsed[0]:8.2f} {parsed[1] / 1e6:6.0f}"
+            ratio = f"{imported[1] / parsed[1]:8.2f}"
+        else:
+            reference, ratio = f"{'-':>8} {'-':>6}", f"{'-':>8}"
+        print(f"{os.path.getsize(path) / 1e6:7.0f} MB {reference} "
+              f"{imported[0]:9.2f} {imported[1] / 1e6:6.0f} {ratio}  {status}")
+        os.remove(path)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("zedhelp")
     parser.add_argument("--build-dir", default="build")
     parser.add_argument("--keep", help="a folder to make the sources in and leave them")
+    parser.add_argument("--markdown", action="store_true", help="measure import instead")
+    parser.add_argument("--export", nargs="?", const="", metavar="SOURCE",
+                        help="measure export --html, of the manual pages or SOURCE")
     args = parser.parse_args()
     work = args.keep or tempfile.mkdtemp(prefix="tool_memory.")
     os.makedirs(work, exist_ok=True)
+    if args.markdown:
+        markdown(args.zedhelp, args.build_dir, work)
+        if not args.keep:
+            subprocess.run(["rm", "-rf", work])
+        return
     pages = os.path.join(work, "pages.zhs")
-    if not os.path.exists(pages):
+    if not os.path.exists(pages) and not args.export:
         pages = prose(args.zedhelp, args.build_dir, work)
+    if args.export is not None:
+        source = args.export or (pages if os.path.exists(pages) else
+                                 prose(args.zedhelp, args.build_dir, work))
+        site = os.path.join(work, "site")
+        seconds, peak = run([args.zedhelp, "export", "--html", "--force", source, "-o", site])
+        size = os.path.getsize(source)
+        print(f"export --html of {size / 1e6:.0f} MB: {seconds:.2f} s, {peak / 1e6:.0f} MB "
+              f"({peak / size:.2f} x the source)")
+        shutil.rmtree(site, ignore_errors=True)
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+        return
     warned = os.path.join(work, "warned.zhs")
     # Copied a chunk at a time: a child's peak memory counts what this
     # process held when it started the child.

@@ -48,12 +48,12 @@ documents written as plain text, and imports Markdown; vim files for them
 set(CPACK_PACKAGE_CONTACT "ZEDiru maintainers <maintainers@zediru.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION doc)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The libraries the programs link (tinfo; the C++ runtime and cmark-gfm for
-# zedhelp), found by dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# ...and, for the viewer, whose packed program dpkg-shlibdeps cannot read,
-# from the linked viewer.
-set(CPACK_ZEDIRU_LINKED_VIEWER ${CMAKE_BINARY_DIR}/zediru)
+# The libraries the programs link (tinfo; the C++ runtime, cmark-gfm and
+# zlib for zedhelp), found by one dpkg-shlibdeps over all of them, so that
+# Depends names each package once; for the viewer, whose packed program
+# dpkg-shlibdeps cannot read, from the linked viewer. A program the package
+# installs is added here.
+set(CPACK_ZEDIRU_LINKED_PROGRAMS ${CMAKE_BINARY_DIR}/zediru ${CMAKE_BINARY_DIR}/tools/zedhelp)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/cmake/viewer_depends.cmake)
 # Strips the targets, zedhelp; ZEDIRU.exe is installed as a plain program
 # file, never stripped, since strip would cut off its document.

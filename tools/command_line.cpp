@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <new>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 
 #include "tools/check/document_checker.h"
 #include "tools/check/piece_queue.h"
@@ -76,7 +78,10 @@ constexpr std::string_view kUsage =
     "  --werror             count warnings as errors\n"
     "  --force              compile, pack, export: write in spite of errors\n"
     "  --single             export --html: the whole document as one page\n"
-    "  --wrap               export --html: wrap lines on narrow screens (else they scale)\n"
+    "                       (-o FILE.html: one file that holds its style and scripts)\n"
+    "  --look terminal      export --html: each topic as the viewer's text area\n"
+    "  --wrap               export --html --look terminal: wrap lines on narrow screens\n"
+    "  --css FILE           export --html: add an author's stylesheet to the site's\n"
     "  --diagnostics=json   check, compile: one JSON object a finding\n"
     "  --columns=bytes      count columns in bytes, not characters\n"
     "  --viewer PROGRAM     the viewer for view (else ZEDIRU.exe beside zedhelp or on PATH)\n"
@@ -103,6 +108,8 @@ struct Command {
   PrintOptions print;
   bool byte_columns = false;
   HtmlOptions html;
+  std::string css;  // export --html: the author's stylesheet, to copy
+  bool look_given = false;
 };
 
 // What a command writes.
@@ -136,7 +143,7 @@ class Session {
   // finds errors (without --force); `source` is empty for a document.
   int ExportSite(const Command& command, const std::string& path, SourceOf source,
                  std::string_view document, const DocumentLayout& layout, const Locator& locator,
-                 Diagnostics& diagnostics);
+                 Diagnostics& diagnostics, std::span<const LineMark> marks);
   int View(const Command& command);
   int Import(const Command& command);
 
@@ -252,8 +259,9 @@ int Session::Run(const Command& command) {
     Fail(command.format + " is for export", kUsage);
     return kExitUsage;
   }
-  if ((command.html.single || command.html.wrap) && command.format != "--html") {
-    Fail("--single and --wrap are for export --html");
+  if ((command.html.single || command.html.wrap || command.look_given || !command.css.empty()) &&
+      command.format != "--html") {
+    Fail("--single, --wrap, --look and --css are for export --html");
     return kExitUsage;
   }
   for (const Entry& entry : kCommands) {
@@ -483,7 +491,10 @@ int Session::Export(const Command& command) {
     files = std::make_shared<SourceFiles>(path);
     source = files.get();
     origins = files.get();
-    compiled.emplace(CompileSource(files, diagnostics));
+    // The site reads the source's web side; both are checked.
+    const Side side = command.format == "--html" ? Side::kWeb : Side::kTerminal;
+    compiled.emplace(CompileSource(files, diagnostics, nullptr, side));
+    CheckOtherSide(files, DirectiveLines(*files), side, diagnostics);
     if (!ReadWhole(*files)) return kExitUsage;
     if (diagnostics.ErrorCount() > 0) return Findings(diagnostics, command, path, source, origins);
     document = compiled->document;
@@ -502,7 +513,10 @@ int Session::Export(const Command& command) {
     }
   }
   if (command.format == "--html") {
-    return ExportSite(command, path, {source, origins}, document, layout, *locator, diagnostics);
+    const std::span<const LineMark> marks =
+        compiled ? std::span<const LineMark>(compiled->marks) : std::span<const LineMark>();
+    return ExportSite(command, path, {source, origins}, document, layout, *locator, diagnostics,
+                      marks);
   }
   if (const int status = Findings(diagnostics, command, path, source, origins);
       status != kExitClean) {
@@ -513,12 +527,32 @@ int Session::Export(const Command& command) {
 
 int Session::ExportSite(const Command& command, const std::string& path, SourceOf source,
                         std::string_view document, const DocumentLayout& layout,
-                        const Locator& locator, Diagnostics& diagnostics) {
+                        const Locator& locator, Diagnostics& diagnostics,
+                        std::span<const LineMark> marks) {
   // Broken links and the rest stop the export as they stop compile.
   CheckDocument(document, layout, locator, diagnostics);
   const int status = Findings(diagnostics, command, path, source.text, source.origins);
   if (status != kExitClean && !command.force) return status;
-  HtmlSite site(document, layout, command.html);
+  HtmlOptions options = command.html;
+  options.self_contained = options.single && command.output.ends_with(".html");
+  if (!command.css.empty()) {
+    InputFile css;
+    if (!Read(command.css, css)) return kExitUsage;
+    options.author_style = css.Bytes();
+    // Inline, it would end the <style> it stands in.
+    if (options.self_contained && options.author_style.find("</") != std::string::npos) {
+      return FileError(command.css, "a stylesheet on one page cannot hold </");
+    }
+  }
+  HtmlSite site(document, layout, options, marks);
+  if (options.self_contained) {
+    std::string page;
+    site.Write([&page](const std::string&, std::string_view bytes) {
+      page = bytes;
+      return true;
+    });
+    return Write(command.output, page, false);
+  }
   SiteFolder folder(command.output);
   std::string error;
   std::vector<std::string> kept;
@@ -582,7 +616,23 @@ int Session::View(const Command& command) {
   }
   if (!wanted.empty() && !SearchFinds(document, wanted)) {
     std::string message = "no topic has the name " + Quote(wanted);
-    if (const std::string hint = SuggestName(ReadLayout(document), wanted); !hint.empty()) {
+    const DocumentLayout layout = ReadLayout(document);
+    // A name with small letters is the one the command line can never
+    // reach: suggesting it would suggest what was typed.
+    const auto small =
+        std::find_if(layout.topics.begin(), layout.topics.end(), [&](const TopicLayout& named) {
+          return named.name != wanted &&
+                 std::equal(named.name.begin(), named.name.end(), wanted.begin(), wanted.end(),
+                            [](char a, char b) {
+                              return (a >= 'a' && a <= 'z' ? a - 'a' + 'A' : a) == b;
+                            });
+        });
+    if (small != layout.topics.end()) {
+      message += ": the viewer reads a name on its command line in capitals, so topic " +
+                 Quote(small->name) +
+                 ", which has small letters, opens only by a link; name it in capitals to "
+                 "open it from here";
+    } else if (const std::string hint = SuggestName(layout, wanted); !hint.empty()) {
       message += "; " + hint;
     }
     PrintFailure(err_, format_, path, message);
@@ -600,38 +650,91 @@ int Session::View(const Command& command) {
 }
 
 int Session::Import(const Command& command) {
-  std::vector<InputFile> inputs(command.inputs.size());
+  // The importer reads each file itself, a chunk at a time and gzip or
+  // not: the Markdown is never held whole beside its tree.
   std::vector<MarkdownFile> files;
-  for (std::size_t index = 0; index < inputs.size(); ++index) {
-    if (!Read(command.inputs[index], inputs[index])) return kExitUsage;
-    files.push_back({command.inputs[index], inputs[index].Bytes()});
-  }
+  for (const std::string& path : command.inputs) files.push_back({path, std::nullopt});
   std::vector<Diagnostics> findings;
-  const std::string source = ImportMarkdown(files, findings);
+  std::string unreadable;
+  std::string source;
+  try {
+    source = ImportMarkdown(files, findings, &unreadable);
+  } catch (const std::bad_alloc&) {
+    Fail("not enough memory to import the Markdown; nothing was written");
+    return kExitUsage;
+  }
   int status = kExitClean;
   for (std::size_t index = 0; index < files.size(); ++index) {
     status = std::max(status, Findings(findings[index], command, files[index].path));
   }
-  if (status != kExitClean) return status;
+  if (!unreadable.empty()) {
+    Fail(unreadable);
+    return kExitUsage;
+  }
+  if (status != kExitClean || source.empty()) return std::max(status, kExitFindings);
   return Write(command.output, source, false);
 }
 
 }  // namespace
 
+namespace {
+
+void CheckOneSide(const std::shared_ptr<const SourceText>& source, const std::string& directives,
+                  Diagnostics& diagnostics, const PieceSink& output, Side side);
+
+// Adds to `diagnostics` the findings of `other` that it does not hold:
+// what the other side's compile found of its own.
+void AddNewFindings(Diagnostics& diagnostics, const Diagnostics& other) {
+  const auto key = [](const Diagnostic& finding) {
+    return std::to_string(finding.place.line) + ':' + std::to_string(finding.place.column) + ':' +
+           (finding.severity == Severity::kError ? 'e' : 'w') + finding.message;
+  };
+  std::unordered_set<std::string> held;
+  for (const Diagnostic& finding : diagnostics.Items()) held.insert(key(finding));
+  for (const Diagnostic& finding : other.Items()) {
+    if (!held.insert(key(finding)).second) continue;
+    if (finding.severity == Severity::kError) {
+      diagnostics.Error(finding.place, finding.message, finding.hint);
+    } else {
+      diagnostics.Warning(finding.place, finding.message, finding.hint);
+    }
+  }
+}
+
+}  // namespace
+
+void CheckOtherSide(const std::shared_ptr<const SourceText>& source, const std::string& directives,
+                    Side side, Diagnostics& diagnostics) {
+  if (!HoldsDirective(directives, {"if"})) return;
+  Diagnostics other;
+  const Compiled whole = CompileSource(source, other, nullptr, OtherSide(side));
+  const DocumentLayout read = ReadLayout(whole.document);
+  if (read.fault.empty()) CheckDocument(whole.document, read, whole.map, other);
+  AddNewFindings(diagnostics, other);
+}
+
 void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& diagnostics,
-                 const PieceSink& output) {
+                 const PieceSink& output, Side side) {
+  const std::string directives = DirectiveLines(*source);
+  CheckOneSide(source, directives, diagnostics, output, side);
+  CheckOtherSide(source, directives, side, diagnostics);
+}
+
+namespace {
+
+void CheckOneSide(const std::shared_ptr<const SourceText>& source, const std::string& directives,
+                  Diagnostics& diagnostics, const PieceSink& output, Side side) {
   // The names, which the links, the search and the reach need first, come
   // from a skim of the directive lines; the one compile then hands each
   // topic to the checker as it is written, and on to `output`.
-  const std::string directives = DirectiveLines(*source);
-  Compiled skim = SkimSource(directives);
+  Compiled skim = SkimSource(directives, side);
   const DocumentLayout names = skim.TakeLayout();
   // The checker reads each topic on a thread of its own while the compile
   // writes the next ones. Most findings are placed in the piece being
   // checked, from the stretches the compile's map had when it handed the
   // piece over; only the rest need a compile of their own.
-  SourceMap live(source, SourceMap::Filling::kLive);
-  SourceMap placed(source, SourceMap::Filling::kLive);
+  SourceMap live(source, SourceMap::Filling::kLive, side);
+  SourceMap placed(source, SourceMap::Filling::kLive, side);
   DocumentChecker checker(names, placed, diagnostics);
   PieceQueue queue;
   // The thread keeps the interrupts blocked for good, so that their
@@ -676,7 +779,7 @@ void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& d
     piece.map = live.TakePiece(batch.map);
     queue.Added();
   };
-  Compiled compiled = CompileSource(source, directives, diagnostics, check, live);
+  Compiled compiled = CompileSource(source, directives, diagnostics, check, live, side);
   queue.Close();
   checking.join();
   SourceMap::Pieces last;
@@ -704,10 +807,12 @@ void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& d
   // already say why. What the checker found meanwhile, from the
   // compiler's layout, is dropped; `output` has had the document.
   Diagnostics again;  // the first compile reported them already
-  const Compiled whole = CompileSource(source, again);
+  const Compiled whole = CompileSource(source, again, nullptr, side);
   const DocumentLayout read = ReadLayout(whole.document);
   if (read.fault.empty()) CheckDocument(whole.document, read, whole.map, diagnostics);
 }
+
+}  // namespace
 
 void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& output) {
   CheckSource(std::make_shared<SourceInMemory>(source), diagnostics, output);
@@ -757,7 +862,21 @@ int RunZedhelp(const std::vector<std::string>& args, std::ostream& out, std::ost
     } else if (arg == "--single") {
       command.html.single = true;
     } else if (arg == "--wrap") {
+      // The terminal look's: it asks for that look.
       command.html.wrap = true;
+      command.html.look = SiteLook::kTerminal;
+    } else if (arg == "--look") {
+      if (++index == args.size() || command.look_given ||
+          (args[index] != "terminal" && args[index] != "document")) {
+        return usage_error("--look takes terminal or document");
+      }
+      command.look_given = true;
+      command.html.look = args[index] == "terminal" ? SiteLook::kTerminal : SiteLook::kDocument;
+    } else if (arg == "--css") {
+      if (++index == args.size() || !command.css.empty() || args[index].empty()) {
+        return usage_error("--css takes one file");
+      }
+      command.css = args[index];
     } else if (arg == "--diagnostics=json" || arg == "--diagnostics=human") {
       // taken above
     } else if (arg == "--columns=bytes" || arg == "--columns=characters") {

@@ -22,11 +22,18 @@ inline constexpr int kExitUsage = 2;     // bad usage, or a file cannot be read 
 // what is wrong with the document it gives, in one run. The compiled
 // document goes to `output`, when given, a piece at a time, in order, as
 // CompileSource(source) gives it, from the thread that checks it; it is
-// whole only when no error was found.
+// whole only when no error was found. The document is `side`'s; a source
+// that holds @if is checked for the other side too, and the findings only
+// that side has are added.
 void CheckSource(const std::shared_ptr<const SourceText>& source, Diagnostics& diagnostics,
-                 const PieceSink& output = {});
+                 const PieceSink& output = {}, Side side = Side::kTerminal);
 // The same for a source in memory.
 void CheckSource(std::string_view source, Diagnostics& diagnostics, const PieceSink& output = {});
+// What a check of source `source` (whose directive lines are `directives`)
+// for the side other than `side` finds that `diagnostics` does not hold,
+// added there; nothing when it holds no @if.
+void CheckOtherSide(const std::shared_ptr<const SourceText>& source, const std::string& directives,
+                    Side side, Diagnostics& diagnostics);
 
 // Everything `check` finds in binary document `document`.
 void CheckBinary(std::string_view document, Diagnostics& diagnostics);

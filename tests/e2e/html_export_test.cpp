@@ -157,9 +157,9 @@ class HtmlExport : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::remove_all(site_);
-    ASSERT_EQ(
-        Status("'" ZEDHELP_PATH "' export --html '" ZEDIRU_PROGRAM "' -o '" + site_.string() + "'"),
-        0);
+    ASSERT_EQ(Status("'" ZEDHELP_PATH "' export --html --look terminal '" ZEDIRU_PROGRAM "' -o '" +
+                     site_.string() + "'"),
+              0);
   }
 
   // The viewer's first page of `topic`.
@@ -195,8 +195,9 @@ TEST_F(HtmlExport, BrowserShowsTheViewersTextAndEveryLinkLeadsToAPage) {
         << "the index of topics lacks " << file;
   }
 
-  for (const char* topic : {"HELP", "LINKS"}) {
-    const std::string file = std::string(topic) == "HELP" ? "help.html" : "links.html";
+  // Topics with no lines for one side only: HELP has some.
+  for (const char* topic : {"KEYS", "LINKS"}) {
+    const std::string file = std::string(topic) == "KEYS" ? "keys.html" : "links.html";
     const std::string dom = browser.Dom(site_ / file);
     ASSERT_NE(dom.find("<title>" + std::string(topic) + " — ZEDiru"), std::string::npos) << dom;
     std::vector<std::string> links = Links(dom);
@@ -245,18 +246,21 @@ constexpr const char* kHostileSource =
     "@topic ___\nA word of the glossary. [HELP]\n";
 
 // The sites the browser checks: the manual and the hostile document, each
-// as pages and as one page, with a word to search each for.
+// as pages and as one page, in both looks, with a word to search each for.
 struct CheckedSite {
   const char* name;
   const char* input;  // "" for the hostile document
   const char* options;
   const char* word;
+  bool one_file = false;  // written as the folder's index.html alone
 };
 constexpr CheckedSite kCheckedSites[] = {
     {"manual", ZEDIRU_PROGRAM, "", "scroll"},
-    {"manual-single", ZEDIRU_PROGRAM, "--single", "wheel"},
+    {"manual-single", ZEDIRU_PROGRAM, "--single", "wheel", true},
+    {"manual-terminal", ZEDIRU_PROGRAM, "--look terminal", "scroll"},
     {"hostile", "", "", "xylophone"},
-    {"hostile-single", "", "--single --wrap", "glossary"},
+    {"hostile-single", "", "--single", "glossary", true},
+    {"hostile-terminal-single", "", "--single --wrap", "glossary"},
 };
 
 void PrintTo(const CheckedSite& site, std::ostream* out) { *out << site.name; }
@@ -277,8 +281,10 @@ fs::path ExportCheckedSite(const CheckedSite& site) {
     std::fputs(kHostileSource, file);
     std::fclose(file);
   }
+  if (site.one_file) fs::create_directories(folder);
+  const fs::path output = site.one_file ? folder / "index.html" : folder;
   const int status = Status("'" ZEDHELP_PATH "' export --html " + std::string(site.options) + " '" +
-                            input + "' -o '" + folder.string() + "'");
+                            input + "' -o '" + output.string() + "'");
   return status == 0 ? folder : fs::path();
 }
 

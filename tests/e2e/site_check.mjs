@@ -7,7 +7,11 @@
 // links lead back, the index of topics must list every topic, no page may
 // be wider than the window nor a text block scroll or leave gaps between
 // box-drawing rows, the header must not print, and the pages must break no
-// rule of their own security policy. "/" must go to the search box, WORD
+// rule of their own security policy. In the document look, prose must be
+// set at 16 px or more, nothing but a <pre> may reach past the window or
+// scroll sideways, the contents must link every topic, and stand beside
+// the text on a wide screen and be a closed menu on a narrow one. "/"
+// must go to the search box, WORD
 // typed into it must list a topic, and without scripts the box must not
 // show. axe-core (the file AXE) must find nothing serious or critical on
 // any page. Screenshots go to SHOTS.
@@ -104,6 +108,7 @@ async function main() {
   const first = pageUrl("index.html");
   const pages = [first], seen = new Set(pages);
   const anchors = new Map();  // page -> its ids
+  const contentsOf = new Map();  // page -> the hrefs of its contents
   const links = [];           // [from, to]
   for (let at = 0; at < pages.length; ++at) {
     await visit(pages[at]);
@@ -112,6 +117,21 @@ async function main() {
       hrefs: [...document.querySelectorAll("a[href]")].map((a) => a.href),
       wide: document.documentElement.scrollWidth,
       window: window.innerWidth,
+      small: [...document.querySelectorAll("main p, main li, main h1, main h2, main h3")]
+        .filter((e) => parseFloat(getComputedStyle(e).fontSize) < 16).length,
+      past: [...document.body.querySelectorAll("*")].filter((e) => !e.closest("pre") &&
+        e.getClientRects().length > 0 && (e.getBoundingClientRect().right > innerWidth + 1 ||
+        (e.scrollWidth > e.clientWidth + 1 &&
+         ["auto", "scroll"].includes(getComputedStyle(e).overflowX) &&
+         !e.closest(".contents")))).map((e) => e.tagName + "." + e.className).slice(0, 5),
+      contents: [...document.querySelectorAll("#_contents a")].map((a) => a.getAttribute("href")),
+      menu: (() => {
+        const details = document.querySelector("#_contents details");
+        const main = document.querySelector("main");
+        if (!details || !main) return null;
+        return { open: details.open,
+          beside: details.getBoundingClientRect().right <= main.getBoundingClientRect().left + 1 };
+      })(),
       scrolled: [...document.querySelectorAll("pre.topic")]
         .filter((pre) => pre.scrollWidth > pre.clientWidth + 1).length,
       gaps: [...document.querySelectorAll("pre.topic")].filter((pre) => {
@@ -124,6 +144,19 @@ async function main() {
           parseFloat(style.lineHeight);
       }).length })`);
     anchors.set(pages[at], new Set(found.ids));
+    contentsOf.set(pages[at], found.contents);
+    if (found.small > 0) fault(`${pages[at]}: ${found.small} blocks of text under 16 px`);
+    if (found.past.length > 0) {
+      fault(`${pages[at]}: ${found.past.join(" ")} reach past the window or scroll sideways`);
+    }
+    if (found.menu !== null) {
+      if (width >= 1024 && !(found.menu.open && found.menu.beside)) {
+        fault(`${pages[at]}: the contents are no side bar at ${width} px`);
+      }
+      if (width < 1024 && (found.menu.open || found.menu.beside)) {
+        fault(`${pages[at]}: the contents are no closed menu at ${width} px`);
+      }
+    }
     if (found.scrolled > 0) fault(`${pages[at]}: a text block scrolls instead of fitting`);
     if (found.gaps > 0) fault(`${pages[at]}: box-drawing rows leave gaps between them`);
     // A phone's window may widen to what it shows: the width set is the measure.
@@ -175,6 +208,16 @@ async function main() {
   const back = await walk("prev", topics[topics.length - 1]);
   if (JSON.stringify(back.reverse()) !== JSON.stringify(topics)) {
     fault(`the previous links visit ${back.join(" ")}`);
+  }
+  // Each page's contents, where it has them, reach every topic.
+  for (const [page, hrefs] of contentsOf) {
+    if (hrefs.length === 0) continue;
+    const missing = topics.filter((topic) => !hrefs.includes(topic));
+    if (missing.length > 0) fault(`the contents of ${page} lack ${missing.slice(0, 5).join(" ")}`);
+  }
+  if (await evaluate(`document.getElementById("_contents") !== null`) &&
+      contentsOf.get(first).length === 0) {
+    fault("the first page's contents are empty");
   }
   await visit(pageUrl(single ? "index.html" : "topics.html"));
   const listed = await evaluate(`[...new Set([...document.querySelectorAll(

@@ -1,6 +1,7 @@
 // zedhelp import on any Markdown, as one file and as two that link to
 // each other: whatever the input, the source it writes must pass check
-// with no error, and so compile.
+// with no error, and so compile. Bytes that are not UTF-8 text are
+// refused with an error, and then nothing is written.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -16,9 +17,10 @@ void ExpectClean(const std::vector<tools::MarkdownFile>& files) {
   std::vector<tools::Diagnostics> findings;
   const std::string source = tools::ImportMarkdown(files, findings);
   if (findings.size() != files.size()) std::abort();
-  for (const tools::Diagnostics& file : findings) {
-    if (file.ErrorCount() > 0) std::abort();
-  }
+  std::size_t errors = 0;
+  for (const tools::Diagnostics& file : findings) errors += file.ErrorCount();
+  if ((errors > 0) != source.empty()) std::abort();
+  if (errors > 0) return;
   tools::Diagnostics check;
   tools::CheckSource(source, check);
   if (check.ErrorCount() > 0) std::abort();

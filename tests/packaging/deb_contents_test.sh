@@ -55,6 +55,12 @@ dpkg-deb -f "$package" Depends | grep -q libtinfo || {
   echo "the package does not depend on the terminfo library (tinfo)" >&2
   status=1
 }
+# Depends names each package once, however many programs need it.
+repeated=$(dpkg-deb -f "$package" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort | uniq -d)
+if [ -n "$repeated" ]; then
+  echo "Depends names more than once: $repeated" >&2
+  status=1
+fi
 # The installed files work: the man page reads, the example checks clean,
 # and the copyright file is the machine-readable kind.
 dpkg-deb -x "$package" "$work/root"
@@ -65,6 +71,14 @@ gzip -dc "$work/root/usr/share/man/man1/zedhelp.1.gz" | grep -q '^\.TH' || {
 "$work/root/usr/bin/zedhelp" check --werror "$work/root$doc/examples/example.zhs" || status=1
 head -1 "$work/root$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' || {
   echo "the copyright file is not in the machine-readable format" >&2
+  status=1
+}
+grep -q '^License: MIT$' "$work/root$doc/copyright" || {
+  echo "the copyright file does not give the MIT licence" >&2
+  status=1
+}
+gzip -dc "$work/root/usr/share/man/man1/zedhelp.1.gz" | grep -q "$doc/source-language.md.gz" || {
+  echo "zedhelp.1 does not name the installed $doc/source-language.md.gz" >&2
   status=1
 }
 [ $status -eq 0 ] && echo "$(basename "$package") holds every file"

@@ -436,7 +436,9 @@ TEST_F(ZedhelpCommand, ViewRefusesAsCompileAndPackDo) {
 // starts, with a guess at the name meant.
 TEST_F(ZedhelpCommand, ViewChecksTheTopicFirst) {
   fs::create_directories(dir_ / "tmp");
-  WriteFile("a.zhs", "@title T\n@topic HELP\n[USAGE]\n@topic USAGE\nx\n");
+  WriteFile("a.zhs",
+            "@title T\n@topic HELP\n[USAGE] [Output Formats]\n@topic USAGE\nx\n"
+            "@topic Output Formats\ny\n");
   const std::string viewer = " --viewer '" ZEDIRU_PROGRAM "'";
   const struct {
     const char* topic;
@@ -446,6 +448,11 @@ TEST_F(ZedhelpCommand, ViewChecksTheTopicFirst) {
       // The viewer looks for its argument in capitals.
       {"usagee", "a.zhs: error: no topic has the name 'USAGEE'; did you mean 'USAGE'?\n"},
       {"'USAGE '", "a.zhs: error: no topic has the name 'USAGE '; did you mean 'USAGE'?\n"},
+      // A name with small letters is never what the command line looks for.
+      {"'Output Formats'",
+       "a.zhs: error: no topic has the name 'OUTPUT FORMATS': the viewer reads a name on its "
+       "command line in capitals, so topic 'Output Formats', which has small letters, opens "
+       "only by a link; name it in capitals to open it from here\n"},
   };
   for (const auto& c : cases) {
     std::string errors;
@@ -579,7 +586,8 @@ TEST_F(ZedhelpCommand, ImportsMarkdown) {
             "a.md: 0 errors, 1 warning\n");
   EXPECT_EQ(Run("check --werror help.zhs"), 0);
   EXPECT_EQ(Run("import b.md", nullptr, ">stdout.txt"), 0);
-  EXPECT_NE(ReadFile("stdout.txt").find("@topic Beta\nBack to a (a.md).\n"), std::string::npos);
+  EXPECT_NE(ReadFile("stdout.txt").find("@topic BETA\n*Beta*\n\nBack to a (a.md).\n"),
+            std::string::npos);
 
   EXPECT_EQ(Run("import --werror a.md -o strict.zhs"), 1);
   EXPECT_FALSE(fs::exists(Path("strict.zhs")));

@@ -45,6 +45,23 @@ void DrawLink(const ViewLink& link, int index, std::size_t width, std::size_t st
   }
 }
 
+// Marks the cells of link `index`'s own text, in the line whose stored
+// bytes are `line` and whose cells start at cells[start]: a page that
+// keeps the text shows the link there.
+void MarkLink(std::string_view line, const ViewLink& link, int index, std::size_t start,
+              std::vector<ViewCell>& cells) {
+  const std::size_t first = link.column - 1;
+  const std::size_t last = first + link.text.size();
+  std::size_t cell = start;
+  for (std::size_t at = 0; at < line.size() && at < last && cell < cells.size(); ++at) {
+    const auto byte = static_cast<std::uint8_t>(line[at]);
+    if (byte == format::kHighlightMarker) continue;
+    if (byte == format::kRuleMarker) break;
+    if (at >= first) cells[cell].link = index;
+    ++cell;
+  }
+}
+
 void TrimBlanks(std::size_t start, std::vector<ViewCell>& cells) {
   while (cells.size() > start && cells.back().link < 0 &&
          (cells.back().byte == ' ' || cells.back().byte == 0)) {
@@ -65,8 +82,12 @@ void ViewTopic(std::string_view document, const TopicLayout& topic, ViewOptions 
     const std::size_t start = view.cells.size();
     view.line_starts.push_back(start);
     DrawLine(line, options.width, highlight, view.cells);
-    for (std::size_t i = first_link; options.draw_links && i < view.links.size(); ++i) {
-      DrawLink(view.links[i], static_cast<int>(i), options.width, start, view.cells);
+    for (std::size_t i = first_link; i < view.links.size(); ++i) {
+      if (options.draw_links) {
+        DrawLink(view.links[i], static_cast<int>(i), options.width, start, view.cells);
+      } else {
+        MarkLink(line, view.links[i], static_cast<int>(i), start, view.cells);
+      }
     }
     first_link = view.links.size();
     TrimBlanks(start, view.cells);

@@ -55,7 +55,7 @@ struct ViewOptions {
   // text area's width).
   std::size_t width = 0;
   // Whether link names are drawn over the text, as on the viewer's screen,
-  // or the text between the markers is kept.
+  // or the text between the markers is kept (its cells name the link).
   bool draw_links = true;
 };
 

@@ -13,8 +13,10 @@
 #include "tools/document/code_page.h"
 #include "tools/document/link_targets.h"
 #include "tools/document/topic_view.h"
+#include "tools/export/content_hash.h"
 #include "tools/export/site_assets.h"
 #include "tools/export/site_folder.h"
+#include "tools/export/topic_blocks.h"
 
 namespace tools {
 namespace {
@@ -25,6 +27,10 @@ constexpr std::size_t kLongestStem = 120;
 
 // How many of the words that lead to an underscore topic its title shows.
 constexpr std::size_t kWordsNamed = 3;
+
+// The search index's script around its entries.
+constexpr std::string_view kSearchDataBegin = "window.zediruSearch = [";
+constexpr std::string_view kSearchDataEnd = "\n];\n";
 
 // The site's own anchors hold "_", which no stem does.
 constexpr std::string_view kTopicsAnchor = "_topics";
@@ -95,11 +101,14 @@ void AppendText(std::string_view bytes, std::string& html) {
   for (const char c : bytes) AppendCharacter(static_cast<std::uint8_t>(c), html);
 }
 
-// `glyphs` (UTF-8) as a JSON string.
+// `glyphs` (UTF-8) as a JSON string. A < is escaped, so that no text
+// closes the script it stands in on a page of its own.
 void AppendJson(std::string_view glyphs, std::string& json) {
   json += '"';
   for (const char c : glyphs) {
-    if (c == '"' || c == '\\') {
+    if (c == '<') {
+      json += "\\u003c";
+    } else if (c == '"' || c == '\\') {
       json += '\\';
       json += c;
     } else if (static_cast<unsigned char>(c) < 0x20) {
@@ -122,8 +131,13 @@ std::string Label(std::string_view bytes) {
   return label.substr(begin, label.find_last_not_of(' ') + 1 - begin);
 }
 
-// A page shows the text area's width, with the links drawn over the text.
+// A page in the terminal look shows the text area's width, with the links
+// drawn over the text; in the document look every cell, and a link's word.
 constexpr ViewOptions kPageView = {static_cast<std::size_t>(format::kTextWidth), true};
+constexpr ViewOptions kDocumentView = {0, false};
+
+// The contents nest no deeper than this: a long chain of links stays readable.
+constexpr std::size_t kDeepestContents = 4;
 
 // What a run of cells is drawn as.
 struct CellLook {
@@ -150,10 +164,12 @@ char GroupOf(const IndexEntry& entry) {
 
 class HtmlSite::Builder {
  public:
-  Builder(std::string_view document, const DocumentLayout& layout, const HtmlOptions& options)
+  Builder(std::string_view document, const DocumentLayout& layout, const HtmlOptions& options,
+          std::span<const LineMark> marks)
       : document_(document),
         layout_(layout),
         options_(options),
+        marks_(marks),
         title_(document.substr(0, layout.title_end)) {
     ReadTopics();
   }
@@ -180,19 +196,44 @@ class HtmlSite::Builder {
                   std::string& html) const;
   void AppendSearchEntry(std::size_t topic);
 
+  bool Document() const { return options_.look == SiteLook::kDocument; }
+  // The marks of topic `topic`.
+  std::span<const LineMark> MarksOf(std::size_t topic) const;
+  // The line where topic `topic`'s navigation lines begin, or SIZE_MAX.
+  std::size_t NavigationOf(std::size_t topic) const;
+  // The contents: each topic under the one whose link reached it first.
+  void MakeContents(const std::vector<std::vector<std::string>>& links);
+  void AppendContentsList(std::string& html) const;
+  std::string ContentsData() const;
+  void AppendContentsNav(std::string& html) const;
+  void AppendTopicBlocks(std::size_t topic, int heading_level, std::string& html);
+  void AppendPiece(const LinePiece& piece, const std::vector<int>& targets, bool trim,
+                   std::string& html) const;
+  // The whole page of a self-contained site, its style and scripts inline.
+  std::string SelfContained(std::string_view body) const;
+
   std::string_view document_;
   const DocumentLayout& layout_;
   const HtmlOptions& options_;
+  std::span<const LineMark> marks_;
+  std::vector<std::size_t> marks_from_;  // each topic's first mark, and the end
+  std::vector<std::pair<std::uint8_t, std::uint32_t>> contents_;  // depth, topic, in order
   std::vector<std::string> stems_;
   std::string_view title_;
   std::vector<std::string> names_;  // each topic's name as shown, in the document's bytes
   std::vector<IndexEntry> index_;
-  std::string search_;  // the search index's entries so far
+  // The search index's script so far, its entries written as the pages
+  // are: built in place, since it is about as large as the document.
+  std::string search_;
   LinkTargets targets_;
   TopicView view_;
 };
 
 void HtmlSite::Builder::ReadTopics() {
+  // The index holds the text once more, in UTF-8 and JSON: a little more
+  // than the document. Room made once spares the copies of growing.
+  search_.reserve(document_.size() + document_.size() / 4 + 4096);
+  search_ = kSearchDataBegin;
   // An underscore topic is named by the words whose links lead to it, each
   // once; one no link reaches, by its first line.
   struct UnderscoreLink {
@@ -200,9 +241,24 @@ void HtmlSite::Builder::ReadTopics() {
   };
   std::vector<UnderscoreLink> underscore_links;
   const std::size_t count = layout_.topics.size();
+  marks_from_.assign(count + 1, marks_.size());
+  for (std::size_t at = marks_.size(); at-- > 0;) {
+    if (marks_[at].topic < count) marks_from_[marks_[at].topic] = at;
+  }
+  for (std::size_t topic = count; topic-- > 0;) {
+    marks_from_[topic] = std::min(marks_from_[topic], marks_from_[topic + 1]);
+  }
   std::vector<std::string> first_lines(count);
+  // Each topic's links outside its navigation lines, for the contents.
+  std::vector<std::vector<std::string>> contents_links(Document() ? count : 0);
   for (std::size_t topic = 0; topic < count; ++topic) {
     ViewTopic(document_, layout_.topics[topic], {0, false}, view_);
+    if (Document()) {
+      const std::size_t navigation = NavigationOf(topic);
+      for (const ViewLink& link : view_.links) {
+        if (link.line < navigation) contents_links[topic].push_back(link.name);
+      }
+    }
     for (std::size_t line = 0; line < view_.LineCount() && first_lines[topic].empty(); ++line) {
       std::string bytes;
       for (const ViewCell& cell : view_.Line(line)) bytes += static_cast<char>(cell.byte);
@@ -217,6 +273,7 @@ void HtmlSite::Builder::ReadTopics() {
     }
   }
   targets_.Resolve(document_, layout_);
+  if (Document()) MakeContents(contents_links);
   std::vector<std::vector<std::string>> words(count);
   std::unordered_set<std::string> seen;  // topic number, a 0 byte, word
   for (UnderscoreLink& link : underscore_links) {
@@ -258,31 +315,74 @@ void HtmlSite::Builder::ReadTopics() {
 void HtmlSite::Builder::OpenPage(std::string_view heading, std::string& html) const {
   html += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   html += kGeneratorMeta;
-  html +=
-      "\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "<meta http-equiv=\"Content-Security-Policy\" content=\"";
-  html += kContentSecurityPolicy;
-  html += "\">\n<title>";
+  html += "\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  // A self-contained page names its policy with its inline blocks' hashes.
+  if (!options_.self_contained) {
+    html += "<meta http-equiv=\"Content-Security-Policy\" content=\"";
+    html += kContentSecurityPolicy;
+    html += "\">\n";
+  }
+  if (Document()) html += "<meta name=\"color-scheme\" content=\"light dark\">\n";
+  html += "<title>";
   if (!heading.empty()) {
     AppendText(heading, html);
     if (!title_.empty()) html += " — ";
   }
   AppendText(title_, html);
-  html += "</title>\n<link rel=\"stylesheet\" href=\"";
+  html += "</title>\n";
+  if (options_.self_contained) return;  // SelfContained() adds the rest of the head
+  html += "<link rel=\"stylesheet\" href=\"";
   html += kStylesheet;
-  html += "\">\n<script src=\"";
+  html += "\">\n";
+  if (!options_.author_style.empty()) {
+    html += "<link rel=\"stylesheet\" href=\"";
+    html += kAuthorStylesheet;
+    html += "\">\n";
+  }
+  if (Document()) {
+    html += "<script src=\"";
+    html += kContentsScript;
+    html += "\" defer></script>\n";
+  }
+  html += "<script src=\"";
   html += kSearchData;
   html += "\" defer></script>\n<script src=\"";
   html += kSearchScript;
   html += "\" defer></script>\n</head>\n<body>\n";
 }
 
-// The header of every page: on a topic's page, with its neighbours.
+std::string HtmlSite::Builder::SelfContained(std::string_view body) const {
+  std::string style = Document() ? DocumentStylesheet() : SiteStylesheet();
+  const std::string data = search_ + std::string(kSearchDataEnd);
+  std::vector<std::string> scripts = {data, std::string(SiteScript())};
+  if (Document()) scripts.emplace_back(ContentsScript());
+  std::string policy = "default-src 'none'; style-src " + PolicyHash(style);
+  if (!options_.author_style.empty()) policy += " " + PolicyHash(options_.author_style);
+  policy += "; script-src";
+  for (const std::string& script : scripts) policy += " " + PolicyHash(script);
+  policy += "; base-uri 'none'; form-action 'none'";
+  std::string page;
+  const std::size_t head_end = body.find("</title>\n") + 9;
+  const std::size_t body_end = body.rfind("</body>");
+  page.append(body.substr(0, head_end));
+  page += "<meta http-equiv=\"Content-Security-Policy\" content=\"" + policy + "\">\n";
+  page += "<style>" + style + "</style>\n";
+  if (!options_.author_style.empty()) page += "<style>" + options_.author_style + "</style>\n";
+  page += "</head>\n<body>\n";
+  page.append(body.substr(head_end, body_end - head_end));
+  // At the end, as the files' scripts wait for the page to be read.
+  for (const std::string& script : scripts) page += "<script>" + script + "</script>\n";
+  page.append(body.substr(body_end));
+  return page;
+}
+
+// The header of every page: in the terminal look, on a topic's page, with
+// its neighbours; the document look has them once, after the text.
 void HtmlSite::Builder::AppendHeader(std::size_t topic, bool neighbours, std::string& html) const {
   html += "<header>\n<p class=\"site\"><a href=\"" + Href(0) + "\">";
   AppendText(title_.empty() ? layout_.topics[0].name : title_, html);
   html += "</a></p>\n<nav aria-label=\"Site\">\n<ul>\n";
-  if (neighbours) AppendNeighbours(topic, html);
+  if (neighbours && !Document()) AppendNeighbours(topic, html);
   html += "<li><a href=\"" + Href(0) + "\">First topic</a></li>\n";
   html += "<li><a href=\"" + TopicsHref() + "\">Index of topics</a></li>\n</ul>\n</nav>\n";
   html +=
@@ -292,6 +392,101 @@ void HtmlSite::Builder::AppendHeader(std::size_t topic, bool neighbours, std::st
       "</form>\n"
       "<div id=\"_results\" class=\"results\" aria-live=\"polite\" hidden>&nbsp;</div>\n"
       "</header>\n";
+}
+
+std::span<const LineMark> HtmlSite::Builder::MarksOf(std::size_t topic) const {
+  return marks_.subspan(marks_from_[topic], marks_from_[topic + 1] - marks_from_[topic]);
+}
+
+std::size_t HtmlSite::Builder::NavigationOf(std::size_t topic) const {
+  for (const LineMark& mark : MarksOf(topic)) {
+    if (mark.kind == LineMark::Kind::kNavigation) return mark.line;
+  }
+  return SIZE_MAX;
+}
+
+void HtmlSite::Builder::MakeContents(const std::vector<std::vector<std::string>>& links) {
+  // Breadth first from the first topic, then from each topic not reached
+  // yet: a topic's place is under the nearest topic that links to it.
+  const std::size_t count = layout_.topics.size();
+  std::vector<std::vector<std::uint32_t>> children(count);
+  std::vector<bool> placed(count, false);
+  std::vector<std::uint32_t> roots, queue;
+  for (std::size_t start = 0; start < count; ++start) {
+    if (placed[start]) continue;
+    placed[start] = true;
+    roots.push_back(static_cast<std::uint32_t>(start));
+    queue.assign(1, static_cast<std::uint32_t>(start));
+    for (std::size_t at = 0; at < queue.size(); ++at) {
+      for (const std::string& name : links[queue[at]]) {
+        const int target = targets_.TopicOf(name);
+        if (target < 0 || placed[static_cast<std::size_t>(target)]) continue;
+        placed[static_cast<std::size_t>(target)] = true;
+        children[queue[at]].push_back(static_cast<std::uint32_t>(target));
+        queue.push_back(static_cast<std::uint32_t>(target));
+      }
+    }
+  }
+  // The first topic's children stand beside it: it is where the site begins.
+  std::vector<std::pair<std::uint8_t, std::uint32_t>> stack;
+  const auto push_children = [&](std::uint32_t topic, std::uint8_t depth) {
+    for (auto child = children[topic].rbegin(); child != children[topic].rend(); ++child) {
+      stack.emplace_back(depth, *child);
+    }
+  };
+  for (auto root = roots.rbegin(); root != roots.rend(); ++root) stack.emplace_back(0, *root);
+  while (!stack.empty()) {
+    const auto [depth, topic] = stack.back();
+    stack.pop_back();
+    contents_.emplace_back(depth, topic);
+    const std::size_t deeper = topic == 0 ? 0 : std::min<std::size_t>(depth + 1, kDeepestContents);
+    push_children(topic, static_cast<std::uint8_t>(deeper));
+  }
+}
+
+void HtmlSite::Builder::AppendContentsList(std::string& html) const {
+  std::size_t depth = 0;
+  html += "<ul>\n";
+  for (std::size_t at = 0; at < contents_.size(); ++at) {
+    const auto [entry_depth, topic] = contents_[at];
+    for (; depth < entry_depth; ++depth) html += "\n<ul>\n";
+    for (; depth > entry_depth; --depth) html += "</li>\n</ul>\n";
+    if (at > 0 && html.back() != '\n') html += "</li>\n";
+    html += "<li><a href=\"" + Href(topic) + "\">";
+    AppendText(names_[topic], html);
+    html += "</a>";
+  }
+  for (; depth > 0; --depth) html += "</li>\n</ul>\n";
+  if (!contents_.empty()) html += "</li>\n";
+  html += "</ul>\n";
+}
+
+std::string HtmlSite::Builder::ContentsData() const {
+  std::string data = "window.zediruContents = [";
+  std::string glyphs;
+  for (std::size_t at = 0; at < contents_.size(); ++at) {
+    const auto [depth, topic] = contents_[at];
+    data += at == 0 ? "\n[" : ",\n[";
+    data += std::to_string(depth) + ",";
+    AppendJson(Href(topic), data);
+    data += ",";
+    glyphs.clear();
+    for (const char c : names_[topic]) AppendGlyph(static_cast<std::uint8_t>(c), glyphs);
+    AppendJson(glyphs, data);
+    data += "]";
+  }
+  return data + "\n];\n";
+}
+
+// The contents: on a page, a place the shared script fills, and a link to
+// the index of topics that works without it; on one page, the list itself.
+void HtmlSite::Builder::AppendContentsNav(std::string& html) const {
+  html +=
+      "<nav id=\"_contents\" class=\"contents\" aria-label=\"Contents\">\n<details>\n"
+      "<summary>Contents</summary>\n";
+  if (options_.single) AppendContentsList(html);
+  html += "<p class=\"topics\"><a href=\"" + TopicsHref() + "\">Index of topics</a></p>\n";
+  html += "</details>\n</nav>\n";
 }
 
 void HtmlSite::Builder::AppendNeighbours(std::size_t topic, std::string& html) const {
@@ -362,6 +557,83 @@ void HtmlSite::Builder::AppendTopicText(const TopicLayout& topic, std::string& h
   html += "</pre>\n";
 }
 
+void HtmlSite::Builder::AppendTopicBlocks(std::size_t topic, int heading_level, std::string& html) {
+  ViewTopic(document_, layout_.topics[topic], kDocumentView, view_);
+  std::vector<int> targets;  // the topic of each link, -1 for none
+  targets.reserve(view_.links.size());
+  for (const ViewLink& link : view_.links) targets.push_back(targets_.TopicOf(link.name));
+  const std::string heading = "h" + std::to_string(heading_level);
+  const auto prose = [&](const std::vector<LinePiece>& pieces) {
+    for (std::size_t at = 0; at < pieces.size(); ++at) {
+      if (at > 0) html += '\n';  // reflows as a blank
+      AppendPiece(pieces[at], targets, true, html);
+    }
+  };
+  const auto lines = [&](std::vector<LinePiece> pieces) {
+    while (!pieces.empty() && pieces.back().begin == pieces.back().end) pieces.pop_back();
+    for (std::size_t at = 0; at < pieces.size(); ++at) {
+      if (at > 0) html += '\n';
+      AppendPiece(pieces[at], targets, false, html);
+    }
+  };
+  // A <pre> may scroll on its own, so it takes the focus for the keys to.
+  for (const TopicBlock& block : TopicBlocks(view_, MarksOf(topic))) {
+    const std::vector<LinePiece>& first = block.items.front();
+    switch (block.kind) {
+      case TopicBlock::Kind::kParagraph:
+        html += "<p>";
+        prose(first);
+        html += "</p>\n";
+        break;
+      case TopicBlock::Kind::kHeading:
+        html += "<" + heading + ">";
+        // Its highlight made it a heading: the heading's own look is enough.
+        for (const LinePiece& piece : first) {
+          const std::size_t start = view_.line_starts[piece.line];
+          for (std::size_t at = start + piece.begin; at < start + piece.end; ++at) {
+            view_.cells[at].highlight = false;
+          }
+          AppendPiece(piece, targets, true, html);
+        }
+        html += "</" + heading + ">\n";
+        break;
+      case TopicBlock::Kind::kList:
+      case TopicBlock::Kind::kOrderedList: {
+        const char* list = block.kind == TopicBlock::Kind::kList ? "ul" : "ol";
+        html += "<" + std::string(list) + ">\n";
+        for (const std::vector<LinePiece>& item : block.items) {
+          html += "<li>";
+          prose(item);
+          html += "</li>\n";
+        }
+        html += "</" + std::string(list) + ">\n";
+        break;
+      }
+      case TopicBlock::Kind::kPreformatted:
+        html += "<pre class=\"text\" tabindex=\"0\">";
+        lines(first);
+        html += "</pre>\n";
+        break;
+      case TopicBlock::Kind::kExample:
+        html += "<pre class=\"example\" tabindex=\"0\"><code>";
+        lines(first);
+        html += "</code></pre>\n";
+        break;
+      case TopicBlock::Kind::kRule:
+        html += "<hr>\n";
+        break;
+    }
+  }
+}
+
+void HtmlSite::Builder::AppendPiece(const LinePiece& piece, const std::vector<int>& targets,
+                                    bool trim, std::string& html) const {
+  std::span<const ViewCell> cells = view_.Line(piece.line).subspan(piece.begin);
+  cells = cells.first(piece.end - piece.begin);
+  while (trim && !cells.empty() && cells.front().byte == ' ') cells = cells.subspan(1);
+  AppendLine(cells, targets, html);
+}
+
 void HtmlSite::Builder::AppendLine(std::span<const ViewCell> cells, const std::vector<int>& targets,
                                    std::string& html) const {
   CellLook open;
@@ -401,7 +673,7 @@ void HtmlSite::Builder::AppendLine(std::span<const ViewCell> cells, const std::v
 void HtmlSite::Builder::AppendSearchEntry(std::size_t topic) {
   std::string glyphs;
   for (const char c : names_[topic]) AppendGlyph(static_cast<std::uint8_t>(c), glyphs);
-  search_ += search_.empty() ? "\n{\"name\":" : ",\n{\"name\":";
+  search_ += search_.size() == kSearchDataBegin.size() ? "\n{\"name\":" : ",\n{\"name\":";
   AppendJson(glyphs, search_);
   search_ += ",\"href\":";
   AppendJson(Href(topic), search_);
@@ -419,6 +691,7 @@ std::vector<std::string> HtmlSite::Builder::Files() const {
   std::vector<std::string> files;
   if (options_.single) {
     files.emplace_back(kIndexPage);
+    if (options_.self_contained) return files;
   } else {
     for (std::size_t topic = 0; topic < stems_.size(); ++topic) files.push_back(Href(topic));
     files.emplace_back(kTopicsPage);
@@ -426,16 +699,38 @@ std::vector<std::string> HtmlSite::Builder::Files() const {
   for (const std::string_view file : {kSearchData, kStylesheet, kSearchScript}) {
     files.emplace_back(file);
   }
+  if (Document()) files.emplace_back(kContentsScript);
+  if (!options_.author_style.empty()) files.emplace_back(kAuthorStylesheet);
   return files;
 }
 
 bool HtmlSite::Builder::Write(const SiteWriter& write) {
   const std::size_t count = layout_.topics.size();
+  // The document look's pages: the contents beside the text.
+  const auto open_main = [&](std::string& html) {
+    if (!Document()) {
+      html += "<main>\n";
+      return;
+    }
+    html += "<div class=\"page\">\n";
+    AppendContentsNav(html);
+    html += "<main id=\"_main\">\n";
+  };
+  const char* close_main = Document() ? "</main>\n</div>\n" : "</main>\n";
+  const auto append_neighbours = [&](std::size_t topic, const std::string& label,
+                                     std::string& html) {
+    html += Document() ? "<nav class=\"neighbours\" aria-label=\"" : "<nav aria-label=\"";
+    AppendText(label, html);
+    html += "\">\n<ul>\n";
+    AppendNeighbours(topic, html);
+    html += "</ul>\n</nav>\n";
+  };
   std::string html;
   if (options_.single) {
     OpenPage({}, html);
     AppendHeader(0, false, html);
-    html += "<main>\n<h1>";
+    open_main(html);
+    html += "<h1>";
     AppendText(title_, html);
     html += "</h1>\n";
   }
@@ -443,22 +738,32 @@ bool HtmlSite::Builder::Write(const SiteWriter& write) {
     if (options_.single) {
       html += "<section id=\"" + stems_[topic] + "\">\n<h2>";
       AppendText(names_[topic], html);
-      html += "</h2>\n<nav aria-label=\"";
-      AppendText(names_[topic], html);
-      html += ": previous and next\">\n<ul>\n";
-      AppendNeighbours(topic, html);
-      html += "</ul>\n</nav>\n";
-      AppendTopicText(layout_.topics[topic], html);
+      html += "</h2>\n";
+      const std::string label = names_[topic] + ": previous and next";
+      if (Document()) {
+        AppendTopicBlocks(topic, 3, html);
+        append_neighbours(topic, label, html);
+      } else {
+        append_neighbours(topic, label, html);
+        AppendTopicText(layout_.topics[topic], html);
+      }
       html += "</section>\n";
     } else {
       html.clear();
       OpenPage(names_[topic], html);
       AppendHeader(topic, true, html);
-      html += "<main>\n<h1>";
+      open_main(html);
+      html += "<h1>";
       AppendText(names_[topic], html);
       html += "</h1>\n";
-      AppendTopicText(layout_.topics[topic], html);
-      html += "</main>\n</body>\n</html>\n";
+      if (Document()) {
+        AppendTopicBlocks(topic, 2, html);
+        append_neighbours(topic, "Previous and next", html);
+      } else {
+        AppendTopicText(layout_.topics[topic], html);
+      }
+      html += close_main;
+      html += "</body>\n</html>\n";
       if (!write(Href(topic), html)) return false;
     }
     AppendSearchEntry(topic);
@@ -466,20 +771,33 @@ bool HtmlSite::Builder::Write(const SiteWriter& write) {
   if (options_.single) {
     html += "<section>\n";
     AppendTopicsIndex("h2", "h3", html);
-    html += "</section>\n</main>\n</body>\n</html>\n";
+    html += "</section>\n";
+    html += close_main;
+    html += "</body>\n</html>\n";
+    if (options_.self_contained) return write(std::string(kIndexPage), SelfContained(html));
     if (!write(std::string(kIndexPage), html)) return false;
   } else {
     html.clear();
     OpenPage("Index of topics", html);
     AppendHeader(0, false, html);
-    html += "<main>\n";
+    open_main(html);
     AppendTopicsIndex("h1", "h2", html);
-    html += "</main>\n</body>\n</html>\n";
+    html += close_main;
+    html += "</body>\n</html>\n";
     if (!write(std::string(kTopicsPage), html)) return false;
   }
-  return write(std::string(kSearchData), "window.zediruSearch = [" + search_ + "\n];\n") &&
-         write(std::string(kStylesheet), SiteStylesheet()) &&
-         write(std::string(kSearchScript), std::string(SiteScript()));
+  search_ += kSearchDataEnd;
+  if (!write(std::string(kSearchData), search_) ||
+      !write(std::string(kStylesheet), Document() ? DocumentStylesheet() : SiteStylesheet()) ||
+      !write(std::string(kSearchScript), std::string(SiteScript()))) {
+    return false;
+  }
+  if (Document() &&
+      !write(std::string(kContentsScript), ContentsData() + std::string(ContentsScript()))) {
+    return false;
+  }
+  return options_.author_style.empty() ||
+         write(std::string(kAuthorStylesheet), options_.author_style);
 }
 
 std::vector<std::string> TopicStems(std::span<const std::string_view> names) {
@@ -505,8 +823,10 @@ std::vector<std::string> TopicStems(std::span<const std::string_view> names) {
 }
 
 HtmlSite::HtmlSite(std::string_view document, const DocumentLayout& layout,
-                   const HtmlOptions& options) {
-  if (!layout.topics.empty()) builder_ = std::make_unique<Builder>(document, layout, options);
+                   const HtmlOptions& options, std::span<const LineMark> marks) {
+  if (!layout.topics.empty()) {
+    builder_ = std::make_unique<Builder>(document, layout, options, marks);
+  }
 }
 
 HtmlSite::~HtmlSite() = default;

@@ -1,12 +1,16 @@
 // `zedhelp export --html`: a document as a static site. Each topic has a
-// page (or, with `single`, a section of one page) whose text stands in one
-// monospaced block that looks like the viewer's text area, its links real
-// links to the topics the viewer would open. Every page has the same
-// header: the document's title, the previous and next topics in document
-// order, the first topic, the index of topics and a search box. The first
-// topic is index.html, where the viewer starts. The site's own script
-// searches a static index written with it; without the script the pages
-// work in full and the search box stays hidden.
+// page (or, with `single`, a section of one page), its links real links to
+// the topics the viewer would open. In the document look a topic's lines
+// are read for the structure they carry (tools/export/topic_blocks.h):
+// paragraphs that reflow, lists, headings, preformatted blocks and code,
+// beside a table of contents that one shared script builds on every page;
+// in the terminal look its text stands in one monospaced block like the
+// viewer's text area. Every page has the same header: the document's
+// title, the first topic, the index of topics and a search box, and the
+// previous and next topics once. The first topic is index.html, where the
+// viewer starts. The site's own script searches a static index written
+// with it; without scripts the pages work in full and the search box stays
+// hidden.
 #pragma once
 
 #include <functional>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "tools/document/document_layout.h"
+#include "tools/document/line_marks.h"
 
 namespace tools {
 
@@ -27,12 +32,22 @@ inline constexpr std::string_view kTopicsPage = "topics.html";  // the index of 
 inline constexpr std::string_view kStylesheet = "style.css";
 inline constexpr std::string_view kSearchScript = "search.js";
 inline constexpr std::string_view kSearchData = "search-index.js";
+inline constexpr std::string_view kContentsScript = "contents.js";   // the document look's
+inline constexpr std::string_view kAuthorStylesheet = "author.css";  // --css FILE, copied
+
+enum class SiteLook { kDocument, kTerminal };
 
 struct HtmlOptions {
   bool single = false;  // the whole document as one page, a section a topic
-  // On a narrow screen the text block scales down to the width, so that
-  // its lines and drawings stay whole; `wrap` wraps its lines instead.
+  // The one page holds its style and scripts, allowed by their hashes:
+  // a file that stands alone.
+  bool self_contained = false;
+  SiteLook look = SiteLook::kDocument;
+  // In the terminal look, on a narrow screen the text block scales down to
+  // the width, so that its lines and drawings stay whole; `wrap` wraps its
+  // lines instead.
   bool wrap = false;
+  std::string author_style;  // an author's stylesheet, after the site's; empty for none
 };
 
 // The stem of each topic named in `names` (as the site shows it: an
@@ -51,10 +66,12 @@ using SiteWriter = std::function<bool(const std::string& file, std::string_view 
 
 // The site of `document` (laid out as `layout`, which must have no fault),
 // read once: which files it has, then what they hold. A link to no topic
-// is left plain text (the checker reports it).
+// is left plain text (the checker reports it). `marks`, in document order,
+// are the lines the compiler marked: examples and navigation.
 class HtmlSite {
  public:
-  HtmlSite(std::string_view document, const DocumentLayout& layout, const HtmlOptions& options);
+  HtmlSite(std::string_view document, const DocumentLayout& layout, const HtmlOptions& options,
+           std::span<const LineMark> marks = {});
   ~HtmlSite();
   HtmlSite(const HtmlSite&) = delete;
   HtmlSite& operator=(const HtmlSite&) = delete;

@@ -8,11 +8,19 @@
 
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -35,6 +43,12 @@ constexpr std::size_t kPartLinks = format::kMaxTopicLinks - 2;
 // " » 12" and " (12)" added, still fits on a line after "Next: ".
 constexpr std::size_t kNameLength = 56;
 constexpr std::size_t kTabStop = 8;
+// Blocks or inlines nested deeper than this are written as their plain
+// text: no real document comes near it, and it bounds the stack.
+constexpr int kMaxNesting = 16;
+// A code line longer than this, which no reader reads in a window of 80
+// columns, goes on in the next; the document's own limit is 32,767 bytes.
+constexpr std::size_t kExampleLineLength = 4096;
 constexpr int kWidth = format::kTextWidth;
 
 constexpr std::string_view kBullet = "• ";
@@ -114,7 +128,9 @@ std::size_t BytesOfWidth(std::string_view text, std::size_t width) {
 }
 
 struct Fragment {
-  enum class Kind { kText, kLink, kRule };
+  // kVerbatim is an example's text, written as it stands; kDirective a
+  // line of its own that opens or closes an example.
+  enum class Kind { kText, kLink, kRule, kVerbatim, kDirective };
   std::string text;  // converted; for a link, the topic's name
   Kind kind = Kind::kText;
   bool highlight = false;
@@ -146,6 +162,16 @@ void AppendEscaped(std::string_view text, bool line_start, std::string& out) {
 // viewer ends it anyway; markers before a link on its line would draw the
 // link off its text, so the link's line gives up the highlight before it.
 std::string WriteLine(const Line& line) {
+  const bool verbatim = std::any_of(line.begin(), line.end(), [](const Fragment& f) {
+    return f.kind == Fragment::Kind::kVerbatim || f.kind == Fragment::Kind::kDirective;
+  });
+  if (verbatim) {
+    // An example's line, and the indent of the list or quote it stands in,
+    // which holds no markup.
+    std::string out;
+    for (const Fragment& fragment : line) out += fragment.text;
+    return out;
+  }
   std::size_t last_link = 0;
   for (std::size_t index = 0; index < line.size(); ++index) {
     if (line[index].kind == Fragment::Kind::kLink) last_link = index + 1;
@@ -171,6 +197,9 @@ std::string WriteLine(const Line& line) {
       case Fragment::Kind::kRule:
         out += '~';
         break;
+      case Fragment::Kind::kVerbatim:
+      case Fragment::Kind::kDirective:
+        break;
     }
   }
   if (on) out += '*';
@@ -180,6 +209,12 @@ std::string WriteLine(const Line& line) {
 
 Line TextLine(std::string text, bool highlight = false) {
   return {Fragment{std::move(text), Fragment::Kind::kText, highlight}};
+}
+Line ExampleLine(std::string text) {
+  return {Fragment{std::move(text), Fragment::Kind::kVerbatim}};
+}
+Line DirectiveLine(std::string_view directive) {
+  return {Fragment{std::string(directive), Fragment::Kind::kDirective}};
 }
 Line LinkLine(std::string_view lead, std::string name, std::string_view tail = {}) {
   Line line;
@@ -191,11 +226,22 @@ Line LinkLine(std::string_view lead, std::string name, std::string_view tail = {
 
 // `lines` behind `first` on the first line and `rest` on the others; empty
 // lines stay empty.
+bool IsDirectiveLine(const Line& line) {
+  return line.size() == 1 && line[0].kind == Fragment::Kind::kDirective;
+}
+
 void AddIndented(std::vector<Line>&& lines, std::string_view first, std::string_view rest,
                  std::vector<Line>& out) {
-  for (std::size_t index = 0; index < lines.size(); ++index) {
-    Line& line = lines[index];
-    const std::string_view prefix = index == 0 ? first : rest;
+  bool first_done = false;
+  for (Line& line : lines) {
+    // An example's directives stand at the line's start; its first line
+    // takes the marker.
+    if (IsDirectiveLine(line)) {
+      out.push_back(std::move(line));
+      continue;
+    }
+    const std::string_view prefix = first_done ? rest : first;
+    first_done = true;
     if (line.empty()) {
       const std::size_t kept = prefix.find_last_not_of(' ');
       if (kept != std::string_view::npos)
@@ -259,16 +305,22 @@ class Wrapper {
       ++line_width_;
     }
     for (Fragment& fragment : word_) {
-      // Only text is cut: a link's name is short enough for any line.
-      while (fragment.kind == Fragment::Kind::kText &&
-             line_width_ + WidthOf(fragment.text) > width_) {
-        const std::size_t room = width_ - line_width_;
-        const std::size_t cut = BytesOfWidth(fragment.text, room);
-        line_.push_back({fragment.text.substr(0, cut), fragment.kind, fragment.highlight});
-        fragment.text.erase(0, cut);
-        EndLine();
+      // Only text is cut: a link's name is short enough for any line. The
+      // cuts walk on through the text, which may be a long line's worth.
+      std::size_t width = WidthOf(fragment.text);
+      if (fragment.kind == Fragment::Kind::kText && line_width_ + width > width_) {
+        std::string_view rest = fragment.text;
+        while (line_width_ + width > width_) {
+          const std::size_t room = width_ - line_width_;
+          const std::size_t cut = BytesOfWidth(rest, room);
+          line_.push_back({std::string(rest.substr(0, cut)), fragment.kind, fragment.highlight});
+          rest.remove_prefix(cut);
+          width -= room;
+          EndLine();
+        }
+        fragment.text = std::string(rest);
       }
-      line_width_ += WidthOf(fragment.text);
+      line_width_ += width;
       line_.push_back(std::move(fragment));
     }
     word_.clear();
@@ -393,6 +445,46 @@ std::string TextOfHtml(std::string_view html) {
   return text;
 }
 
+// `text` with a to z in capitals, as the viewer's command line reads a name.
+std::string InCapitals(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// The values of the name and id attributes in the tags of `html`, small
+// letters: the anchors the hosting sites honour besides the headings'.
+std::vector<std::string> HtmlAnchors(std::string_view html) {
+  std::vector<std::string> anchors;
+  for (std::size_t open = html.find('<'); open != std::string_view::npos;
+       open = html.find('<', open + 1)) {
+    const std::string_view tag = html.substr(open, html.find('>', open) - open);
+    for (const std::string_view attribute : {"name=", "id="}) {
+      for (std::size_t at = tag.find(attribute); at != std::string_view::npos;
+           at = tag.find(attribute, at + 1)) {
+        const char before = tag[at - 1];  // the tag's "<" at least stands before
+        if (before != ' ' && before != '\t' && before != '\n') continue;
+        std::size_t begin = at + attribute.size();
+        const char quote = begin < tag.size() ? tag[begin] : ' ';
+        std::size_t end;
+        if (quote == '"' || quote == '\'') {
+          end = tag.find(quote, ++begin);
+        } else {
+          end = tag.find_first_of(" \t\n/", begin);
+        }
+        std::string value(tag.substr(begin, std::min(end, tag.size()) - begin));
+        std::transform(value.begin(), value.end(), value.begin(), [](char c) {
+          return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        });
+        if (!value.empty()) anchors.push_back(std::move(value));
+      }
+    }
+  }
+  return anchors;
+}
+
 std::string Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -404,19 +496,204 @@ struct NodeFree {
 };
 using Tree = std::unique_ptr<cmark_node, NodeFree>;
 
-Tree Parse(std::string_view text) {
+// cmark-gfm's allocations, counted: a tree that would pass its limit, or
+// the memory there is, ends the program with a message instead of leaving
+// the answer to the kernel. cmark_mem carries no context, so the count is
+// the program's; the trees are read one at a time.
+std::size_t tree_bytes = 0;
+const char* tree_path = "";
+
+[[noreturn]] void TreeTooLarge() {
+  // No allocation here: there may be no memory left.
+  char message[512];
+  const int length = std::snprintf(
+      message, sizeof message,
+      "zedhelp: %s: reading this Markdown takes more than %zu GiB of memory, or more than "
+      "there is; nothing was written\n",
+      tree_path, kMarkdownTreeLimit >> 30);
+  if (length > 0) {
+    [[maybe_unused]] const ssize_t written =
+        ::write(STDERR_FILENO, message, std::min<std::size_t>(length, sizeof message - 1));
+  }
+  std::_Exit(2);  // as for any input that cannot be read
+}
+
+std::size_t TreeRoom() {
+  return tree_bytes >= kMarkdownTreeLimit ? 0 : kMarkdownTreeLimit - tree_bytes;
+}
+
+void* CountedCalloc(std::size_t count, std::size_t size) {
+  if (size != 0 && count > TreeRoom() / size) TreeTooLarge();
+  void* block = std::calloc(count, size);
+  if (block == nullptr) TreeTooLarge();
+  tree_bytes += malloc_usable_size(block);
+  return block;
+}
+
+void* CountedRealloc(void* block, std::size_t size) {
+  const std::size_t before = block == nullptr ? 0 : malloc_usable_size(block);
+  if (size > before && size - before > TreeRoom()) TreeTooLarge();
+  void* moved = std::realloc(block, size);
+  if (moved == nullptr && size != 0) TreeTooLarge();
+  tree_bytes -= std::min(tree_bytes, before);
+  if (moved != nullptr) tree_bytes += malloc_usable_size(moved);
+  return moved;
+}
+
+void CountedFree(void* block) {
+  if (block == nullptr) return;
+  tree_bytes -= std::min(tree_bytes, malloc_usable_size(block));
+  std::free(block);
+}
+
+cmark_mem counted_memory = {CountedCalloc, CountedRealloc, CountedFree};
+
+struct ParserFree {
+  void operator()(cmark_parser* parser) const { cmark_parser_free(parser); }
+};
+using Parser = std::unique_ptr<cmark_parser, ParserFree>;
+
+Parser NewParser() {
   cmark_gfm_core_extensions_ensure_registered();
-  cmark_parser* parser = cmark_parser_new(CMARK_OPT_VALIDATE_UTF8);
+  Parser parser(cmark_parser_new_with_mem(CMARK_OPT_DEFAULT, &counted_memory));
   for (const char* name : {"table", "strikethrough", "autolink"}) {
     if (cmark_syntax_extension* extension = cmark_find_syntax_extension(name)) {
-      cmark_parser_attach_syntax_extension(parser, extension);
+      cmark_parser_attach_syntax_extension(parser.get(), extension);
     }
   }
-  cmark_parser_feed(parser, text.data(), text.size());
-  Tree tree(cmark_parser_finish(parser));
-  cmark_parser_free(parser);
-  return tree;
+  return parser;
 }
+
+// Text checked to be UTF-8 a chunk at a time: a character cut between two
+// chunks waits for the next. NUL is no text either.
+class Utf8Check {
+ public:
+  // How many bytes from the front of `text` end whole characters, or npos
+  // at a fault, whose place and byte are then kept.
+  std::size_t Whole(std::string_view text, bool last) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const unsigned char byte = bytes[at];
+      if (byte >= 0x80) {
+        char32_t code_point = 0;
+        const std::size_t length = DecodeUtf8(text.substr(at), code_point);
+        if (length == 0) {
+          if (!last && Begun(text.substr(at))) return at;
+          byte_ = byte;
+          return std::string_view::npos;
+        }
+        at += length;
+        ++place_.column;
+        continue;
+      }
+      if (byte == 0) {
+        byte_ = 0;
+        return std::string_view::npos;
+      }
+      if (byte == '\n') {
+        ++place_.line;
+        place_.column = 1;
+      } else {
+        ++place_.column;
+      }
+      ++at;
+    }
+    return at;
+  }
+  Place place() const { return place_; }
+  unsigned char byte() const { return byte_; }
+
+ private:
+  // Whether `tail` is the beginning of a character the next chunk ends.
+  static bool Begun(std::string_view tail) {
+    const auto lead = static_cast<unsigned char>(tail[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (lead < 0xC2 || lead > 0xF4 || tail.size() >= length) return false;
+    return std::all_of(tail.begin() + 1, tail.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+  }
+  Place place_;
+  unsigned char byte_ = 0;
+};
+
+// Where a file's bytes come from: its text given, or the file itself
+// through zlib, which reads a file that is not gzip as it stands.
+class MarkdownReader {
+ public:
+  explicit MarkdownReader(const MarkdownFile& file) : file_(file) {}
+  ~MarkdownReader() {
+    if (gz_ != nullptr) gzclose(gz_);
+  }
+  MarkdownReader(const MarkdownReader&) = delete;
+  MarkdownReader& operator=(const MarkdownReader&) = delete;
+
+  // False with `error` set when the file cannot be opened.
+  bool Open(std::string& error) {
+    if (file_.text) {
+      size_ = file_.text->size();
+      return true;
+    }
+    // Opened without waiting, which a FIFO would do for a writer.
+    const int fd = ::open(file_.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, O_RDONLY) != 0) {
+      error = "cannot read " + file_.path + ": " +
+              (fd < 0 ? std::strerror(errno) : "not a regular file");
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    size_ = static_cast<std::size_t>(info.st_size);
+    gz_ = gzdopen(fd, "rb");
+    if (gz_ == nullptr) {
+      ::close(fd);
+      error = "cannot read " + file_.path + ": out of memory";
+      return false;
+    }
+    gzbuffer(gz_, 1 << 17);
+    return true;
+  }
+  // Appends the next chunk to `out`: false at the end; false with `error`
+  // set when the file cannot be read on.
+  bool Next(std::string& out, std::string& error) {
+    constexpr std::size_t kChunk = 1 << 20;
+    if (file_.text) {
+      const std::string_view rest = file_.text->substr(std::min(at_, file_.text->size()));
+      if (rest.empty()) return false;
+      const std::string_view chunk = rest.substr(0, kChunk);
+      out.append(chunk);
+      at_ += chunk.size();
+      return true;
+    }
+    const std::size_t before = out.size();
+    out.resize(before + kChunk);
+    const int read = gzread(gz_, out.data() + before, static_cast<unsigned>(kChunk));
+    out.resize(before + static_cast<std::size_t>(std::max(read, 0)));
+    // A gzip file cut short ends its reads with an error of its own.
+    int code = Z_OK;
+    const char* why = gzerror(gz_, &code);
+    if (read < 0 || (code != Z_OK && code != Z_STREAM_END)) {
+      // zlib leads its message with "<fd:3>: ", the name it has for the file.
+      std::string_view said = why;
+      if (said.starts_with("<fd:")) said.remove_prefix(std::min(said.find(": ") + 2, said.size()));
+      error = "cannot read " + file_.path + ": " +
+              (code == Z_ERRNO ? std::string(std::strerror(errno)) : std::string(said));
+      return false;
+    }
+    at_ += static_cast<std::size_t>(std::max(read, 0));
+    return read > 0;
+  }
+  std::size_t BytesRead() const { return at_; }
+  // The file's size as it stands, gzip or not.
+  std::size_t Size() const { return size_; }
+
+ private:
+  const MarkdownFile& file_;
+  gzFile gz_ = nullptr;
+  std::size_t at_ = 0;
+  std::size_t size_ = 0;
+};
 
 std::string_view TypeOf(cmark_node* node) { return cmark_node_get_type_string(node); }
 std::string_view LiteralOf(cmark_node* node) {
@@ -470,7 +747,10 @@ class Namer {
     }
     base = Trimmed(base);
     if (base.empty()) base = "Section";
-    if (base.starts_with(format::kHelpTopic)) base.replace(1, 3, "elp");
+    // In capitals, as the viewer's command line reads a topic's name, so
+    // that every topic opens from there too.
+    base = InCapitals(base);
+    if (base.starts_with(format::kHelpTopic)) base.insert(0, "ABOUT ");
     std::string name = base;
     // Numbers go on from the last one a base took, so a heading repeated
     // throughout a long file costs no search through those before it.
@@ -497,13 +777,21 @@ class Importer {
       : files_(files), findings_(findings) {
     findings_.assign(files.size(), Diagnostics());
     reported_.resize(files.size());
+    warned_deep_.resize(files.size());
+    warned_long_code_.resize(files.size());
   }
 
   std::string Run();
+  const std::string& Unreadable() const { return unreadable_; }
 
  private:
+  // `file`'s tree, read a chunk at a time; null, with an error in the
+  // file's findings or in unreadable_, when it cannot be had.
+  Tree Read(std::size_t file);
   void CollectSections(std::size_t file);
   void LinkSections(std::size_t file);
+  // The <a name> and id anchors in `node`'s HTML.
+  static std::vector<std::string> AnchorsIn(cmark_node* node);
   void Render(Section& section);
   // Converted text: every character one code page 437 has, and not one
   // the source language reserves; each substitute is reported once a file.
@@ -524,6 +812,17 @@ class Importer {
   // The section a link's address names among the files, or -1.
   long TargetOf(std::string_view url);
   void Warn(std::string message) { findings_[file_].Warning(place_, std::move(message)); }
+  // Whether `depth` passes the nesting written as it stands, warning once
+  // a file when it does.
+  bool TooDeep(int depth);
+  // Counts a level of nesting while it lives.
+  struct Nesting {
+    explicit Nesting(int& depth) : depth_(depth) { ++depth_; }
+    ~Nesting() { --depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+    int& depth_;
+  };
 
   std::string WriteTopics();
   // `lines` as topic `name`, or as its parts when they pass a topic's
@@ -541,11 +840,19 @@ class Importer {
   std::size_t file_ = 0;                      // the file being read, for findings
   Place place_;
   std::string contents_name_;
+  std::string unreadable_;
+  int block_depth_ = 0;
+  int inline_depth_ = 0;
+  std::vector<bool> warned_deep_;  // per file
+  std::vector<bool> warned_long_code_;
 };
 
 std::string Importer::Run() {
   for (std::size_t file = 0; file < files_.size(); ++file) {
-    trees_.push_back(Parse(files_[file].text));
+    file_ = file;
+    Tree tree = Read(file);
+    if (tree == nullptr) return {};
+    trees_.push_back(std::move(tree));
     std::error_code error;
     const std::filesystem::path path = std::filesystem::weakly_canonical(files_[file].path, error);
     file_numbers_.emplace(error ? std::filesystem::path(files_[file].path) : path, file);
@@ -566,6 +873,45 @@ std::string Importer::Run() {
   }
   trees_.clear();  // every line is laid out: the Markdown is no longer needed
   return WriteTopics();
+}
+
+Tree Importer::Read(std::size_t file) {
+  MarkdownReader reader(files_[file]);
+  if (!reader.Open(unreadable_)) return nullptr;
+  const auto too_large = [&] {
+    findings_[file].Error({},
+                          "more than " + std::to_string(kMarkdownSizeLimit >> 20) +
+                              " MiB of Markdown, which import does not read: its tree would "
+                              "take several GB of memory",
+                          "split it into smaller files");
+    return nullptr;
+  };
+  // A gzip file of more than the limit holds more still.
+  if (reader.Size() > kMarkdownSizeLimit) return too_large();
+  tree_path = files_[file].path.c_str();
+  const Parser parser = NewParser();
+  Utf8Check check;
+  std::string pending;
+  for (bool more = true; more;) {
+    more = reader.Next(pending, unreadable_);
+    if (!unreadable_.empty()) return nullptr;
+    if (reader.BytesRead() > kMarkdownSizeLimit) return too_large();
+    const std::size_t whole = check.Whole(pending, !more);
+    if (whole == std::string_view::npos) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(check.byte()));
+      findings_[file].Error(
+          check.place(),
+          "this is not UTF-8 text: " +
+              (check.byte() == 0 ? std::string("a NUL byte") : "byte " + std::string(byte)) +
+              " here",
+          "convert it to UTF-8 first, for example with iconv");
+      return nullptr;
+    }
+    cmark_parser_feed(parser.get(), pending.data(), whole);
+    pending.erase(0, whole);
+  }
+  return Tree(cmark_parser_finish(parser.get()));
 }
 
 std::string Importer::Convert(std::string_view text) {
@@ -605,6 +951,21 @@ std::string Importer::Convert(std::string_view text) {
   return out;
 }
 
+std::vector<std::string> Importer::AnchorsIn(cmark_node* node) {
+  std::vector<std::string> anchors;
+  if (cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK) return HtmlAnchors(LiteralOf(node));
+  cmark_iter* iter = cmark_iter_new(node);
+  while (cmark_iter_next(iter) != CMARK_EVENT_DONE) {
+    cmark_node* at = cmark_iter_get_node(iter);
+    const cmark_node_type type = cmark_node_get_type(at);
+    if (type != CMARK_NODE_HTML_INLINE && type != CMARK_NODE_HTML_BLOCK) continue;
+    std::vector<std::string> found = HtmlAnchors(LiteralOf(at));
+    std::move(found.begin(), found.end(), std::back_inserter(anchors));
+  }
+  cmark_iter_free(iter);
+  return anchors;
+}
+
 void Importer::CollectSections(std::size_t file) {
   std::map<std::string, int> seen_anchors;
   const std::size_t first_section = sections_.size();
@@ -613,13 +974,34 @@ void Importer::CollectSections(std::size_t file) {
   const auto add_file_topic = [&] {
     Section& section = sections_.emplace_back();
     section.file = file;
-    section.title = Convert(std::filesystem::path(files_[file].path).stem().string());
+    std::filesystem::path path = files_[file].path;
+    if (path.extension() == ".gz") path = path.stem();
+    section.title = Convert(path.stem().string());
   };
+  std::vector<std::string> pending_anchors;  // for the next section
+  const auto take_anchors = [&](std::vector<std::string>& anchors) {
+    for (std::string& anchor : anchors) {
+      anchors_[file].emplace(std::move(anchor), sections_.size() - 1);
+    }
+    anchors.clear();
+  };
+  cmark_node* next = nullptr;
   for (cmark_node* node = cmark_node_first_child(trees_[file].get()); node != nullptr;
-       node = cmark_node_next(node)) {
+       node = next) {
+    next = cmark_node_next(node);
     place_ = {static_cast<std::size_t>(std::max(cmark_node_get_start_line(node), 1)),
               static_cast<std::size_t>(std::max(cmark_node_get_start_column(node), 1))};
-    if (cmark_node_get_type(node) == CMARK_NODE_HEADING) {
+    // <a name> and id anchors: in a block of HTML alone before a heading
+    // they mark the heading, elsewhere the section they stand in.
+    std::vector<std::string> anchors = AnchorsIn(node);
+    const bool heading = cmark_node_get_type(node) == CMARK_NODE_HEADING;
+    const bool alone = cmark_node_get_type(node) == CMARK_NODE_HTML_BLOCK &&
+                       Trimmed(TextOfHtml(LiteralOf(node))).empty();
+    if (alone || heading || sections_.size() == first_section) {
+      std::move(anchors.begin(), anchors.end(), std::back_inserter(pending_anchors));
+      anchors.clear();
+    }
+    if (heading) {
       Section section;
       section.file = file;
       section.level = cmark_node_get_heading_level(node);
@@ -629,14 +1011,19 @@ void Importer::CollectSections(std::size_t file) {
       if (repeats > 0) anchor += "-" + std::to_string(repeats);
       anchors_[file].emplace(anchor, sections_.size());
       sections_.push_back(std::move(section));
+      take_anchors(pending_anchors);
+      cmark_node_free(node);  // all that is needed of it is taken
       continue;
     }
-    const bool shows = cmark_node_get_type(node) != CMARK_NODE_HTML_BLOCK ||
-                       !Trimmed(TextOfHtml(LiteralOf(node))).empty();
-    if (sections_.size() == first_section && shows) add_file_topic();
-    if (sections_.size() > first_section) sections_.back().blocks.push_back(node);
+    if (sections_.size() == first_section && !alone) add_file_topic();
+    if (sections_.size() > first_section) {
+      sections_.back().blocks.push_back(node);
+      take_anchors(anchors);
+      if (!alone) take_anchors(pending_anchors);
+    }
   }
   if (sections_.size() == first_section) add_file_topic();
+  take_anchors(pending_anchors);
   roots_.push_back(first_section);
 }
 
@@ -657,19 +1044,25 @@ void Importer::LinkSections(std::size_t file) {
 
 void Importer::Render(Section& section) {
   std::vector<Line>& lines = section.lines;
+  // The name is in capitals: the text begins with the heading as its
+  // author wrote it, highlighted alone, which the site shows as the
+  // page's heading.
+  if (section.level > 0 && !section.title.empty()) {
+    Wrapper wrapper(kWidth);
+    wrapper.Add(section.title, true, false);
+    lines = wrapper.Finish();
+  }
   for (cmark_node* block : section.blocks) {
     std::vector<Line> block_lines;
     Block(block, kWidth, false, block_lines);
+    // Each block is freed once laid out, so that the lines grow into the
+    // memory the tree gives back.
+    cmark_node_free(block);
     if (block_lines.empty()) continue;
     if (!lines.empty()) lines.emplace_back();
     std::move(block_lines.begin(), block_lines.end(), std::back_inserter(lines));
   }
-  if (lines.empty() && section.children.empty()) {
-    // A heading with nothing under it still says what it is.
-    Wrapper wrapper(kWidth);
-    wrapper.Add(section.title.empty() ? "(empty)" : section.title, true, false);
-    lines = wrapper.Finish();
-  }
+  if (lines.empty() && section.children.empty()) lines.push_back(TextLine("(empty)", true));
   if (section.children.empty()) return;
   if (!lines.empty()) lines.emplace_back();
   for (const std::size_t child : section.children) {
@@ -692,6 +1085,13 @@ void Importer::Block(cmark_node* node, std::size_t width, bool tight, std::vecto
     place_ = {static_cast<std::size_t>(line),
               static_cast<std::size_t>(std::max(cmark_node_get_start_column(node), 1))};
   }
+  const Nesting nesting(block_depth_);
+  if (TooDeep(block_depth_)) {
+    Wrapper wrapper(width);
+    wrapper.Add(PlainText(node), false, false);
+    for (Line& line : wrapper.Finish()) out.push_back(std::move(line));
+    return;
+  }
   switch (cmark_node_get_type(node)) {
     case CMARK_NODE_PARAGRAPH:
       Paragraph(node, width, false, out);
@@ -707,7 +1107,8 @@ void Importer::Block(cmark_node* node, std::size_t width, bool tight, std::vecto
       return;
     case CMARK_NODE_BLOCK_QUOTE: {
       std::vector<Line> lines;
-      Blocks(cmark_node_first_child(node), width - WidthOf(kQuoteBar), tight, lines);
+      const std::size_t bar = WidthOf(kQuoteBar);
+      Blocks(cmark_node_first_child(node), width > bar + 8 ? width - bar : 8, tight, lines);
       AddIndented(std::move(lines), kQuoteBar, kQuoteBar, out);
       return;
     }
@@ -738,10 +1139,14 @@ void Importer::Paragraph(cmark_node* node, std::size_t width, bool highlight,
 }
 
 void Importer::CodeBlock(cmark_node* node, std::size_t width, std::vector<Line>& out) {
-  // The text exactly, tabs as the spaces they stand for; a line past the
-  // text area goes on in the next, since the viewer cannot show it.
+  // An example of the lines exactly, tabs as the spaces they stand for,
+  // a line past the text area kept whole. A line the source would read as
+  // the example's end or an include cannot stand in one: then each line
+  // is text, one past the text area going on in the next.
   std::string_view literal = LiteralOf(node);
   if (literal.ends_with('\n')) literal.remove_suffix(1);
+  std::vector<std::string> texts;
+  bool example = true;
   std::size_t at = 0;
   while (at <= literal.size()) {
     const std::size_t end = std::min(literal.find('\n', at), literal.size());
@@ -754,13 +1159,28 @@ void Importer::CodeBlock(cmark_node* node, std::size_t width, std::vector<Line>&
       }
     }
     std::string text = Convert(expanded);
-    do {
-      const std::size_t cut = BytesOfWidth(text, width);
-      out.push_back(TextLine(text.substr(0, cut)));
-      text.erase(0, cut);
-    } while (!text.empty());
+    if (text.starts_with("@end") || text.starts_with("@include")) example = false;
+    texts.push_back(std::move(text));
     at = end + 1;
   }
+  if (example) out.push_back(DirectiveLine("@example"));
+  for (const std::string& text : texts) {
+    // No line of a document is longer than this; none that is read is.
+    const std::size_t cut_at = example ? kExampleLineLength : width;
+    std::string_view rest = text;
+    do {
+      if (example && rest.size() > cut_at && !warned_long_code_[file_]) {
+        warned_long_code_[file_] = true;
+        Warn("a code line of more than " + std::to_string(kExampleLineLength) +
+             " characters goes on in the next line");
+      }
+      const std::size_t cut = BytesOfWidth(rest, cut_at);
+      out.push_back(example ? ExampleLine(std::string(rest.substr(0, cut)))
+                            : TextLine(std::string(rest.substr(0, cut))));
+      rest.remove_prefix(cut);
+    } while (!rest.empty());
+  }
+  if (example) out.push_back(DirectiveLine("@end example"));
 }
 
 void Importer::List(cmark_node* node, std::size_t width, std::vector<Line>& out) {
@@ -881,6 +1301,11 @@ void Importer::Inlines(cmark_node* first, bool highlight, Wrapper& out) {
 }
 
 void Importer::Inline(cmark_node* node, bool highlight, Wrapper& out) {
+  const Nesting nesting(inline_depth_);
+  if (TooDeep(inline_depth_)) {
+    out.Add(PlainText(node), highlight, false);
+    return;
+  }
   switch (cmark_node_get_type(node)) {
     case CMARK_NODE_TEXT:
       out.Add(Convert(LiteralOf(node)), highlight, false);
@@ -924,7 +1349,7 @@ void Importer::Link(cmark_node* node, bool highlight, Wrapper& out) {
     // A link shows the name of its topic: the text goes before it when it
     // says something else.
     const std::string& name = sections_[static_cast<std::size_t>(target)].name;
-    if (text == name || text.empty()) {
+    if (InCapitals(text) == name || text.empty()) {
       out.AddLink(name);
       return;
     }
@@ -978,34 +1403,73 @@ long Importer::TargetOf(std::string_view url) {
 }
 
 std::string Importer::PlainText(cmark_node* node, bool converted) {
+  // Walked with cmark's iterator, not by recursion: `node` may nest as
+  // deep as its file does.
   std::string text;
-  for (cmark_node* child = cmark_node_first_child(node); child != nullptr;
-       child = cmark_node_next(child)) {
-    switch (cmark_node_get_type(child)) {
+  const auto add = [&](std::string_view literal) {
+    text += converted ? Convert(literal) : std::string(literal);
+  };
+  cmark_iter* iter = cmark_iter_new(node);
+  for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+    cmark_node* at = cmark_iter_get_node(iter);
+    if (at == node && event == CMARK_EVENT_EXIT) continue;
+    switch (cmark_node_get_type(at)) {
       case CMARK_NODE_TEXT:
       case CMARK_NODE_CODE:
-        text += converted ? Convert(LiteralOf(child)) : std::string(LiteralOf(child));
+        add(LiteralOf(at));
+        break;
+      case CMARK_NODE_CODE_BLOCK:
+        add(LiteralOf(at));
+        text += ' ';
+        break;
+      case CMARK_NODE_HTML_BLOCK:
+        add(TextOfHtml(LiteralOf(at)));
+        text += ' ';
         break;
       case CMARK_NODE_SOFTBREAK:
       case CMARK_NODE_LINEBREAK:
         text += ' ';
         break;
-      case CMARK_NODE_HTML_INLINE:
+      case CMARK_NODE_PARAGRAPH:
+      case CMARK_NODE_HEADING:
+        if (event == CMARK_EVENT_EXIT) text += ' ';
         break;
       default:
-        text += PlainText(child, converted);
         break;
     }
   }
+  cmark_iter_free(iter);
   return text;
+}
+
+bool Importer::TooDeep(int depth) {
+  if (depth <= kMaxNesting) return false;
+  if (!warned_deep_[file_]) {
+    warned_deep_[file_] = true;
+    Warn("Markdown nested deeper than " + std::to_string(kMaxNesting) +
+         " levels: what lies deeper is written as plain text");
+  }
+  return true;
 }
 
 std::string Importer::WriteTopics() {
   std::vector<Topic> topics;
   if (!contents_name_.empty()) {
+    // Each file's headings as they nest, each level indented under the
+    // one above.
     std::vector<Line> lines;
     for (std::size_t file = 0; file < files_.size(); ++file) {
-      lines.push_back(LinkLine(kBullet, sections_[roots_[file]].name));
+      std::vector<std::pair<std::size_t, std::size_t>> open{{roots_[file], 0}};
+      while (!open.empty()) {
+        const auto [index, depth] = open.back();
+        open.pop_back();
+        lines.push_back(
+            LinkLine(std::string(2 * depth, ' ') + std::string(kBullet), sections_[index].name));
+        const std::vector<std::size_t>& children = sections_[index].children;
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+          open.emplace_back(*child, depth + 1);
+        }
+      }
     }
     AddTopic(contents_name_, std::move(lines), topics);
   }
@@ -1045,6 +1509,7 @@ void Importer::AddTopic(const std::string& name, std::vector<Line> lines,
   // at the last empty line when that leaves it at least half full.
   std::size_t part = 1;
   std::size_t begin = 0;
+  bool in_example = false;
   while (true) {
     std::size_t end = begin, links = 0;
     while (end < lines.size() && end - begin < kPartLines - 2 &&
@@ -1064,10 +1529,17 @@ void Importer::AddTopic(const std::string& name, std::vector<Line> lines,
     Topic& topic = topics.emplace_back();
     topic.name =
         part == 1 ? name : name + " " + std::string(kPartMark) + " " + std::to_string(part);
+    // An example cut by the part's end closes there and opens again in the
+    // next part.
+    if (in_example) topic.lines.push_back(DirectiveLine("@example"));
+    for (std::size_t at = begin; at < end; ++at) {
+      if (IsDirectiveLine(lines[at])) in_example = lines[at][0].text == "@example";
+    }
     std::move(lines.begin() + static_cast<long>(begin), lines.begin() + static_cast<long>(end),
               std::back_inserter(topic.lines));
     if (last) return;
     ++part;
+    if (in_example) topic.lines.push_back(DirectiveLine("@end example"));
     topic.lines.push_back({Fragment{{}, Fragment::Kind::kRule}});
     topic.lines.push_back(
         LinkLine("Next: ", name + " " + std::string(kPartMark) + " " + std::to_string(part)));
@@ -1099,9 +1571,12 @@ void KeepSearchesApart(std::vector<Topic>& topics) {
 
 }  // namespace
 
-std::string ImportMarkdown(std::span<const MarkdownFile> files,
-                           std::vector<Diagnostics>& findings) {
-  return Importer(files, findings).Run();
+std::string ImportMarkdown(std::span<const MarkdownFile> files, std::vector<Diagnostics>& findings,
+                           std::string* unreadable) {
+  Importer importer(files, findings);
+  std::string source = importer.Run();
+  if (unreadable != nullptr) *unreadable = importer.Unreadable();
+  return source;
 }
 
 }  // namespace tools

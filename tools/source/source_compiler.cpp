@@ -70,13 +70,14 @@ class Compiler {
   // `directives`, when given, are the source's directive lines, which
   // make the plan.
   Compiler(std::shared_ptr<const SourceText> source, Diagnostics& diagnostics,
-           SourceMap::Filling filling, const PieceSink* pieces, bool skim = false,
+           SourceMap::Filling filling, const PieceSink* pieces, Side side, bool skim = false,
            Plan* gather = nullptr, SourceMap* live = nullptr,
            const std::string* directives = nullptr)
       : source_(*source),
         directives_(directives),
         diagnostics_(diagnostics),
-        out_{std::string(), SourceMap(std::move(source), filling), {}, {}},
+        out_{std::string(), SourceMap(std::move(source), filling, side), {}, {}, true, {}},
+        side_(side),
         map_(live != nullptr ? *live : out_.map),
         pieces_(pieces),
         windowed_(filling == SourceMap::Filling::kRecording || pieces != nullptr || skim),
@@ -144,6 +145,17 @@ class Compiler {
   // line's end, lexed at once in both modes.
   void Set(const Directive& directive, std::size_t number);
   void TextLine(std::string_view line, std::size_t number);
+  // "@example": the lines up to "@end example" are shown as written.
+  void Example(const Directive& directive, std::size_t number);
+  void ExampleLine(std::string_view line, std::size_t number);
+  // "@if terminal" or "@if web", and the "@end if" that closes it.
+  void If(const Directive& directive, std::size_t number);
+  void EndIf(std::size_t number);
+  // A line of an @if block for the other side: passed over, but for the
+  // @end if that closes it, and for the @topic whose end the block is.
+  void PassOver(std::string_view line);
+  // The held blank lines of the topic, written.
+  void WriteBlankLines();
   void BeginTextLine(std::size_t number, std::string_view content);
 
   void FinishTopic(const TopicEnding& ending);
@@ -221,6 +233,19 @@ class Compiler {
   const std::string* directives_;
   Diagnostics& diagnostics_;
   Compiled out_;
+  Side side_;
+  // The @example open, and the @if: where each began.
+  struct Block {
+    bool open = false;
+    std::size_t line = 0;
+  };
+  Block example_;
+  struct Condition : Block {
+    bool shown = true;         // for this compile's side
+    bool holds_topic = false;  // a @topic stands in it, on either side
+    bool in_example = false;   // passing over an example's lines
+  };
+  Condition if_;
   SourceMap& map_;
   const PieceSink* pieces_;
   std::size_t base_ = 0;
@@ -236,7 +261,8 @@ class Compiler {
   Variables variables_;
   Plan* gather_ = nullptr;
   Plan plan_;
-  std::string topic_name_;  // the open topic's, while gathering
+  std::string topic_name_;       // the open topic's, while gathering
+  bool example_begins_ = false;  // the next example line is its example's first
 };
 
 Compiled Compiler::Run() {
@@ -253,6 +279,11 @@ Compiled Compiler::Run() {
     Error(1, 1, "the source has no @title line");
     out_.read_as_written = false;
   }
+  if (example_.open) {
+    Error(example_.line, 1, "@example has no @end example",
+          "write @end example after the example's last line");
+  }
+  if (if_.open) Error(if_.line, 1, "@if has no @end if", "write @end if after its last line");
   if (state_ == State::kInTopic) FinishTopic({});
   CloseGap();
   EndGap(Size());
@@ -261,8 +292,29 @@ Compiled Compiler::Run() {
   return std::move(out_);
 }
 
-constexpr std::string_view kDirectives[] = {"title", "topic",      "end",   "bytes",     "include",
-                                            "set",   "navigation", "index", "printindex"};
+constexpr std::string_view kDirectives[] = {"title",      "topic", "end",        "bytes",
+                                            "include",    "set",   "navigation", "index",
+                                            "printindex", "if",    "example"};
+
+// Whether `line` is "@end WORD", blanks after it allowed.
+bool IsEndOf(std::string_view line, std::string_view word) {
+  constexpr std::string_view kEnd = "@end ";
+  if (!line.starts_with(kEnd)) return false;
+  line.remove_prefix(kEnd.size());
+  line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+  if (!line.starts_with(word)) return false;
+  line.remove_prefix(word.size());
+  return line.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// Whether `line` is directive `word`: "@word", then a blank, an option or its end.
+bool IsDirective(std::string_view line, std::string_view word) {
+  if (line.size() < word.size() + 1 || line[0] != '@' || line.substr(1, word.size()) != word) {
+    return false;
+  }
+  return line.size() == word.size() + 1 || line[word.size() + 1] == ' ' ||
+         line[word.size() + 1] == '(';
+}
 
 // "@title, @topic, ... and @set".
 std::string DirectiveList() {
@@ -284,6 +336,21 @@ std::string LowerCase(std::string_view word) {
 }
 
 void Compiler::CompileLine(std::string_view line, std::size_t number) {
+  // An example's lines are its own up to its end, whatever they begin with.
+  if (example_.open) {
+    if (IsEndOf(line, "example")) {
+      example_.open = false;
+    } else if (!skim_) {
+      ExampleLine(line, number);
+    }
+    return;
+  }
+  if (if_.open && !if_.shown) {
+    const bool in_example = if_.in_example;
+    PassOver(line);
+    if (!in_example && IsEndOf(line, "if")) EndIf(number);
+    return;
+  }
   if (!line.empty() && line[0] == '#') return;
   if (line.empty() || line[0] != '@' || line.substr(0, 7) == "@value{") {
     if (!skim_) TextLine(line, number);
@@ -311,6 +378,10 @@ void Compiler::CompileLine(std::string_view line, std::size_t number) {
     Index(directive, number);
   } else if (directive.word == "printindex") {
     PrintIndex(directive, number);
+  } else if (directive.word == "example") {
+    Example(directive, number);
+  } else if (directive.word == "if") {
+    If(directive, number);
   } else {
     // zedhelp expands it when it reads a source's file; this text came
     // without its file.
@@ -478,6 +549,7 @@ bool Compiler::BeginHeading(std::size_t number) {
 }
 
 void Compiler::Topic(const Directive& directive, std::size_t number) {
+  if (if_.open) if_.holds_topic = true;
   if (!BeginHeading(number)) return;
   if (directive.content.find_first_not_of(' ') == std::string_view::npos) {
     // Left out, with its text, so that the one error is the only finding:
@@ -546,6 +618,15 @@ void Compiler::CheckName(const Directive& directive, std::size_t number) {
 }
 
 void Compiler::End(const Directive& directive, std::size_t number) {
+  if (IsEndOf(std::string("@end ").append(directive.content), "if") && directive.options.empty()) {
+    EndIf(number);
+    return;
+  }
+  if (IsEndOf(std::string("@end ").append(directive.content), "example") &&
+      directive.options.empty()) {
+    Error(number, 1, "@end example closes no @example");
+    return;
+  }
   if (state_ != State::kInTopic) {
     Error(number, 1, "@end stands at the end of a topic's text");
     return;
@@ -769,7 +850,7 @@ void Compiler::MakePlan() {
   if (!HoldsDirective(directives, {"navigation", "printindex"})) return;
   Diagnostics none;  // the compile reports them
   Compiler(std::make_shared<SourceInMemory>(directives), none, SourceMap::Filling::kOnDemand,
-           nullptr, true, &plan_)
+           nullptr, side_, true, &plan_)
       .Run();
   std::stable_sort(plan_.entries.begin(), plan_.entries.end(),
                    [](const Plan::Entry& a, const Plan::Entry& b) { return a.key < b.key; });
@@ -810,6 +891,8 @@ void Compiler::NavigationLines(std::size_t number) {
   std::string line;
   for (const std::string& part : parts) line += (line.empty() ? "" : "   ") + part;
   topic_.blank_lines.clear();  // the line stands apart by one blank, whatever the text left
+  out_.marks.push_back({static_cast<std::uint32_t>(topic_count_),
+                        static_cast<std::uint32_t>(topic_.text_lines), LineMark::Kind::kNavigation});
   GeneratedLine({}, number);
   if (Cells(line) <= static_cast<std::size_t>(format::kTextWidth)) {
     GeneratedLine(line, number);
@@ -835,9 +918,93 @@ void Compiler::TextLine(std::string_view line, std::size_t number) {
     topic_.blank_lines.push_back(number);
     return;
   }
+  WriteBlankLines();
+  BeginTextLine(number, line);
+}
+
+void Compiler::WriteBlankLines() {
   for (const std::size_t blank : topic_.blank_lines) BeginTextLine(blank, {});
   topic_.blank_lines.clear();
-  BeginTextLine(number, line);
+}
+
+void Compiler::Example(const Directive& directive, std::size_t number) {
+  TakeOptions(directive, number, {});
+  if (!directive.content.empty()) {
+    Error(number, directive.content_column, "@example takes no text",
+          "the example's lines follow it, up to @end example");
+  }
+  // Opened outside a topic too, so that its lines are not read as source.
+  example_ = {true, number};
+  if (state_ != State::kInTopic && !skim_) {
+    Error(number, 1, "@example stands in a topic's text");
+    return;
+  }
+  example_begins_ = true;
+}
+
+void Compiler::ExampleLine(std::string_view line, std::size_t number) {
+  if (state_ != State::kInTopic) return;  // the @example said so
+  WriteBlankLines();
+  // Blank lines of an example are its own: they are kept, at its end too.
+  if (topic_.text_lines > 0) {
+    Document() += static_cast<char>(kLineEnd);
+    Document() += static_cast<char>(kLineFeed);
+  }
+  out_.marks.push_back({static_cast<std::uint32_t>(topic_count_),
+                        static_cast<std::uint32_t>(topic_.text_lines),
+                        example_begins_ ? LineMark::Kind::kExampleBegins : LineMark::Kind::kExample});
+  example_begins_ = false;
+  ++topic_.text_lines;
+  map_.Add(Size(), number, 1, Where(line), line.size(), LexMode::kVerbatim, true);
+  const std::size_t begin = Size();
+  LexContent(line, LexMode::kVerbatim, number, 1, Document(), &diagnostics_);
+  const std::size_t tilde = line.find('~');
+  if (tilde == std::string_view::npos) return;
+  Error(number, CountCharacters(line.substr(0, tilde)) + 1,
+        "an example cannot show a tilde: its byte is the viewer's rule marker",
+        TildeHint(tilde + 1 < line.size() ? line[tilde + 1] : ' '));
+  // A blank in its place, so that the rule it would draw says nothing more.
+  std::replace(Document().begin() + static_cast<std::ptrdiff_t>(begin - base_), Document().end(),
+               static_cast<char>(format::kRuleMarker), ' ');
+}
+
+void Compiler::If(const Directive& directive, std::size_t number) {
+  TakeOptions(directive, number, {});
+  if (if_.open) {
+    Error(number, 1, "@if cannot stand inside another @if",
+          "close the one at line " + std::to_string(if_.line) + " with @end if first");
+    return;
+  }
+  const bool terminal = directive.content == "terminal";
+  if (!terminal && directive.content != "web") {
+    Error(number, directive.content_column, "@if takes terminal or web",
+          "write @if terminal or @if web");
+    return;
+  }
+  if_ = {};
+  if_.open = true;
+  if_.line = number;
+  if_.shown = terminal == (side_ == Side::kTerminal);
+}
+
+void Compiler::PassOver(std::string_view line) {
+  if (if_.in_example) {
+    if_.in_example = !IsEndOf(line, "example");
+    return;
+  }
+  if (IsDirective(line, "example")) if_.in_example = true;
+  if (IsDirective(line, "topic") || IsDirective(line, "printindex")) if_.holds_topic = true;
+}
+
+void Compiler::EndIf(std::size_t number) {
+  if (!if_.open) {
+    Error(number, 1, "@end if closes no @if");
+    return;
+  }
+  // A block that begins a topic ends it, on both sides alike: the lines
+  // after it belong to no topic on either.
+  if (if_.holds_topic && state_ == State::kInTopic) FinishTopic({});
+  if_ = {};
 }
 
 void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
@@ -1005,7 +1172,7 @@ const SourceMap::Stretch* SourceMap::Find(const std::vector<Stretch>& stretches,
 Place SourceMap::Locate(std::size_t position) const {
   if (filling_ == Filling::kOnDemand) {
     Diagnostics again;  // the first compile reported them already
-    Compiled recorded = Compiler(source_, again, Filling::kRecording, nullptr).Run();
+    Compiled recorded = Compiler(source_, again, Filling::kRecording, nullptr, side_).Run();
     stretches_ = std::move(recorded.map.stretches_);
     variables_ = std::move(recorded.map.variables_);
     filling_ = Filling::kRecording;
@@ -1017,7 +1184,7 @@ Place SourceMap::Locate(std::size_t position) const {
     const Stretch* kept = Find(kept_, position);
     if (kept != nullptr && position < kept->end) return PlaceIn(*kept, position);
     if (kept == nullptr && stretches_.empty()) return {1, 1};
-    if (!whole_) whole_ = std::make_unique<SourceMap>(source_, Filling::kOnDemand);
+    if (!whole_) whole_ = std::make_unique<SourceMap>(source_, Filling::kOnDemand, side_);
     return whole_->Locate(position);
   }
   const Stretch* stretch = Find(stretches_, position);
@@ -1048,11 +1215,11 @@ Place SourceMap::PlaceIn(const Stretch& stretch, std::size_t position) const {
                        lexed_with_ != nullptr ? lexed_with_ : &variables_)};
 }
 
-Compiled SkimSource(std::string_view directives) {
+Compiled SkimSource(std::string_view directives, Side side) {
   Diagnostics none;
   const std::string text(directives);
-  return Compiler(SourceInMemory::Holding(text), none, SourceMap::Filling::kOnDemand, nullptr, true,
-                  nullptr, nullptr, &text)
+  return Compiler(SourceInMemory::Holding(text), none, SourceMap::Filling::kOnDemand, nullptr, side,
+                  true, nullptr, nullptr, &text)
       .Run();
 }
 
@@ -1083,19 +1250,22 @@ DocumentLayout Compiled::TakeLayout() {
   return layout;
 }
 
-Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const PieceSink* pieces) {
-  return CompileSource(std::make_shared<SourceInMemory>(source), diagnostics, pieces);
+Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const PieceSink* pieces,
+                       Side side) {
+  return CompileSource(std::make_shared<SourceInMemory>(source), diagnostics, pieces, side);
 }
 
 Compiled CompileSource(std::shared_ptr<const SourceText> source, Diagnostics& diagnostics,
-                       const PieceSink* pieces) {
-  return Compiler(std::move(source), diagnostics, SourceMap::Filling::kOnDemand, pieces).Run();
+                       const PieceSink* pieces, Side side) {
+  return Compiler(std::move(source), diagnostics, SourceMap::Filling::kOnDemand, pieces, side)
+      .Run();
 }
 
 Compiled CompileSource(std::shared_ptr<const SourceText> source, const std::string& directives,
-                       Diagnostics& diagnostics, const PieceSink& pieces, SourceMap& live) {
-  return Compiler(std::move(source), diagnostics, SourceMap::Filling::kOnDemand, &pieces, false,
-                  nullptr, &live, &directives)
+                       Diagnostics& diagnostics, const PieceSink& pieces, SourceMap& live,
+                       Side side) {
+  return Compiler(std::move(source), diagnostics, SourceMap::Filling::kOnDemand, &pieces, side,
+                  false, nullptr, &live, &directives)
       .Run();
 }
 

@@ -7,6 +7,8 @@
 //   @topic NAME          a heading; the text lines below are the topic's
 //   @end                 (optional) ends the topic's text
 //   @bytes TEXT          bytes between topics, exactly as written
+//   @example ... @end example   lines shown as written, markup and all
+//   @if terminal|web ... @end if   lines for the viewer or the site only
 //   anything else        a text line: [link] {underscore link} *highlight*
 //                        ~ rule, \ escapes, Unicode for code-page-437 glyphs
 //
@@ -31,11 +33,20 @@
 #include <vector>
 
 #include "tools/document/document_layout.h"
+#include "tools/document/line_marks.h"
 #include "tools/source/diagnostics.h"
 #include "tools/source/source_lexer.h"
 #include "tools/source/source_text.h"
 
 namespace tools {
+
+// Which reader a compile is for: the viewer, or the site that export
+// --html writes. Lines in "@if web" reach only the second, lines in "@if
+// terminal" only the first; a source without @if gives both one document.
+enum class Side { kTerminal, kWeb };
+
+// The other one, which a check compiles too when a source holds @if.
+constexpr Side OtherSide(Side side) { return side == Side::kWeb ? Side::kTerminal : Side::kWeb; }
 
 // Where each stretch of the compiled document came from, so that findings
 // about the document name the source's line and column.
@@ -55,8 +66,8 @@ class SourceMap : public Locator {
   // Memory stays a topic's, and a source with few findings is compiled
   // once more only when one of them stands in an earlier topic's text.
   enum class Filling { kOnDemand, kRecording, kLive };
-  SourceMap(std::shared_ptr<const SourceText> source, Filling filling)
-      : source_(std::move(source)), filling_(filling) {}
+  SourceMap(std::shared_ptr<const SourceText> source, Filling filling, Side side = Side::kTerminal)
+      : source_(std::move(source)), filling_(filling), side_(side) {}
   SourceMap(SourceMap&&) = default;
   SourceMap& operator=(SourceMap&&) = default;
 
@@ -121,6 +132,7 @@ class SourceMap : public Locator {
 
   std::shared_ptr<const SourceText> source_;
   mutable Filling filling_;
+  Side side_;                                 // what a compile of its own to place a finding is for
   mutable std::vector<Stretch> stretches_;    // a live map's: the piece's text
   std::vector<Stretch> kept_;                 // a live map's: outside text
   mutable std::unique_ptr<SourceMap> whole_;  // a live map's, for what it no longer holds
@@ -180,6 +192,9 @@ struct Compiled {
   // false after an error in bytes it reads otherwise (a code 13 in a
   // name, a 17 that ends a topic early), which a check must read again.
   bool read_as_written = true;
+  // The examples' lines and the navigation lines, which the site shows
+  // otherwise than text.
+  LineMarks marks;
 
   // `written`, its names pointing into `names`.
   DocumentLayout Layout() const;
@@ -199,22 +214,24 @@ using PieceSink =
 // it is written, the title up to the first heading, then each topic up to
 // the next heading, and is not kept: memory stays a topic's, and
 // `document` stays empty.
+// `side` says which lines of @if blocks are read.
 Compiled CompileSource(std::shared_ptr<const SourceText> source, Diagnostics& diagnostics,
-                       const PieceSink* pieces = nullptr);
+                       const PieceSink* pieces = nullptr, Side side = Side::kTerminal);
 // The same for a source in memory, which must outlive the result's map.
 Compiled CompileSource(std::string_view source, Diagnostics& diagnostics,
-                       const PieceSink* pieces = nullptr);
+                       const PieceSink* pieces = nullptr, Side side = Side::kTerminal);
 
 // The same, filling `live` (a kLive map of `source`) as the document is
 // written, so that `pieces` can place findings in the piece it is given.
 // `directives` are DirectiveLines(*source), read once for the skim too.
 Compiled CompileSource(std::shared_ptr<const SourceText> source, const std::string& directives,
-                       Diagnostics& diagnostics, const PieceSink& pieces, SourceMap& live);
+                       Diagnostics& diagnostics, const PieceSink& pieces, SourceMap& live,
+                       Side side = Side::kTerminal);
 
 // The topics' names, in order, that CompileSource gives when it finds no
 // error, from a source's directive lines alone (DirectiveLines): the
 // layout's positions and counts are not the document's, and no findings
 // are made.
-Compiled SkimSource(std::string_view directives);
+Compiled SkimSource(std::string_view directives, Side side = Side::kTerminal);
 
 }  // namespace tools

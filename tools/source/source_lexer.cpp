@@ -78,8 +78,8 @@ constexpr std::string_view kEscapedAsThemselves = "\\[]{}*#@";
 
 // For each mode, whether a source byte is printable ASCII that is its own
 // byte: most of a source is, and is copied in runs.
-constexpr std::array<ByteSet, 2> kPlainByteSets = [] {
-  std::array<ByteSet, 2> plain{};
+constexpr std::array<ByteSet, 3> kPlainByteSets = [] {
+  std::array<ByteSet, 3> plain{};
   for (int byte = 0x20; byte < 0x7F; ++byte) {
     const char c = static_cast<char>(byte);
     const auto index = static_cast<std::size_t>(byte);
@@ -87,11 +87,13 @@ constexpr std::array<ByteSet, 2> kPlainByteSets = [] {
     plain[static_cast<std::size_t>(LexMode::kPlain)][index] = c != '\\' && c != '@';
     plain[static_cast<std::size_t>(LexMode::kText)][index] =
         c != '\\' && c != '@' && MarkupCode(c) < 0;
+    // The tilde takes a step of its own, for the compiler to find.
+    plain[static_cast<std::size_t>(LexMode::kVerbatim)][index] = c != '~';
   }
   return plain;
 }();
-constexpr std::array<RunBytes, 2> kPlainBytes = {RunBytes(kPlainByteSets[0]),
-                                                 RunBytes(kPlainByteSets[1])};
+constexpr std::array<RunBytes, 3> kPlainBytes = {
+    RunBytes(kPlainByteSets[0]), RunBytes(kPlainByteSets[1]), RunBytes(kPlainByteSets[2])};
 
 // The bytes whose glyph a source writes as the character it is: those of
 // no document code.
@@ -235,7 +237,8 @@ constexpr std::string_view kValueOpen = "@value{";
     const std::size_t length = plain.EndOfRun(content, at + 1) - at;
     return {Kind::kRun, length, length};
   }
-  if (c == '@' && content.substr(at, kValueOpen.size()) == kValueOpen) {
+  if (c == '@' && mode != LexMode::kVerbatim &&
+      content.substr(at, kValueOpen.size()) == kValueOpen) {
     const std::size_t close = content.find('}', at + kValueOpen.size());
     const std::string_view name =
         close == std::string_view::npos
@@ -254,7 +257,7 @@ constexpr std::string_view kValueOpen = "@value{";
       return value;
     }
   }
-  if (c == '\\') {
+  if (c == '\\' && mode != LexMode::kVerbatim) {
     const char next = at + 1 < content.size() ? content[at + 1] : '\0';
     if (next == '\0') return {Kind::kFinalBackslash, 1, 1};
     if (kEscapedAsThemselves.find(next) != std::string_view::npos) {

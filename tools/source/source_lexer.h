@@ -19,8 +19,9 @@ namespace tools {
 
 // How the characters of a piece of source turn into bytes: in text lines
 // the markup characters [ ] { } * ~ stand for the document's codes; in the
-// title, names and @bytes every character is itself.
-enum class LexMode { kText, kPlain };
+// title, names and @bytes every character is itself; in an example's lines
+// so are \ and @, which neither escape nor give a value.
+enum class LexMode { kText, kPlain, kVerbatim };
 
 // The names @set gives values, each with its value lexed in both modes;
 // @value{NAME} in a text line, a name or the title stands for it.

@@ -217,8 +217,8 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "@topic?\n"},
       {"an unknown directive", "@title T\n@topic HELP\n@see HELP\n",
        "t.zhs:3:1: error: unknown directive @see: the directives are @title, @topic, @end, "
-       "@bytes, @include, @set, @navigation, @index and @printindex; write \\@ for a text line "
-       "that begins with @\n"},
+       "@bytes, @include, @set, @navigation, @index, @printindex, @if and @example; write \\@ for "
+       "a text line that begins with @\n"},
       {"@topic with no name", "@title T\n@topic HELP\n[HELP]\n@topic\nx\n",
        "t.zhs:4:7: error: @topic has no name; write @topic NAME (a topic's empty name is written "
        "@topic \\&)\n"},
@@ -359,8 +359,8 @@ TEST(CheckSource, ASourceChangedBetweenItsPassesIsAnError) {
       {"a topic less, and an error",
        {kClean, "@title T\n@topic HELP\nSee [B].\n@topic B\n@bogus\n"},
        "t.zhs:5:1: error: unknown directive @bogus: the directives are @title, @topic, @end, "
-       "@bytes, @include, @set, @navigation, @index and @printindex; write \\@ for a text line "
-       "that begins with @\n"},
+       "@bytes, @include, @set, @navigation, @index, @printindex, @if and @example; write \\@ for "
+       "a text line that begins with @\n"},
   };
   for (const auto& c : cases) {
     tools::Diagnostics diagnostics;

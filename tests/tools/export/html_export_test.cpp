@@ -17,8 +17,9 @@ namespace {
 
 using Site = std::map<std::string, std::string>;
 
-// The site of `source`, which must compile.
-Site Export(const std::string& source, const tools::HtmlOptions& options = {}) {
+// The site of `source`, which must compile, in the terminal look.
+Site Export(const std::string& source, tools::HtmlOptions options = {}) {
+  options.look = tools::SiteLook::kTerminal;
   tools::Diagnostics diagnostics;
   const tools::Compiled compiled = tools::CompileSource(source, diagnostics);
   EXPECT_EQ(diagnostics.ErrorCount(), 0u) << source;
@@ -249,7 +250,8 @@ TEST(HtmlSite, WritesASearchIndexOfWhatThePagesShow) {
 }
 
 TEST(HtmlSite, WritesOnePageWithAnAnchorATopic) {
-  const tools::HtmlOptions single{.single = true};
+  tools::HtmlOptions single;
+  single.single = true;
   const Site site = Export(kBook, single);
   std::set<std::string> files;
   for (const auto& [file, bytes] : site) files.insert(file);
@@ -275,7 +277,9 @@ TEST(HtmlSite, WritesOnePageWithAnAnchorATopic) {
 }
 
 TEST(HtmlSite, WrapsLinesWhenAsked) {
-  const std::string page = Export("@title T\n@topic A\nx\n", {.wrap = true}).at("index.html");
+  tools::HtmlOptions wrap;
+  wrap.wrap = true;
+  const std::string page = Export("@title T\n@topic A\nx\n", wrap).at("index.html");
   EXPECT_NE(page.find("<pre class=\"topic wrap\">\nx</pre>"), std::string::npos) << page;
 }
 

@@ -42,28 +42,37 @@ TEST(MarkdownImport, BecomesTheSourcePieces) {
   const Case cases[] = {
       {"headings are topics, the first one first, listing the next level",
        "# Tool\nIntro.\n## Usage\nUse it.\n### Flags\nF.\n## Bugs\nB.\n",
-       {"@title Tool\n\n@topic Tool\nIntro.\n\n• [Usage]\n• [Bugs]\n",
-        "@topic Usage\nUse it.\n\n• [Flags]\n", "@topic Flags\nF.\n", "@topic Bugs\nB.\n",
-        "@topic HELP\n", "Back to [Tool]."}},
+       {"@title Tool\n\n@topic TOOL\n*Tool*\n\nIntro.\n\n• [USAGE]\n• [BUGS]\n",
+        "@topic USAGE\n*Usage*\n\nUse it.\n\n• [FLAGS]\n", "@topic FLAGS\n*Flags*\n\nF.\n",
+        "@topic BUGS\n*Bugs*\n\nB.\n", "@topic HELP\n", "Back to [TOOL]."}},
       {"text before the first heading is a topic named after the file",
        "Badges.\n# Title\nx\n",
-       {"@title Title\n\n@topic doc\nBadges.\n\n• [Title]\n", "@topic Title\nx\n"}},
+       {"@title Title\n\n@topic DOC\nBadges.\n\n• [TITLE]\n", "@topic TITLE\n*Title*\n\nx\n"}},
       {"a link to a heading by its anchor shows the topic's name",
        "# A\nSee [the flags](#flags--options) or [Flags & options].\n## Flags & options\nx\n\n"
        "[Flags & options]: #flags--options\n",
-       {"See the flags ([Flags & options]) or [Flags & options].\n"}},
+       {"See the flags ([FLAGS & OPTIONS]) or [FLAGS & OPTIONS].\n"}},
       {"an anchor keeps letters past ASCII and drops signs",
        "# A\n[x](#café--notes-) [y](#v2--rocket)\n## Café — notes 🚀\nz\n## v2 🚀 Rocket\nw\n",
-       {"x ([Café -- notes ?]) y ([v2 ? Rocket])"}},
+       {"x ([CAFé -- NOTES ?]) y ([V2 ? ROCKET])"}},
+      {"<a name> and id anchors lead to the heading after them or their section",
+       "# A\n[f](#formats) [i](#Inline) [d](#deep) [h](#in-heading)\n\n"
+       "<a name=\"formats\" />\n\n## Output Formats\nx <span id='inline'>y</span>\n"
+       "<div id=deep>z</div>\n\n## <a name=\"in-heading\"></a>Last\n",
+       {"f ([OUTPUT FORMATS]) i ([OUTPUT FORMATS]) d ([OUTPUT FORMATS]) h ([LAST])\n"}},
       {"repeated headings get anchors -1 and names (2)",
        "# A\n[second](#usage-1)\n## Usage\nx\n## Usage\ny\n",
-       {"second ([Usage (2)])", "@topic Usage\nx\n", "@topic Usage (2)\ny\n"}},
+       {"second ([USAGE (2)])", "@topic USAGE\n*Usage*\n\nx\n",
+        "@topic USAGE (2)\n*Usage*\n\ny\n"}},
       {"a name that begins an earlier one is made another",
        "# Install on Linux\nx\n# Install\ny\n",
-       {"@topic Install on Linux\n", "@topic Install (2)\n"}},
+       {"@topic INSTALL ON LINUX\n", "@topic INSTALL (2)\n"}},
       {"no heading takes the help topic's name",
-       "# HELP\nx\n## HELPERS\ny\n",
-       {"@topic Help\n", "@topic HelpERS\n", "@topic HELP\n"}},
+       "# HELP\nx\n## Helpers\ny\n",
+       {"@topic ABOUT HELP\n*HELP*\n", "@topic ABOUT HELPERS\n*Helpers*\n", "@topic HELP\n"}},
+      {"names are in capitals, small letters past ASCII as they are",
+       "# Output Formats\n## Ünïcode ça\n",
+       {"@topic OUTPUT FORMATS\n", "@topic ÜNïCODE çA\n"}},
       {"emphasis is a highlight that closes at each line's end",
        "# A\n*one two three four five six seven eight nine ten eleven twelve thirteen "
        "fourteen fifteen* **b**\n",
@@ -72,9 +81,15 @@ TEST(MarkdownImport, BecomesTheSourcePieces) {
       {"code spans keep their text, escaped",
        "# A\n`a*b [c] {d} \\e`\n",
        {"a\\*b \\[c\\] \\{d\\} \\\\e\n"}},
-      {"code blocks keep their lines exactly, tabs as spaces",
-       "# A\n```\n#!/bin/sh\n@x  \n\tx\n```\n",
-       {"\\#!/bin/sh\n\\@x  \\&\n        x\n"}},
+      {"code blocks are examples of their lines exactly, tabs as spaces",
+       "# A\n```\n#!/bin/sh\n@x [y] *z* {w} \\\n\n\tx\n```\n",
+       {"@topic A\n*A*\n\n@example\n#!/bin/sh\n@x [y] *z* {w} \\\n\n        x\n@end example\n"}},
+      {"an example in a list item takes its marker and indent",
+       "# A\n- ```\n  a\n  b\n  ```\n",
+       {"@example\n• a\n  b\n@end example\n"}},
+      {"code an example cannot hold is escaped text",
+       "# A\n    @end example\n    [x]\n",
+       {"@topic A\n*A*\n\n\\@end example\n\\[x\\]\n"}},
       {"lists get bullets and indents",
        "# A\n- one\n- two\n  - deep\n\n3. c\n4. d\n",
        {"• one\n• two\n  • deep\n\n3. c\n4. d\n"}},
@@ -104,8 +119,8 @@ TEST(MarkdownImport, BecomesTheSourcePieces) {
        {"\\# not a heading \\[x\\] \\{y\\} @z\n\n\\@w\n"}},
       {"HTML loses its tags and comments",
        "# A\n<!-- hidden -->\n<p>shown &amp; kept</p>\n",
-       {"@topic A\nshown & kept\n"}},
-      {"an empty section shows its heading", "# A\n## Empty\n", {"@topic Empty\n*Empty*\n"}},
+       {"@topic A\n*A*\n\nshown & kept\n"}},
+      {"an empty section shows its heading", "# A\n## Empty\n", {"@topic EMPTY\n*Empty*\n"}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -124,7 +139,7 @@ TEST(MarkdownImport, WrapsParagraphsAtTheTextWidth) {
   for (int word = 0; word < 200; ++word) words += "word" + std::to_string(word) + " ";
   words += std::string(100, 'x');  // wider than a line: cut
   const std::string source = Import("# A\n" + words + "\n");
-  std::size_t lines = 0, at = source.find("@topic A\n") + 9;
+  std::size_t lines = 0, at = source.find("@topic A\n*A*\n\n") + 14;
   for (std::size_t end; (end = source.find('\n', at)) != std::string::npos && source[at] != '@';
        at = end + 1, ++lines) {
     const std::string line = source.substr(at, end - at);
@@ -139,23 +154,31 @@ TEST(MarkdownImport, SplitsLongSectionsWithNextLinks) {
   for (int line = 0; line < 1100; ++line) markdown += "- item " + std::to_string(line) + "\n";
   markdown += "\n## Under\nx\n";
   const std::string source = Import(markdown);
-  EXPECT_NE(source.find("~\nNext: [Long » 2]\n\n@topic Long » 2\n"), std::string::npos);
-  EXPECT_NE(source.find("Next: [Long » 3]\n\n@topic Long » 3\n"), std::string::npos);
+  EXPECT_NE(source.find("~\nNext: [LONG » 2]\n\n@topic LONG » 2\n"), std::string::npos);
+  EXPECT_NE(source.find("Next: [LONG » 3]\n\n@topic LONG » 3\n"), std::string::npos);
   // The sections under it are listed at its end, in the last part.
-  EXPECT_GT(source.find("• [Under]"), source.find("@topic Long » 3"));
+  EXPECT_GT(source.find("• [UNDER]"), source.find("@topic LONG » 3"));
+
+  // An example cut by a part's end closes there and opens again.
+  std::string code = "# Code\n```\n";
+  for (int line = 0; line < 700; ++line) code += "line " + std::to_string(line) + "\n";
+  const std::string example = Import(code + "```\n");
+  EXPECT_NE(example.find("@end example\n~\nNext: [CODE » 2]\n\n@topic CODE » 2\n@example\n"),
+            std::string::npos)
+      << example;
 
   std::string links = "# Links\n";
   for (int link = 0; link < 120; ++link) links += "[L](#links) ";
-  EXPECT_NE(Import(links + "\n").find("Next: [Links » 3]"), std::string::npos);
+  EXPECT_NE(Import(links + "\n").find("Next: [LINKS » 3]"), std::string::npos);
 }
 
 TEST(MarkdownImport, NoCountByteCompletesALaterName) {
-  // "Step 1" of 50 lines has count byte "2": its heading reads "Step 12".
+  // "STEP 1" of 50 lines has count byte "2": its heading reads "STEP 12".
   std::string markdown = "# Step 1\n";
-  for (int line = 0; line < 48; ++line) markdown += "- x\n";
+  for (int line = 0; line < 46; ++line) markdown += "- x\n";
   markdown += "# Step 12\ny\n";
   const std::string source = Import(markdown);
-  EXPECT_NE(source.find("• x\n\n\n• [Step 12]\n"), std::string::npos) << source;
+  EXPECT_NE(source.find("• x\n\n\n• [STEP 12]\n"), std::string::npos) << source;
 }
 
 TEST(MarkdownImport, LinksBetweenFiles) {
@@ -163,8 +186,9 @@ TEST(MarkdownImport, LinksBetweenFiles) {
                                       "# Alpha\nSee [b](b.md), [its part](./b.md#part-two) and "
                                       "[c](../c.md).\n"},
                                      {"docs/b.md", "Before.\n## Part two\nx\n"}});
-  EXPECT_NE(source.find("@topic CONTENTS\n• [Alpha]\n• [b]\n"), std::string::npos) << source;
-  EXPECT_NE(source.find("See [b], its part ([Part two]) and c (../c.md).\n"), std::string::npos)
+  EXPECT_NE(source.find("@topic CONTENTS\n• [ALPHA]\n• [B]\n  • [PART TWO]\n"), std::string::npos)
+      << source;
+  EXPECT_NE(source.find("See [B], its part ([PART TWO]) and c (../c.md).\n"), std::string::npos)
       << source;
 }
 
@@ -189,7 +213,7 @@ TEST(MarkdownImport, OddInputStillChecks) {
       "<!-- only a comment -->\n",
       "# \n## \n",
       "#\n",
-      "a\0b\xff\xfe\x01\x1b[0m\r\n"sv,
+      "a\x01b\x1b[0m\r\n"sv,
       "# [x](#x) *y* `z`\n",
       "| a |\n|---|\n",
       "- \n-\n",
@@ -202,6 +226,60 @@ TEST(MarkdownImport, OddInputStillChecks) {
   for (const std::string_view input : inputs) {
     SCOPED_TRACE(input);
     Import(input);
+  }
+}
+
+TEST(MarkdownImport, KeepsALongCodeLineWholeForTheCheckerToWarnAbout) {
+  const std::string line = "int main() { return call(" + std::string(80, 'a') + "); }";
+  std::vector<tools::Diagnostics> findings;
+  const std::string source =
+      tools::ImportMarkdown({{{"doc.md", "# A\n```\n" + line + "\n```\n"}}}, findings);
+  EXPECT_NE(source.find("\n" + line + "\n"), std::string::npos) << source;
+  tools::Diagnostics checked;
+  tools::CheckSource(source, checked);
+  EXPECT_EQ(checked.ErrorCount(), 0u);
+  EXPECT_EQ(checked.WarningCount(), 1u);
+}
+
+TEST(MarkdownImport, RefusesWhatIsNotUtf8Text) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view markdown;
+    tools::Place place;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"# A\nLatin-1 caf\xe9\n"sv, {2, 12}, "byte 0xE9"},
+      {"a\0b\n"sv, {1, 2}, "a NUL byte"},
+      {"cut at the end \xC3"sv, {1, 16}, "byte 0xC3"},
+      {"a surrogate \xED\xA0\x80\n"sv, {1, 13}, "byte 0xED"},
+      {"overlong \xC0\xAF\n"sv, {1, 10}, "byte 0xC0"},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.what);
+    std::vector<tools::Diagnostics> findings;
+    EXPECT_EQ(tools::ImportMarkdown({{{"doc.md", item.markdown}}}, findings), "");
+    ASSERT_EQ(findings.size(), 1u);
+    ASSERT_EQ(findings[0].Items().size(), 1u);
+    const tools::Diagnostic& error = findings[0].Items()[0];
+    EXPECT_EQ(error.severity, tools::Severity::kError);
+    EXPECT_EQ(error.message, std::string("this is not UTF-8 text: ") + item.what + " here");
+    EXPECT_EQ(error.place.line, item.place.line);
+    EXPECT_EQ(error.place.column, item.place.column);
+  }
+}
+
+TEST(MarkdownImport, ReadsACharacterCutBetweenTwoChunks) {
+  // The importer reads a chunk of 1 MiB at a time.
+  for (const std::size_t lead : {(std::size_t{1} << 20) - 1, (std::size_t{1} << 20) - 2}) {
+    std::string markdown = "# A\n";
+    markdown.append(lead - markdown.size(), 'x');
+    markdown += "\xE2\x82\xAC and on\n";  // a euro sign, three bytes
+    std::vector<tools::Diagnostics> findings;
+    const std::string source = tools::ImportMarkdown({{{"doc.md", markdown}}}, findings);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(findings[0].ErrorCount(), 0u);
+    EXPECT_NE(source.find("and on"), std::string::npos);
   }
 }
 

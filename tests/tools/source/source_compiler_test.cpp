@@ -115,8 +115,8 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
        "t.zhs:9:1: error: text outside a topic (a text line belongs after @topic)\n"},
       {"unknown directive", "@title T\n@topci A\n",
        "t.zhs:2:1: error: unknown directive @topci: the directives are @title, @topic, @end, "
-       "@bytes, @include, @set, @navigation, @index and @printindex; write \\@ for a text line "
-       "that begins with @\n"},
+       "@bytes, @include, @set, @navigation, @index, @printindex, @if and @example; write \\@ for "
+       "a text line that begins with @\n"},
       {"no code-page-437 form", "@title T\n@topic A\nab – c\n",
        "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form\n"},
       {"a glyph the viewer never shows", "@title T\n@topic A\nab◄\n",
