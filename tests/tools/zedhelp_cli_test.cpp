@@ -800,3 +800,23 @@ TEST_F(ZedhelpCommand, ExportRefusesWhatItCannotDo) {
 }
 
 }  // namespace
+
+// topics lists the names a source, its document and a program packed with
+// it all give, for the completion of view's topic; names are UTF-8.
+TEST_F(ZedhelpCommand, TopicsListsTheNamesOfEveryKindOfFile) {
+  WriteFile("part.zhs", "@topic Über\nText.\n");
+  WriteFile("main.zhs",
+            "@title T\n@topic CONTENTS\nSee [HELP].\n@topic HELP\nHelp.\n@include part.zhs\n");
+  const std::string names = "CONTENTS\nHELP\nÜber\n";
+  ASSERT_EQ(Run("compile main.zhs -o main.hlp"), 0);
+  ASSERT_EQ(Run("pack '" ZEDIRU_PROGRAM "' main.hlp -o program"), 0);
+  for (const char* file : {"main.zhs", "main.hlp", "program"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(Run(std::string("topics ") + file, nullptr, ">out.txt"), 0);
+    EXPECT_EQ(ReadFile("out.txt"), names);
+  }
+  std::string errors;
+  EXPECT_EQ(Run("topics missing.hlp", &errors), 2);
+  EXPECT_NE(errors.find("cannot read missing.hlp"), std::string::npos) << errors;
+  EXPECT_EQ(Run("topics main.zhs main.hlp", &errors), 2);
+}
