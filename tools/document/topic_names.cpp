@@ -5,12 +5,23 @@
 #include "tools/document/topic_names.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tools {
 
 using format::kEndMarker;
 using format::kHeadingMarker;
 using format::kLineEnd;
+
+namespace {
+
+// The first `byte` in [at, end), or end.
+const std::uint8_t* Find(const std::uint8_t* at, const std::uint8_t* end, std::uint8_t byte) {
+  const void* found = std::memchr(at, byte, static_cast<std::size_t>(end - at));
+  return found != nullptr ? static_cast<const std::uint8_t*>(found) : end;
+}
+
+}  // namespace
 
 void TopicNameReader::TakeHeading(std::uint8_t byte) {
   if (!heading_.NameEnded() && byte != kLineEnd) {
@@ -41,6 +52,30 @@ void TopicNameReader::TakeHeading(std::uint8_t byte) {
   }
 }
 
+// The text's end is found by the end markers alone, with memchr: a line
+// end makes the byte after it go unread, so a run of them before a 17
+// takes turns, and an odd run leaves the 17 unread.
+const std::uint8_t* TopicNameReader::TakeText(const std::uint8_t* at, const std::uint8_t* end) {
+  if (end_marker_) {
+    // The byte after a 17: another 17 takes the first back, any other ends
+    // the topic.
+    end_marker_ = false;
+    state_ = *at == kEndMarker ? State::kText : State::kGap;
+    skip_next_ = false;
+    return at + 1;
+  }
+  const std::uint8_t* const stop = Find(at, end, kEndMarker);
+  // Whether the line ends just before `stop` leave its byte unread.
+  const std::uint8_t* run = stop;
+  while (run > at && run[-1] == kLineEnd) --run;
+  const bool odd = ((stop - run) & 1) != 0;
+  skip_next_ = (run == at ? skip_next_ : false) != odd;
+  if (stop == end) return end;
+  if (!skip_next_) end_marker_ = true;
+  skip_next_ = false;
+  return stop + 1;
+}
+
 void TopicNameReader::Take(std::string_view piece) {
   const auto* at = reinterpret_cast<const std::uint8_t*>(piece.data());
   const auto* const end = at + piece.size();
@@ -51,7 +86,7 @@ void TopicNameReader::Take(std::string_view piece) {
         state_ = State::kTitle;
         break;
       case State::kTitle:
-        at = std::find(at, end, kLineEnd);
+        at = Find(at, end, kLineEnd);
         if (at < end) {
           ++at;
           state_ = State::kTitleFeed;
@@ -62,7 +97,7 @@ void TopicNameReader::Take(std::string_view piece) {
         state_ = State::kGap;
         break;
       case State::kGap:
-        at = std::find(at, end, kHeadingMarker);
+        at = Find(at, end, kHeadingMarker);
         if (at < end) {
           ++at;
           heading_ = {};
@@ -81,21 +116,9 @@ void TopicNameReader::Take(std::string_view piece) {
           state_ = State::kText;
         }
         break;
-      case State::kText: {
-        const std::uint8_t byte = *at++;
-        if (skip_next_) {
-          skip_next_ = false;
-        } else if (byte == kEndMarker) {
-          end_marker_ = !end_marker_;  // 17 17 is no marker
-        } else if (end_marker_) {
-          // The byte after the marker closes the topic.
-          end_marker_ = false;
-          state_ = State::kGap;
-        } else if (byte == kLineEnd) {
-          skip_next_ = true;
-        }
+      case State::kText:
+        at = TakeText(at, end);
         break;
-      }
       case State::kStop:
         break;
     }

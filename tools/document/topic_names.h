@@ -29,6 +29,8 @@ class TopicNameReader {
   static constexpr std::size_t kLongestName = 4096;
 
   void TakeHeading(std::uint8_t byte);
+  // Reads topic text from `at`; where reading goes on.
+  const std::uint8_t* TakeText(const std::uint8_t* at, const std::uint8_t* end);
 
   NameSink sink_;
   State state_ = State::kTitleFirst;

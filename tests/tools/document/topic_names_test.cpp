@@ -69,6 +69,26 @@ TEST(TopicNames, FollowTheLayoutInPiecesOfAnySize) {
                "A\x01\r\x11\x10"
                "B\x01\r\n\x11\r\n",
        {"A"}},
+      {"two line ends before a 17: the 17 is read",
+       title + "\x10"
+               "A\x01\r\nx\r\r\x11\r\x10"
+               "B\x01\r\n\x11\r\n",
+       {"A", "B"}},
+      {"three line ends before a 17: it goes unread",
+       title + "\x10"
+               "A\x01\r\nx\r\r\r\x11\x10"
+               "B\x01\r\n\x11\r\n",
+       {"A"}},
+      {"a run of line ends from the text's start",
+       title + "\x10"
+               "A\x01\r\n\r\r\x11\r\x10"
+               "B\x01\r\n\x11\r\n",
+       {"A", "B"}},
+      {"17 17 then an end marker",
+       title + "\x10"
+               "A\x01\r\n\x11\x11\x11\r\x10"
+               "B\x01\r\n",
+       {"A", "B"}},
       {"bytes between topics are skipped",
        title + "\x10"
                "A\x01\r\n\x11\r\njunk\x10"
