@@ -94,7 +94,7 @@ class CupsPrintingTest : public ::testing::Test {
 TEST_F(CupsPrintingTest, AltPPrintsTheTopicOnTheQueue) {
   Start();
   PrintAndGoOn();
-  ASSERT_TRUE(spooler_.WaitForCompletedJobs(1)) << spooler_.Jobs();
+  ASSERT_TRUE(spooler_.WaitForCompletedJobs(1)) << spooler_.Jobs() << spooler_.Log();
   EXPECT_EQ(spooler_.Printed(), StartPrintout());
   ExpectExit();
 }
@@ -122,7 +122,7 @@ TEST_F(CupsPrintingTest, ASlowSpoolerGetsTheWholeJobOnce) {
   });
   PrintAndGoOn();
   resume.join();
-  ASSERT_TRUE(spooler_.WaitForCompletedJobs(1)) << spooler_.Jobs();
+  ASSERT_TRUE(spooler_.WaitForCompletedJobs(1)) << spooler_.Jobs() << spooler_.Log();
   EXPECT_EQ(spooler_.Printed(), StartPrintout());
   ExpectExit();
 }

@@ -211,10 +211,11 @@ class CupsSpooler {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   }
 
-  // What cupsd said on its output and its errors (not the debug lines).
+  // What cupsd said on its output and its errors (not the debug lines),
+  // and the requests it took.
   std::string Log() const {
     std::string log;
-    for (const char* name : {"log/cupsd.out", "log/error_log"}) {
+    for (const char* name : {"log/cupsd.out", "log/error_log", "log/access_log"}) {
       std::ifstream file(folder_.Path(name));
       for (std::string line; std::getline(file, line);) {
         if (line.rfind("D ", 0) != 0) log += line + "\n";
