@@ -23,6 +23,16 @@ endforeach()
 file(CREATE_LINK zediru.1.gz ${ZEDIRU_DOC_BUILD_DIR}/ZEDIRU.exe.1.gz SYMBOLIC)
 install(FILES ${ZEDIRU_DOC_BUILD_DIR}/ZEDIRU.exe.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# `zediru`, the command a user types, is a relative link to the program
+# file: the viewer reads its document from its own file (/proc/self/exe),
+# whichever name started it.
+file(CREATE_LINK ZEDIRU.exe ${ZEDIRU_DOC_BUILD_DIR}/zediru SYMBOLIC)
+install(FILES ${ZEDIRU_DOC_BUILD_DIR}/zediru DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# bash-completion loads a command's file on its first use.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/completion/zedhelp.bash RENAME zedhelp
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 set(zediru_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/zediru)
 zediru_compress(${CMAKE_SOURCE_DIR}/docs/package/changelog ${ZEDIRU_DOC_BUILD_DIR}/changelog.gz)
 zediru_compress(${CMAKE_SOURCE_DIR}/docs/source-language.md

@@ -13,7 +13,9 @@
 
 #include "tools/check/document_checker.h"
 #include "tools/check/piece_queue.h"
+#include "tools/document/code_page.h"
 #include "tools/document/document_layout.h"
+#include "tools/document/topic_names.h"
 #include "tools/export/html_export.h"
 #include "tools/export/site_folder.h"
 #include "tools/export/text_export.h"
@@ -72,6 +74,8 @@ constexpr std::string_view kUsage =
     "                                    in the installed viewer\n"
     "  import FILE.md... [-o SOURCE]     Markdown files as one help source (to\n"
     "                                    standard output without -o)\n"
+    "  topics FILE                       the topics' names of a source, document or\n"
+    "                                    packed program, one a line\n"
     "\n"
     "  -o FILE              the file to write; nothing is written when there is an error;\n"
     "                       -o - writes text (a source, a text export) to standard output\n"
@@ -146,6 +150,7 @@ class Session {
                  Diagnostics& diagnostics, std::span<const LineMark> marks);
   int View(const Command& command);
   int Import(const Command& command);
+  int Topics(const Command& command);
 
   // `viewer`'s image and `document` as one program in `program`; the
   // document is checked as check does (errors stop it unless --force)
@@ -253,6 +258,7 @@ int Session::Run(const Command& command) {
       {"view", "a file and an optional topic", 1, 2, Output::kNone, &Session::View},
       {"export", "--html or --text, one file and -o OUTPUT", 1, 1, Output::kText, &Session::Export},
       {"import", "one or more Markdown files", 1, kAny, Output::kText, &Session::Import},
+      {"topics", "one file", 1, 1, Output::kNone, &Session::Topics},
   };
   format_ = command.print.format;
   if (!command.format.empty() && command.name != "export") {
@@ -673,6 +679,40 @@ int Session::Import(const Command& command) {
   }
   if (status != kExitClean || source.empty()) return std::max(status, kExitFindings);
   return Write(command.output, source, false);
+}
+
+int Session::Topics(const Command& command) {
+  const std::string& path = command.inputs[0];
+  InputKind kind = InputKind::kSource;
+  if (!KindOfInput(path, kind)) return kExitUsage;
+  // Each name as the text export spells it, in UTF-8.
+  std::string line;
+  const auto print = [&](std::string_view name) {
+    line.clear();
+    for (const char byte : name) AppendGlyph(static_cast<std::uint8_t>(byte), line);
+    line.push_back('\n');
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+  };
+  if (kind == InputKind::kSource) {
+    // The names alone, from the directive lines, as compile would give them.
+    const SourceFiles files(path);
+    const std::string directives = DirectiveLines(files);
+    if (!ReadWhole(files)) return kExitUsage;
+    const Compiled skim = SkimSource(directives);  // the names point into it
+    for (const TopicLayout& topic : skim.Layout().topics) print(topic.name);
+    return kExitClean;
+  }
+  // A document is read a piece at a time: a long one is never held whole.
+  TopicNameReader reader(print);
+  const std::size_t from =
+      kind == InputKind::kProgram ? static_cast<std::size_t>(format::kImageLimit) : 0;
+  std::string error;
+  if (!ReadPieces(
+          path, from, [&reader](std::string_view piece) { reader.Take(piece); }, error)) {
+    Fail(error);
+    return kExitUsage;
+  }
+  return kExitClean;
 }
 
 }  // namespace

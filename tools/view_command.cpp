@@ -30,33 +30,35 @@ bool IsProgram(const std::string& path) {
 }  // namespace
 
 bool FindInstalledViewer(std::string& path, std::string& error) {
+  // The program file, then the command's link to it, in each folder.
+  constexpr std::array<const char*, 2> kNames = {kPreviewProgramName, kViewerCommandName};
+  const auto find_in = [&path, &kNames](const std::string& folder) {
+    for (const char* name : kNames) {
+      if (IsProgram(folder + name)) {
+        path = folder + name;
+        return true;
+      }
+    }
+    return false;
+  };
   std::array<char, PATH_MAX> self{};
   const ssize_t size = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
   std::string beside;
   if (size > 0) {
     beside.assign(self.data(), static_cast<std::size_t>(size));
     beside.resize(beside.rfind('/') + 1);
-    beside += kPreviewProgramName;
-    if (IsProgram(beside)) {
-      path = beside;
-      return true;
-    }
+    if (find_in(beside)) return true;
   }
   const char* search = std::getenv("PATH");
   for (std::string_view rest = search != nullptr ? search : ""; !rest.empty();) {
     const std::size_t colon = rest.find(':');
     const std::string_view folder = rest.substr(0, colon);
     rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-    const std::string candidate =
-        (folder.empty() ? std::string(".") : std::string(folder)) + "/" + kPreviewProgramName;
-    if (IsProgram(candidate)) {
-      path = candidate;
-      return true;
-    }
+    if (find_in((folder.empty() ? std::string(".") : std::string(folder)) + "/")) return true;
   }
-  error = std::string("no viewer: ") + kPreviewProgramName + " is neither beside zedhelp" +
-          (beside.empty() ? "" : " (" + beside + ")") +
-          " nor on PATH; name one with --viewer PROGRAM";
+  error = std::string("no viewer: neither ") + kPreviewProgramName + " nor " + kViewerCommandName +
+          " is beside zedhelp" + (beside.empty() ? "" : " (in " + beside + ")") +
+          " or on PATH; name one with --viewer PROGRAM";
   return false;
 }
 

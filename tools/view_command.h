@@ -10,9 +10,11 @@ namespace tools {
 
 // The name the temporary program takes.
 inline constexpr char kPreviewProgramName[] = "ZEDIRU.exe";
+// The command installed beside it, a link to it.
+inline constexpr char kViewerCommandName[] = "zediru";
 
-// ZEDIRU.exe beside the running zedhelp, else the first on PATH; false
-// with `error` set when there is none.
+// ZEDIRU.exe or zediru beside the running zedhelp, else the first of them
+// on PATH; false with `error` set when there is none.
 bool FindInstalledViewer(std::string& path, std::string& error);
 
 // A private folder under $TMPDIR (or /tmp). From Create until it goes,

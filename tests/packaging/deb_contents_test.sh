@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # `cpack -G DEB` from the build folder makes a package that installs the
-# viewer, zedhelp, both man pages (compressed), the documentation folder
-# and the vim files where Debian looks; with `lintian`, that lintian finds
-# no error in it.
+# viewer (and `zediru`, the command that runs it), zedhelp, both man pages
+# (compressed), the documentation folder, zedhelp's bash completion and
+# the vim files where Debian looks; with `lintian`, that lintian finds no
+# error in it.
 #
 #   tests/packaging/deb_contents_test.sh BUILD_DIR contents|lintian
 set -euo pipefail
@@ -41,7 +42,8 @@ fi
 dpkg-deb -c "$package" | awk '{ print $6 }' | sed 's|^\./|/|' >"$work/contents.txt"
 status=0
 doc=/usr/share/doc/zediru
-for path in /usr/bin/ZEDIRU.exe /usr/bin/zedhelp \
+for path in /usr/bin/ZEDIRU.exe /usr/bin/zediru /usr/bin/zedhelp \
+  /usr/share/bash-completion/completions/zedhelp \
   /usr/share/man/man1/zediru.1.gz /usr/share/man/man1/zedhelp.1.gz /usr/share/man/man1/ZEDIRU.exe.1.gz \
   $doc/copyright $doc/changelog.gz $doc/source-language.md.gz $doc/examples/example.zhs \
   /usr/share/vim/vimfiles/syntax/zhs.vim /usr/share/vim/vimfiles/ftdetect/zhs.vim \
@@ -69,6 +71,25 @@ gzip -dc "$work/root/usr/share/man/man1/zedhelp.1.gz" | grep -q '^\.TH' || {
   status=1
 }
 "$work/root/usr/bin/zedhelp" check --werror "$work/root$doc/examples/example.zhs" || status=1
+# `zediru` is a relative link to the program file, and runs the viewer.
+link=$(readlink "$work/root/usr/bin/zediru" || true)
+[ "$link" = ZEDIRU.exe ] || {
+  echo "/usr/bin/zediru is not a link to ZEDIRU.exe beside it: '$link'" >&2
+  status=1
+}
+version=$("$work/root/usr/bin/zediru" --version 2>&1) || true
+case $version in
+  ZEDiru*) ;;
+  *)
+    echo "zediru --version does not run the viewer: '$version'" >&2
+    status=1
+    ;;
+esac
+usage=$("$work/root/usr/bin/zediru" "/?" 2>&1) || true
+grep -q 'ZEDIRU \[topic name\]' <<<"$usage" || {
+  echo "zediru /? does not print the viewer's usage: '$usage'" >&2
+  status=1
+}
 head -1 "$work/root$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' || {
   echo "the copyright file is not in the machine-readable format" >&2
   status=1

@@ -464,20 +464,26 @@ TEST_F(ZedhelpCommand, ViewChecksTheTopicFirst) {
   }
 }
 
-// The viewer beside zedhelp or on PATH; here it runs without a terminal,
-// says so, and its status is the tool's.
+// The viewer beside zedhelp or on PATH, by its program file's name or by
+// the command's; here it runs without a terminal, says so, and its status
+// is the tool's.
 TEST_F(ZedhelpCommand, ViewFindsTheInstalledViewer) {
   WriteFile("a.zhs", "@title T\n@topic HELP\nx\n");
-  fs::create_directories(dir_ / "bin");
-  fs::create_symlink(ZEDIRU_PROGRAM, dir_ / "bin" / "ZEDIRU.exe");
+  for (const char* name : {"ZEDIRU.exe", "zediru"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dir_ / "bin");
+    fs::create_directories(dir_ / "bin");
+    fs::create_symlink(ZEDIRU_PROGRAM, dir_ / "bin" / name);
+    std::string errors;
+    // A umask that takes the run bits away does not stop it.
+    EXPECT_EQ(Run("view a.zhs", &errors, "</dev/null >/dev/null", "umask 177; PATH=bin"), 2);
+    EXPECT_EQ(errors.rfind("zediru: ", 0), 0u) << errors;
+  }
+  const std::string beside = fs::path(ZEDHELP_PATH).parent_path().string() + "/";
   std::string errors;
-  // A umask that takes the run bits away does not stop it.
-  EXPECT_EQ(Run("view a.zhs", &errors, "</dev/null >/dev/null", "umask 177; PATH=bin"), 2);
-  EXPECT_EQ(errors.rfind("zediru: ", 0), 0u) << errors;
-  const std::string beside = fs::path(ZEDHELP_PATH).parent_path() / "ZEDIRU.exe";
   EXPECT_EQ(Run("view a.zhs", &errors, ">/dev/null", "PATH=/nowhere"), 2);
-  EXPECT_EQ(errors, "zedhelp: no viewer: ZEDIRU.exe is neither beside zedhelp (" + beside +
-                        ") nor on PATH; name one with --viewer PROGRAM\n");
+  EXPECT_EQ(errors, "zedhelp: no viewer: neither ZEDIRU.exe nor zediru is beside zedhelp (in " +
+                        beside + ") or on PATH; name one with --viewer PROGRAM\n");
 }
 
 // A temporary folder where nothing may run, in a mount namespace of the
@@ -808,3 +814,23 @@ TEST_F(ZedhelpCommand, ExportRefusesWhatItCannotDo) {
 }
 
 }  // namespace
+
+// topics lists the names a source, its document and a program packed with
+// it all give, for the completion of view's topic; names are UTF-8.
+TEST_F(ZedhelpCommand, TopicsListsTheNamesOfEveryKindOfFile) {
+  WriteFile("part.zhs", "@topic Über\nText.\n");
+  WriteFile("main.zhs",
+            "@title T\n@topic CONTENTS\nSee [HELP].\n@topic HELP\nHelp.\n@include part.zhs\n");
+  const std::string names = "CONTENTS\nHELP\nÜber\n";
+  ASSERT_EQ(Run("compile main.zhs -o main.hlp"), 0);
+  ASSERT_EQ(Run("pack '" ZEDIRU_PROGRAM "' main.hlp -o program"), 0);
+  for (const char* file : {"main.zhs", "main.hlp", "program"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(Run(std::string("topics ") + file, nullptr, ">out.txt"), 0);
+    EXPECT_EQ(ReadFile("out.txt"), names);
+  }
+  std::string errors;
+  EXPECT_EQ(Run("topics missing.hlp", &errors), 2);
+  EXPECT_NE(errors.find("cannot read missing.hlp"), std::string::npos) << errors;
+  EXPECT_EQ(Run("topics main.zhs main.hlp", &errors), 2);
+}

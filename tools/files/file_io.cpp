@@ -229,6 +229,30 @@ bool ReadFile(const std::string& path, std::string& bytes, std::string& error) {
   return true;
 }
 
+bool ReadPieces(const std::string& path, std::size_t from,
+                const std::function<void(std::string_view)>& take, std::string& error) {
+  struct stat info {};
+  const int fd = OpenRegular(path, info, error);
+  if (fd < 0) return false;
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::string piece(kPiece, '\0');
+  auto at = static_cast<off_t>(from);
+  for (;;) {
+    const ssize_t n = ::pread(fd, piece.data(), piece.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    take(std::string_view(piece.data(), static_cast<std::size_t>(n)));
+    at += n;
+  }
+  ::close(fd);
+  return true;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
   const auto identify = [](const std::string& path, struct stat& info) {
     return path == "-" ? ::fstat(STDOUT_FILENO, &info) == 0 : ::stat(path.c_str(), &info) == 0;

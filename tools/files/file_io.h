@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,6 +103,12 @@ class LineFile {
 
 // The whole of file `path`; false with `error` set when it cannot be read.
 bool ReadFile(const std::string& path, std::string& bytes, std::string& error);
+
+// File `path` from byte `from` on, handed to `take` a piece at a time, so
+// that a file of any size costs one piece of memory; false with `error`
+// set when it cannot be read.
+bool ReadPieces(const std::string& path, std::size_t from,
+                const std::function<void(std::string_view)>& take, std::string& error);
 
 // Whether `a` and `b` name one file (through links or other paths); "-"
 // is standard output. False when either does not exist.
