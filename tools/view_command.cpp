@@ -67,11 +67,13 @@ bool PreviewFolder::Create(std::string& error) {
   std::string folder =
       std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zedhelp-view.XXXXXX";
   const BlockInterrupts blocked;
-  if (::mkdtemp(folder.data()) == nullptr) {
-    error = "cannot make a temporary folder " + folder + ": " + std::strerror(errno);
+  const bool made = BeginTemporary() && ::mkdtemp(folder.data()) != nullptr;
+  const int error_number = made ? 0 : errno != 0 ? errno : EINTR;
+  EndTemporary(folder, true, made);
+  if (!made) {
+    error = "cannot make a temporary folder " + folder + ": " + std::strerror(error_number);
     return false;
   }
-  RemoveOnInterrupt(folder, true);
   path_ = folder;
   return true;
 }

@@ -98,11 +98,12 @@ bool SiteFolder::Prepare(const std::vector<std::string>& files,
                          const std::vector<std::string>& inputs, std::string& error) {
   {
     const BlockInterrupts blocked;
-    if (::mkdir(path_.c_str(), 0777) == 0) {
-      made_ = true;
-      RemoveOnInterrupt(path_, true);
-    } else if (errno != EEXIST) {
-      return Failed("cannot make the folder " + path_, errno, error);
+    if (!BeginTemporary()) return Failed("cannot make the folder " + path_, EINTR, error);
+    made_ = ::mkdir(path_.c_str(), 0777) == 0;
+    const int error_number = errno;
+    EndTemporary(path_, true, made_);
+    if (!made_ && error_number != EEXIST) {
+      return Failed("cannot make the folder " + path_, error_number, error);
     }
   }
   struct stat info {};
@@ -130,10 +131,10 @@ bool SiteFolder::Prepare(const std::vector<std::string>& files,
   RemoveLeftTemporaries();
   const BlockInterrupts blocked;
   std::string temporaries = PathOf(std::string(kTemporaries) + std::to_string(::getpid()));
-  if (::mkdir(temporaries.c_str(), 0700) != 0) {
-    return Failed("cannot make the folder " + temporaries, errno, error);
-  }
-  RemoveOnInterrupt(temporaries, true);
+  const bool made = BeginTemporary() && ::mkdir(temporaries.c_str(), 0700) == 0;
+  const int error_number = made ? 0 : errno != 0 ? errno : EINTR;
+  EndTemporary(temporaries, true, made);
+  if (!made) return Failed("cannot make the folder " + temporaries, error_number, error);
   temporaries_ = std::move(temporaries);
   return true;
 }

@@ -320,8 +320,14 @@ int CreateTemporary(const std::string& path, unsigned mode, std::string& tempora
     temporary = path + std::string(kTemporaryInfix) + std::to_string(::getpid()) + "." +
                 std::to_string((static_cast<unsigned long long>(now) + counter++) % 1000000);
     const BlockInterrupts blocked;
+    if (!BeginTemporary()) {
+      errno = EINTR;
+      return -1;
+    }
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) RemoveOnInterrupt(temporary, false);
+    const int error_number = errno;
+    EndTemporary(temporary, false, fd >= 0);
+    errno = error_number;
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <climits>
@@ -32,6 +33,11 @@ struct Slot {
 
 std::array<Slot, kSlots> slots;
 volatile pid_t forward_to = 0;
+// Temporaries being made now, by any thread; and whether an interrupt has
+// come, after which none is begun.
+std::atomic<int> making{0};
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 // Unlinks every entry of the folder, then the folder. Uses the raw
 // directory read, which is safe in a signal handler where readdir is not.
@@ -57,8 +63,12 @@ void EmptyAndRemoveFolder(const char* path) {
 }
 
 // Files first, then folders from the newest: a folder on the list may
-// hold a file or a folder put on it later.
+// hold a file or a folder put on it later. A temporary another thread is
+// making is waited for: it is on the list once made.
 void RemoveTemporaries() {
+  interrupted = true;
+  while (making > 0) {
+  }
   for (const Slot& slot : slots) {
     if (slot.used != 0 && !slot.folder) ::unlink(slot.path.data());
   }
@@ -100,6 +110,22 @@ sigset_t InterruptSet() {
   return set;
 }
 
+// Puts `path` in the slot after the last in use, so that later entries
+// stand later.
+void Remember(const std::string& path, bool folder) {
+  if (path.size() >= PATH_MAX) return;  // no call could have made it
+  std::size_t free = slots.size();
+  while (free > 0 && slots[free - 1].used == 0) --free;
+  if (free == slots.size()) {
+    assert(false && "more temporaries at once than the interrupt list holds");
+    return;
+  }
+  Slot& slot = slots[free];
+  std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
+  slot.folder = folder;
+  slot.used = 1;
+}
+
 }  // namespace
 
 void CatchInterrupts() {
@@ -118,19 +144,16 @@ BlockInterrupts::BlockInterrupts() : saved_() {
 
 BlockInterrupts::~BlockInterrupts() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
 
-void RemoveOnInterrupt(const std::string& path, bool folder) {
-  if (path.size() >= PATH_MAX) return;  // no call could have made it
-  // After the last slot in use, so that later entries stand later.
-  std::size_t free = slots.size();
-  while (free > 0 && slots[free - 1].used == 0) --free;
-  if (free == slots.size()) {
-    assert(false && "more temporaries at once than the interrupt list holds");
-    return;
-  }
-  Slot& slot = slots[free];
-  std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
-  slot.folder = folder;
-  slot.used = 1;
+bool BeginTemporary() {
+  ++making;
+  if (!interrupted) return true;
+  --making;
+  return false;
+}
+
+void EndTemporary(const std::string& path, bool folder, bool made) {
+  if (made) Remember(path, folder);
+  --making;
 }
 
 void KeepOnInterrupt(const std::string& path) {

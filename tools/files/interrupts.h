@@ -9,8 +9,11 @@
 // The list is plain static storage and the handler calls only
 // async-signal-safe functions. It is changed only with the signals blocked
 // in the changing thread, and every other thread of the tool keeps them
-// blocked for good (BlockInterrupts before it starts), so the handler
-// never meets a list half changed.
+// blocked for good (BlockInterrupts before it starts), so the handler runs
+// in a thread that is not changing it. Another thread may be making a
+// temporary meanwhile: the making is bracketed (BeginTemporary,
+// EndTemporary), and the handler waits for one under way, and stops any
+// more from starting, before it removes what is on the list.
 #pragma once
 
 #include <signal.h>
@@ -39,9 +42,12 @@ class BlockInterrupts {
   sigset_t saved_;
 };
 
-// Puts `path` on the list: a file to unlink, or a folder to empty and
-// remove. Call with the signals blocked, right after making it.
-void RemoveOnInterrupt(const std::string& path, bool folder);
+// Brackets the making of a temporary, with the signals blocked: false when
+// an interrupt has come, and nothing may be made; else make it, then
+// EndTemporary, which puts `path` on the list when `made`: a file to
+// unlink, or a folder to empty and remove.
+bool BeginTemporary();
+void EndTemporary(const std::string& path, bool folder, bool made);
 
 // Takes `path` off the list, once it is renamed into place or removed.
 // Call with the signals blocked, with the rename or removal.
