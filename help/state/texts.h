@@ -5,11 +5,13 @@
 
 namespace help {
 
-inline constexpr std::string_view kUsageLines[] = {
-    "ZEDiru V1.0 - Based on Pelmo V3.0",
-    "",
-    "ZEDIRU [topic name]",
-};
+// The usage lines; the first, the banner, is also the version.
+inline constexpr char kUsageText[] = "ZEDiru V1.0 - Based on Pelmo V3.0\n\nZEDIRU [topic name]";
+inline constexpr int kBannerLength = [] {
+  int length = 0;
+  while (kUsageText[length] != '\n') ++length;
+  return length;
+}();
 inline constexpr char kUsageRequest[] = "/?";
 // "--version" as the command tail has it, upper-cased.
 inline constexpr char kVersionRequest[] = "--VERSION";
