@@ -2,6 +2,7 @@
 // of bells and pauses, for tests. Nothing is ever sent anywhere.
 #include "console/memory_console.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "console/video_page.h"
@@ -14,6 +15,7 @@ struct Script {
   std::vector<memory::BeepRecord> beeps;
   long paused_ms = 0;
   bool paste_mode = false;
+  int lines = kRows;
   KeyDecoder decoder;
 };
 
@@ -31,6 +33,7 @@ void PumpInput() {}
 
 Error Start() {
   model::Reset();
+  model::Get().rows_above = PageRowsAbove(TheScript().lines);
   return Error::kOk;
 }
 
@@ -80,6 +83,17 @@ void PushTerminalBytes(std::string_view bytes) {
 }
 
 void SetMouseAvailable(bool available) { TheScript().mouse_available = available; }
+
+void SetLines(int lines) {
+  TheScript().lines = lines;
+  model::Get().rows_above = PageRowsAbove(lines);
+}
+
+std::string ShownRow(int row) {
+  const int lines = TheScript().lines;
+  if (row < 1 || row > std::min(lines, kRows) || lines < kLeastRows) return {};
+  return ScreenRow(row + PageRowsAbove(lines));
+}
 
 std::string ScreenText(int row, int column, int length) {
   std::string text;
