@@ -22,6 +22,12 @@ inline constexpr int kRows = 25;
 inline constexpr int kColumns = format::kScreenColumns;
 inline constexpr int kRowBytes = 160;
 inline constexpr int kVideoPageBytes = kRows * kRowBytes;
+// A terminal of fewer rows shows the page from row 2, so that the page's
+// top row (the backdrop's) is left out at 24 rows, and the status row as
+// well at 23. The mouse's rows are mapped to match. Below 23 rows, or 80
+// columns, the terminal is asked to grow.
+inline constexpr int kLeastRows = 23;
+inline constexpr int PageRowsAbove(int lines) { return lines < kRows ? 1 : 0; }
 
 // An argument of Locate or SetColor that keeps its current value.
 inline constexpr int kKeep = -1;

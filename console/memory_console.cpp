@@ -2,6 +2,7 @@
 // of bells and pauses, for tests. Nothing is ever sent anywhere.
 #include "console/memory_console.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "console/video_page.h"
@@ -13,6 +14,7 @@ struct Script {
   bool mouse_available = true;
   std::vector<memory::BeepRecord> beeps;
   long paused_ms = 0;
+  int lines = kRows;
   KeyDecoder decoder;
 };
 
@@ -30,6 +32,7 @@ void PumpInput() {}
 
 Error Start() {
   model::Reset();
+  model::Get().rows_above = PageRowsAbove(TheScript().lines);
   return Error::kOk;
 }
 
@@ -79,6 +82,17 @@ void PushTerminalBytes(std::string_view bytes) {
 }
 
 void SetMouseAvailable(bool available) { TheScript().mouse_available = available; }
+
+void SetLines(int lines) {
+  TheScript().lines = lines;
+  model::Get().rows_above = PageRowsAbove(lines);
+}
+
+std::string ShownRow(int row) {
+  const int lines = TheScript().lines;
+  if (row < 1 || row > std::min(lines, kRows) || lines < kLeastRows) return {};
+  return ScreenRow(row + PageRowsAbove(lines));
+}
 
 std::string ScreenText(int row, int column, int length) {
   std::string text;

@@ -22,6 +22,12 @@ void PushMouse(MouseReport report);
 void PushTerminalBytes(std::string_view bytes);
 // Whether the terminal is said to report the mouse (default true).
 void SetMouseAvailable(bool available);
+// The terminal's rows (default 25): at 23 and 24 it shows the page from
+// row 2 (see PageRowsAbove), and the mouse reports' rows are its own.
+void SetLines(int lines);
+// Row `row` (1-based) of the terminal as it shows the page at that size:
+// 80 bytes, or empty past the rows it shows.
+std::string ShownRow(int row);
 
 // Row `row` (1-25) as 80 code-page-437 bytes.
 std::string ScreenRow(int row);

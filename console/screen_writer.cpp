@@ -35,7 +35,7 @@ void Put(const Sequence& sequence) { Put(sequence.text, sequence.length); }
 
 namespace {
 
-constexpr char kTooSmallText[] = "Please make the terminal at least 80x25.";
+constexpr char kTooSmallText[] = "Please make the terminal at least 80x23.";
 
 // The frame's cells as composed for the send.
 constinit Cells composed{};
@@ -47,9 +47,10 @@ constinit Cells composed{};
 // change but that of its background. The pointer's cell keeps its own,
 // as inverting it shows the foreground.
 void Compose(const Frame& frame, Cells& cells) {
-  for (int row = 0; row < kRows; ++row) {
-    const std::uint8_t* source = frame.page + row * kRowBytes;
-    const int pointer = frame.pointer_row == row + 1 ? frame.pointer_column - 1 : -1;
+  const Writer& w = writer;
+  for (int row = 0; row < w.rows; ++row) {
+    const std::uint8_t* source = frame.page + (row + w.first_row) * kRowBytes;
+    const int pointer = frame.pointer_row == row + w.first_row + 1 ? frame.pointer_column - 1 : -1;
     for (int column = 0; column < kColumns; ++column) {
       const std::uint8_t character = source[column * 2];
       const std::uint8_t attribute = source[column * 2 + 1];
@@ -242,7 +243,9 @@ void SendRow(int row, const std::uint32_t* row_cells) {
 
 void SendCursor(const Frame& frame) {
   Writer& w = writer;
-  const int visible = frame.cursor_visible ? 1 : 0;
+  // A cursor on a row the terminal leaves out is not shown.
+  const int row = frame.cursor_row - 1 - w.first_row;
+  const int visible = frame.cursor_visible && row >= 0 && row < w.rows ? 1 : 0;
   if (visible == 1 && frame.cursor_shape >= 0 && frame.cursor_shape != w.shape &&
       w.caps.shape != nullptr) {
     PutCapability(terminfo::Format(w.caps.shape, frame.cursor_shape));
@@ -254,7 +257,7 @@ void SendCursor(const Frame& frame) {
   }
   // A hidden cursor stays where the last write left it: moving it would
   // cost bytes in every frame and show nothing.
-  if (visible == 1) MoveTo(frame.cursor_row - 1, frame.cursor_column - 1);
+  if (visible == 1) MoveTo(row, frame.cursor_column - 1);
 }
 
 void Configure(bool utf8, int lines, int columns) {
@@ -268,6 +271,8 @@ void Configure(bool utf8, int lines, int columns) {
 void Resize(int lines, int columns) {
   writer.lines = lines;
   writer.columns = columns;
+  writer.first_row = PageRowsAbove(lines);
+  writer.rows = std::min(lines, kRows);
   Lost();
 }
 
@@ -283,7 +288,7 @@ void UseLeftRightMargins() { writer.margins = true; }
 void Send(const Frame& frame, Sink sink) {
   Writer& w = writer;
   w.sink = sink;
-  if (w.lines < kRows || w.columns < kColumns) {
+  if (w.lines < kLeastRows || w.columns < kColumns) {
     if (!w.too_small) SendTooSmall();
     w.too_small = true;
     w.lost = true;

@@ -18,10 +18,10 @@ namespace {
 void SendByLook(const Cells& cells) {
   Writer& w = writer;
   // Each pass writes at least one cell, so the passes are bounded.
-  for (std::size_t pass = 0; pass < kCells; ++pass) {
+  for (std::size_t pass = 0; pass < ShownCells(); ++pass) {
     int first = -1;
     bool wrote = false;
-    for (int index = 0; index < static_cast<int>(kCells); ++index) {
+    for (int index = 0; index < static_cast<int>(ShownCells()); ++index) {
       const std::uint32_t cell = cells[static_cast<std::size_t>(index)];
       const int row = index / kColumns, column = index % kColumns;
       if (cell == shadow.sent[static_cast<std::size_t>(index)] || Unwritable(row, column)) continue;
@@ -71,9 +71,9 @@ Scroll BestRun(const Cells& cells, int shift) {
   Scroll best;
   best.shift = shift;
   int sum = 0, start = 0;
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < writer.rows; ++row) {
     const int source = row + shift;
-    if (source < 0 || source >= kRows) {
+    if (source < 0 || source >= writer.rows) {
       sum = 0;
       start = row + 1;
       continue;
@@ -261,7 +261,7 @@ void Weigh(const Scroll& scroll, const ScrollBytes& bytes, Scroll& best, ScrollB
 }
 
 void SendRows(const Cells& cells) {
-  for (int row = 0; row < kRows; ++row) SendRow(row, &cells[Index(row, 0)]);
+  for (int row = 0; row < writer.rows; ++row) SendRow(row, &cells[Index(row, 0)]);
 }
 
 // The state a trial of the cells starts from, to go back to.
@@ -273,7 +273,7 @@ constinit Writer writer_before{};
 void SendScroll(const Cells& cells) {
   Writer& w = writer;
   std::array<std::uint64_t, kRows> wanted{}, shown{};
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < w.rows; ++row) {
     wanted[static_cast<std::size_t>(row)] = RowHash(&cells[Index(row, 0)]);
     shown[static_cast<std::size_t>(row)] = RowHash(&shadow.sent[Index(row, 0)]);
   }
@@ -284,10 +284,10 @@ void SendScroll(const Cells& cells) {
   std::array<bool, 2 * kRows> tried{};
   Scroll best;
   ScrollBytes best_bytes;
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < w.rows; ++row) {
     const std::uint64_t hash = wanted[static_cast<std::size_t>(row)];
     if (hash == shown[static_cast<std::size_t>(row)]) continue;
-    for (int source = 0; source < kRows; ++source) {
+    for (int source = 0; source < w.rows; ++source) {
       const int shift = source - row;
       if (shift == 0 || hash != shown[static_cast<std::size_t>(source)] ||
           tried[static_cast<std::size_t>(shift + kRows)]) {
@@ -350,7 +350,7 @@ void SendScroll(const Cells& cells) {
 void SendCells(const Cells& cells, const Frame& frame) {
   constexpr int kMostTried = 200;
   int changed = 0;
-  for (std::size_t index = 0; index < kCells; ++index) {
+  for (std::size_t index = 0; index < ShownCells(); ++index) {
     changed += cells[index] != shadow.sent[index] ? 1 : 0;
   }
   if (changed == 0 || changed > kMostTried || shadow.length > sizeof shadow.buffer / 2) {

@@ -66,6 +66,9 @@ struct Writer {
   Capabilities caps;
   bool utf8;
   int lines, columns;
+  // The page rows the terminal shows: `rows` of them from page row
+  // `first_row` (0-based), shown from the terminal's top row.
+  int first_row, rows;
   bool lost, too_small;
   // The terminal's cursor, 0-based; -1 when unknown (after a scroll, or a
   // write to the last column, which leaves it waiting to wrap).
@@ -145,6 +148,9 @@ void MoveTo(int row, int column);
 
 // Whether the terminal has cells beyond the screen's 80x25.
 inline bool HasCellsOutside() { return writer.lines > kRows || writer.columns > kColumns; }
+
+// The cells of the rows shown, the first of the frame's cells.
+inline std::size_t ShownCells() { return static_cast<std::size_t>(writer.rows * kColumns); }
 
 inline std::size_t Index(int row, int column) {
   return static_cast<std::size_t>(row * kColumns + column);

@@ -109,6 +109,7 @@ void RepaintWhole() {
   int lines = 0, columns = 0;
   TerminalSize(lines, columns);
   writer::Resize(lines, columns);
+  model::Get().rows_above = PageRowsAbove(lines);
   model::Get().row_changed.fill(true);
 }
 
@@ -185,6 +186,7 @@ Error Start() {
   ArmSuspend();
 
   model::Reset();
+  model::Get().rows_above = PageRowsAbove(lines);
   t.started = true;
   t.hangup = false;
   return Error::kOk;

@@ -153,6 +153,7 @@ bool TakeMouseReport(MouseReport& report) {
   model::Model& m = model::Get();
   if (m.report_count == 0) return false;
   report = m.reports[m.report_head];
+  report.row = static_cast<std::int16_t>(report.row + m.rows_above);
   m.report_head = (m.report_head + 1) % model::kMouseQueueCapacity;
   --m.report_count;
   return true;

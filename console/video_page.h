@@ -35,6 +35,10 @@ struct Model {
   bool pointer_shown;
   int pointer_row, pointer_column;
   bool line_editing;  // SetLineEditing
+
+  // The page rows above the terminal's top row (PageRowsAbove): a mouse
+  // report's row is the terminal's, and is taken as the page's below them.
+  int rows_above;
 };
 
 Model& Get();

@@ -51,7 +51,7 @@ inline constexpr int kMaxSearchName =
     static_cast<int>(static_cast<std::int64_t>(kSearchWindowBytes) - kSearchWindowStep);
 
 // The name of the help topic, which every document should hold.
-inline constexpr std::string_view kHelpTopic = "HELP";
+inline constexpr char kHelpTopic[] = "HELP";
 
 // The count byte a heading should carry for a topic of `line_count` lines:
 // the count itself within 1 to 255, but never 13 in the first topic's

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <span>
 
 #include "console/console.h"
 #include "help/main_loop.h"
@@ -106,12 +105,11 @@ void OpenOrRecord(ViewState& state, const char* path) {
   if (error != format::FileError::kOk) RecordError(state, ErrorNumberFor(error));
 }
 
-// Prints `lines` on standard output and the viewer ends: status 0, or 2
-// when they could not be written, which is said on standard error.
-int PrintAndEnd(std::span<const std::string_view> lines) {
-  for (const std::string_view line : lines) {
-    std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
-  }
+// Prints the first `length` bytes of `text` and a line end on standard
+// output and the viewer ends: status 0, or 2 when they could not be
+// written, which is said on standard error.
+int PrintAndEnd(const char* text, int length) {
+  std::fprintf(stdout, "%.*s\n", length, text);
   if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return 0;
   std::fprintf(stderr, "zediru: cannot write standard output: %s\n", std::strerror(errno));
   return 2;
@@ -171,9 +169,10 @@ void StartViewer(ViewState& state, const char* program_path, std::string_view co
 
 int RunViewer(ViewState& state, int argc, const char* const* argv) {
   const Name tail = CommandTail(argc, argv);
-  if (tail == kUsageRequest) return PrintAndEnd(kUsageLines);
+  if (tail == kUsageRequest)
+    return PrintAndEnd(kUsageText, static_cast<int>(sizeof kUsageText) - 1);
   // The banner line is the version.
-  if (tail == kVersionRequest) return PrintAndEnd(std::span(kUsageLines).first(1));
+  if (tail == kVersionRequest) return PrintAndEnd(kUsageText, kBannerLength);
   if (const console::Error error = console::Start(); error != console::Error::kOk) {
     console::Stop();
     std::fprintf(stderr, "zediru: %s\n", console::ErrorText(error));

@@ -18,7 +18,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,8 +45,6 @@ constexpr int kSpoolerPatienceMs = 3000;
 constexpr int kPollStepMs = 10;
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
-constexpr short kSpawnFlags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK;
 
 long NowMs() {
   timespec now{};
@@ -129,33 +126,49 @@ class Printer {
   }
 
  private:
+  // vfork, not posix_spawn: the child only rearranges its descriptors and
+  // mask and execs, so it may run on the viewer's memory (the viewer has
+  // one thread, and every ending signal is held), and a failed exec is
+  // told back through that memory. Descriptors are moved with close and
+  // fcntl, which the viewer imports already, in place of dup2.
   bool Spawn(int read_end) {
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) return false;
-    posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0) {
-      posix_spawn_file_actions_destroy(&actions);
+    volatile bool exec_failed = false;
+    const pid_t pid = vfork();
+    if (pid == 0) {
+      // Its own group, so that a spooler given up on goes with its
+      // children; the signals the print holds are not held for it.
+      setpgid(0, 0);
+      // F_DUPFD takes the lowest free number: 0 once it is closed.
+      bool ready = false;
+      if (read_end == STDIN_FILENO) {
+        ready = fcntl(read_end, F_SETFD, 0) == 0;
+      } else {
+        close(STDIN_FILENO);
+        ready = fcntl(read_end, F_DUPFD, STDIN_FILENO) == STDIN_FILENO;
+      }
+      close(STDOUT_FILENO);
+      close(STDERR_FILENO);
+      ready = ready && open("/dev/null", O_WRONLY) == STDOUT_FILENO &&
+              fcntl(STDOUT_FILENO, F_DUPFD, STDERR_FILENO) == STDERR_FILENO;
+      if (ready) {
+        sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+        // execvp does not write to its arguments; it takes them unconst
+        // only for the sake of old callers.
+        char* argv[] = {const_cast<char*>(kPrinterCommand), nullptr};
+        execvp(kPrinterCommand, argv);
+      }
+      exec_failed = true;
+      _exit(127);
+    }
+    if (pid < 0) return false;
+    if (exec_failed) {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
       return false;
     }
-    // Its own group, so that a spooler given up on goes with its children;
-    // the signals the print holds are not held for it.
-    const bool ready =
-        posix_spawn_file_actions_adddup2(&actions, read_end, STDIN_FILENO) == 0 &&
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO) == 0 &&
-        posix_spawnattr_setflags(&attributes, kSpawnFlags) == 0 &&
-        posix_spawnattr_setpgroup(&attributes, 0) == 0 &&
-        posix_spawnattr_setsigmask(&attributes, &saved_mask_) == 0;
-    // posix_spawnp does not write to its arguments; it takes them unconst
-    // only for the sake of old callers.
-    char* argv[] = {const_cast<char*>(kPrinterCommand), nullptr};
-    pid_t pid = -1;
-    const bool started =
-        ready && posix_spawnp(&pid, kPrinterCommand, &actions, &attributes, argv, environ) == 0;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started) pid_ = pid;
-    return started;
+    pid_ = pid;
+    return true;
   }
 
   // Writes the buffer out, waiting for room at most kSpoolerPatienceMs at

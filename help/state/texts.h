@@ -5,34 +5,36 @@
 
 namespace help {
 
-inline constexpr std::string_view kUsageLines[] = {
-    "ZEDiru V1.0 - Based on Pelmo V3.0",
-    "",
-    "ZEDIRU [topic name]",
-};
-inline constexpr std::string_view kUsageRequest = "/?";
+// The usage lines; the first, the banner, is also the version.
+inline constexpr char kUsageText[] = "ZEDiru V1.0 - Based on Pelmo V3.0\n\nZEDIRU [topic name]";
+inline constexpr int kBannerLength = [] {
+  int length = 0;
+  while (kUsageText[length] != '\n') ++length;
+  return length;
+}();
+inline constexpr char kUsageRequest[] = "/?";
 // "--version" as the command tail has it, upper-cased.
-inline constexpr std::string_view kVersionRequest = "--VERSION";
+inline constexpr char kVersionRequest[] = "--VERSION";
 // "│ Press ? for Help", its first byte the code-page-437 bar.
-inline constexpr std::string_view kStatusHint = "\xB3 Press ? for Help";
-inline constexpr std::string_view kSearchingText = "~C31Searching...";
-inline constexpr std::string_view kNotFoundText = "Search string not found.";
+inline constexpr char kStatusHint[] = "\xB3 Press ? for Help";
+inline constexpr char kSearchingText[] = "~C31Searching...";
+inline constexpr char kNotFoundText[] = "Search string not found.";
 // Finding text.
-inline constexpr std::string_view kFindTitle = "Find text";
-inline constexpr std::string_view kCaseIgnoredNote = "small letters: case ignored";
-inline constexpr std::string_view kCaseExactNote = "a capital letter: case exact";
-inline constexpr std::string_view kSearchStopNote = "searching: ESC stops";
+inline constexpr char kFindTitle[] = "Find text";
+inline constexpr char kCaseIgnoredNote[] = "small letters: case ignored";
+inline constexpr char kCaseExactNote[] = "a capital letter: case exact";
+inline constexpr char kSearchStopNote[] = "searching: ESC stops";
 // printf formats: the phrase's length and bytes.
 inline constexpr const char* kNothingFoundFormat = "Nothing found for \"%.*s\".";
 inline constexpr const char* kNothingFoundYetFormat = "Stopped: nothing found so far for \"%.*s\".";
-inline constexpr std::string_view kNoSearchYetText = "No search yet: ALT-F or / finds text.";
+inline constexpr char kNoSearchYetText[] = "No search yet: ALT-F or / finds text.";
 // printf formats: the matches and topics counted, then the number kept,
 // each a number written with thousands separators.
 inline constexpr const char* kMatchesTitle = "%s matches in %s topics";
-inline constexpr std::string_view kOneMatchTitle = "1 match in 1 topic";
+inline constexpr char kOneMatchTitle[] = "1 match in 1 topic";
 inline constexpr const char* kMatchesInOneTopicTitle = "%s matches in 1 topic";
 inline constexpr const char* kFirstListedNote = "the first %s are listed";
-inline constexpr std::string_view kStoppedNote = "stopped: the matches so far";
+inline constexpr char kStoppedNote[] = "stopped: the matches so far";
 // A result row: the topic's name, its line number (or "name"), the text.
 // The name comes padded to its column's width.
 inline constexpr const char* kMatchRowFormat = "%s %5d  ";

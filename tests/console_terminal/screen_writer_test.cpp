@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -119,16 +120,21 @@ class ScreenWriterTest : public ::testing::Test {
 
   // Every cell of the emulator's screen shows `page`: its glyph, and on a
   // 16-colour terminal its colours (a blank's foreground shows nothing).
+  // A terminal of 23 or 24 rows shows the page from its second row.
   void ExpectShows(const Page& page, int pointer_row = 0, int pointer_column = 0) {
+    int lines = 0, columns = 0;
+    vterm_get_size(vterm_, &lines, &columns);
+    const int above = console::PageRowsAbove(lines);
     int wrong = 0;
-    for (int row = 0; row < kRows && wrong < 5; ++row) {
+    for (int row = 0; row < std::min(lines, kRows) && wrong < 5; ++row) {
       for (int column = 0; column < kColumns && wrong < 5; ++column) {
         VTermScreenCell cell{};
         vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-        const std::uint8_t byte = page[static_cast<std::size_t>(row * kRowBytes + column * 2)];
+        const int page_row = row + above;
+        const std::uint8_t byte = page[static_cast<std::size_t>(page_row * kRowBytes + column * 2)];
         const std::uint8_t attribute =
-            page[static_cast<std::size_t>(row * kRowBytes + column * 2 + 1)];
-        const bool pointer = row + 1 == pointer_row && column + 1 == pointer_column;
+            page[static_cast<std::size_t>(page_row * kRowBytes + column * 2 + 1)];
+        const bool pointer = page_row + 1 == pointer_row && column + 1 == pointer_column;
         const char32_t shown = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
         bool right = utf8_ ? shown == console::GlyphFor(byte) : shown >= U' ' && shown != 0x7F;
         if (colours_ >= 16) {
@@ -142,8 +148,8 @@ class ScreenWriterTest : public ::testing::Test {
         }
         if (!right) {
           ++wrong;
-          ADD_FAILURE() << type_ << ": row " << row + 1 << ", column " << column + 1 << " shows U+"
-                        << std::hex << static_cast<unsigned>(shown) << " for byte "
+          ADD_FAILURE() << type_ << ": row " << page_row + 1 << ", column " << column + 1
+                        << " shows U+" << std::hex << static_cast<unsigned>(shown) << " for byte "
                         << static_cast<int>(byte) << " attribute " << static_cast<int>(attribute);
         }
       }
@@ -358,10 +364,33 @@ TEST_F(ScreenWriterTest, AResizeBetweenFramesPaintsTheScreenWhole) {
   Show(ViewerPage(2, 5));
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{0, 0}, &cell);
-  EXPECT_EQ(cell.chars[0], static_cast<uint32_t>('P')) << "no request for 80x25: " << sent;
+  EXPECT_EQ(cell.chars[0], static_cast<uint32_t>('P')) << "no request for 80x23: " << sent;
   Resize(30, 100);
   Show(ViewerPage(2, 5));
   ExpectShows(ViewerPage(2, 5));
+}
+
+// From 80x23 up the page is shown (from its second row below 25 rows);
+// a terminal smaller in either way gets the request for the least size.
+TEST_F(ScreenWriterTest, TheLeastSizeIs80x23) {
+  const struct {
+    int lines, columns;
+    bool fits;
+  } cases[] = {{25, 80, true}, {24, 80, true}, {23, 80, true}, {22, 80, false}, {23, 79, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << "x" << c.lines);
+    Open("xterm-256color", true, c.lines, c.columns);
+    Show(ViewerPage(1, 4));
+    Show(ViewerPage(2, 5));
+    if (c.fits) {
+      ExpectShows(ViewerPage(2, 5));
+      continue;
+    }
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{0, 0}, &cell);
+    EXPECT_EQ(cell.chars[0], static_cast<uint32_t>('P')) << sent;
+    EXPECT_EQ(sent, "") << "the request goes out once";
+  }
 }
 
 // Random runs of the changes the viewer makes: scrolls of the text area,
@@ -373,8 +402,12 @@ TEST_F(ScreenWriterTest, RandomChangesAlwaysShowThePage) {
     int lines, columns;
     bool margins;
   };
-  for (const Size size : {Size{kRows, kColumns, false}, Size{30, 100, false},
-                          Size{kRows, kColumns, true}, Size{30, 100, true}}) {
+  // 24 and 23 rows show the page without its top row, and 23 without its
+  // status row: no byte may reach a row past the terminal's bottom.
+  for (const Size size :
+       {Size{kRows, kColumns, false}, Size{30, 100, false}, Size{kRows, kColumns, true},
+        Size{30, 100, true}, Size{24, kColumns, false}, Size{23, kColumns, false},
+        Size{24, kColumns, true}, Size{23, kColumns, true}}) {
     for (const char* type : {"xterm-256color", "xterm", "screen-256color", "linux", "vt220"}) {
       SCOPED_TRACE(testing::Message() << type << " at " << size.columns << "x" << size.lines
                                       << (size.margins ? ", with margins" : ""));

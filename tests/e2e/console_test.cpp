@@ -189,11 +189,11 @@ TEST(ConsoleTest, CursorShowsAndHidesAndTheBellRings) {
   EXPECT_TRUE(screen.WaitFor([](const PtyScreen& s) { return s.Bells() == 1; }));
 }
 
-TEST(ConsoleTest, ASmallTerminalAsksFor80x25AndIsRepaintedWhenItFits) {
+TEST(ConsoleTest, ASmallTerminalAsksFor80x23AndIsRepaintedWhenItFits) {
   PtyScreen screen;
   StartProbe(screen);
   screen.Resize(20, 60);
-  ASSERT_TRUE(screen.WaitForText("at least 80x25")) << screen.Dump();
+  ASSERT_TRUE(screen.WaitForText("at least 80x23")) << screen.Dump();
   screen.Send("\t");  // the program goes on meanwhile
   screen.Resize(25, 80);
   ASSERT_TRUE(screen.WaitForText("probe ready")) << screen.Dump();

@@ -1,6 +1,6 @@
 // The terminal changes size under the viewer: a storm of SIGWINCH, some of
-// them smaller than 80x25, while it shows a topic and while it scrolls; and
-// sizes just short of 80x25 and back. Afterwards the screen is whole again,
+// them smaller than 80x23, while it shows a topic and while it scrolls; and
+// sizes just short of 80x23 and back. Afterwards the screen is whole again,
 // exactly as it was, and the viewer goes on.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 using e2e::PtyScreen;
 
-constexpr char kTooSmall[] = "at least 80x25";
+constexpr char kTooSmall[] = "at least 80x23";
 
 std::string Document() {
   std::string text = "Resizing: line 1";
@@ -63,8 +63,8 @@ TEST_F(FaultResizeTest, AStormOfResizesLeavesTheScreenWhole) {
   e2e::fault::ExpectAltXEnds(screen_);
 }
 
-TEST_F(FaultResizeTest, TooSmallAsksFor80x25AndComesBackWhole) {
-  const struct { int rows, columns; } sizes[] = {{24, 80}, {25, 79}, {10, 30}, {1, 1}};
+TEST_F(FaultResizeTest, TooSmallAsksFor80x23AndComesBackWhole) {
+  const struct { int rows, columns; } sizes[] = {{22, 80}, {25, 79}, {10, 30}, {1, 1}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(testing::Message() << size.rows << "x" << size.columns);
     screen_.Resize(size.rows, size.columns);

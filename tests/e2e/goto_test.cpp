@@ -120,7 +120,7 @@ TEST_F(GotoTest, AResizeWithTheWindowOpenRedrawsIt) {
   SendAndWait("ke", "Go to a topic: 1 of 6");
   const std::string window = screen_.Dump();
   screen_.Resize(20, 60);
-  EXPECT_TRUE(screen_.WaitForText("80x25")) << screen_.Dump();
+  EXPECT_TRUE(screen_.WaitForText("80x23")) << screen_.Dump();
   screen_.Resize(25, 80);
   EXPECT_TRUE(screen_.WaitFor([&](const PtyScreen& s) { return s.Dump() == window; }))
       << "now:" << screen_.Dump() << "was:" << window;

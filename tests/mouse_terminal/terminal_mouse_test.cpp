@@ -70,6 +70,23 @@ TEST_F(TerminalMouseTest, CellsBecomeDriverUnitsWithinTheScreen) {
   }
 }
 
+// A terminal of 24 or 23 rows shows the page from its second row: its
+// rows are taken a row lower on the page.
+TEST_F(TerminalMouseTest, OnFewerRowsAReportIsTakenARowLower) {
+  const struct {
+    int lines, row;
+    std::int16_t dx;
+  } cases[] = {
+      {25, 0, 0}, {25, 5, 40}, {24, 0, 8}, {24, 5, 48}, {24, 23, 192}, {23, 0, 8}, {23, 22, 184},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    screen::SetLines(c.lines);
+    screen::PushMouse(At(10, c.row));
+    EXPECT_EQ(ReadDriver().dx, c.dx) << c.lines << " rows, row " << c.row;
+  }
+}
+
 TEST_F(TerminalMouseTest, AClickInOneReadReachesTwoPolls) {
   // As decoded reports, and as the bytes a terminal sends in one burst.
   void (*const feeds[])() = {PushClickAsReports, PushClickAsBytes};

@@ -18,6 +18,10 @@ xwd and checked:
 For xterm, stock at 80x25, under tmux and under GNU screen (which pass its
 8-bit ALT on as UTF-8), the ALT commands are typed too, and after each
 step the text the multiplexer shows is held to the in-memory console's.
+For xterm, also a stock 80x24 xterm running a stock tmux, whose status
+line leaves the viewer a pane of 80x23: the pane's rows show the page's
+rows 2-24, checked beside the in-memory console, through line and page
+moves, TAB, ENTER, BACKSPACE, find, a click on a link and ALT-X.
 A failing case keeps its screenshots (PNG) in the output folder.
 
     x_terminal_test.py TERMINAL VIEWER MEMORY_SESSION OUTPUT_FOLDER
@@ -51,6 +55,8 @@ def terminal_command(terminal, name, columns, rows, mode, viewer):
     geometry = "%dx%d" % (columns, rows)
     if terminal == "xterm":
         extra = ["-xrm", "*metaSendsEscape: true"] if mode == "metaSendsEscape" else []
+        if mode == "tmux":
+            viewer = tmux_command(name) + ["new-session"] + viewer
         return ["xterm", "-name", name, "-geometry", geometry, "-fa", FONT, "-fs", "10"] + extra + [
             "-e"
         ] + viewer
@@ -457,10 +463,11 @@ def run_case(session):
         run_session(session)
 
 
-def find_link(session, shot):
-    """The screen row and column of a cell drawn in a link's yellow."""
+def find_link(session, shot, rows=TEXT_ROWS):
+    """The row and column of a cell drawn in a link's yellow, on the
+    terminal's `rows`."""
     grid = session.grid
-    for row in TEXT_ROWS:
+    for row in rows:
         for column in TEXT_COLUMNS:
             x0 = grid.border + (column - 1) * grid.cell_width
             y0 = grid.border + (row - 1) * grid.cell_height
@@ -584,7 +591,7 @@ def run_session(session):
     step("TAB", keys("Tab"), ["tab"])
     step("ENTER follows the link", keys("Return"), ["enter"])
     shot = step("BACKSPACE", keys("BackSpace"), ["backspace"])
-    row, column = find_link(session, shot)
+    row, column = find_link(session, shot, [row - 1 for row in TEXT_ROWS])
     step("a click on a link", lambda: click(session, row, column), ["click:%d,%d" % (row, column)])
     step("BACKSPACE after the click", keys("BackSpace"), ["backspace"])
     step("ALT-F", keys("alt+f"), ["alt-f"], plain=False, window=True)
@@ -602,6 +609,144 @@ def run_session(session):
         session.process.wait(timeout=5)
     except subprocess.TimeoutExpired:
         raise Failure("ALT-X: the viewer did not end")
+
+
+# --- a stock xterm of 80x24 running a stock tmux ---
+#
+# tmux's status line takes the xterm's last row, so the viewer runs in a
+# pane of 80x23: the terminal's rows 1-23 show the page's rows 2-24, and
+# the status row is left out.
+TMUX_SIZE = (80, 24)
+TMUX_PANE_ROWS = 23
+
+
+def tmux_command(name):
+    """tmux with no configuration and a server of its own, named `name`,
+    its socket under TMUX_TMPDIR (set by run_tmux_case)."""
+    return ["tmux", "-L", name, "-f", "/dev/null"]
+
+
+def run_tmux_session(session):
+    grid = session.grid
+    memory_steps = []
+
+    def check(shot, step, cells, cursor, plain):
+        """The pane's rows show the page's from row 2 (backgrounds of the
+        letters, digits and blanks as the in-memory console holds them);
+        the last row is tmux's status line, in its green."""
+        wrong = []
+        for (row, column), (attribute, character) in cells.items():
+            shown_row = row - 1
+            if not 1 <= shown_row <= TMUX_PANE_ROWS or not 0x20 <= character < 0x7F:
+                continue
+            if (row, column) == cursor or (shown_row, column) == session.pointer:
+                continue
+            expected = BACKGROUNDS[(attribute >> 4) & 7]
+            shown = colour_class(grid.cell_colour(shot, shown_row, column))
+            if shown != expected:
+                wrong.append("row %d, column %d (%r) is %s, not %s" %
+                             (shown_row, column, chr(character), shown, expected))
+        if plain:
+            for row in TEXT_ROWS:
+                look = colour_class(grid.cell_colour(shot, row - 1, 40))
+                if look not in ("blue", "magenta"):
+                    wrong.append("text row %d is %s" % (row - 1, look))
+        status = colour_class(grid.cell_colour(shot, TMUX_SIZE[1], 60))
+        if status != "green":
+            wrong.append("tmux's status row is %s" % status)
+        if wrong:
+            raise Failure("%s: %s%s" % (step, "; ".join(wrong[:4]), " ..." if len(wrong) > 4 else ""))
+
+    def pane(shot):
+        """The pixels of the pane's rows: tmux's clock changes the last."""
+        return shot.pixels[:(grid.border + TMUX_PANE_ROWS * grid.cell_height) * shot.line_bytes]
+
+    def step(name, action, memory, plain=True, changes=True, timeout=8.0):
+        """Takes the step, then waits for the pane to settle on what the
+        in-memory console holds: tmux holds a lone ESC back for half a
+        second, and shows its cursor after the frame."""
+        before = session.shots[-1][1] if changes else None
+        action()
+        memory_steps.extend(memory)
+        cells, cursor = memory_screen(session.memory_session, session.viewer, START_TOPIC,
+                                      memory_steps)
+        deadline = time.monotonic() + timeout
+        previous = None
+        while True:
+            time.sleep(0.15)
+            shot = session.shot(name)
+            steady = previous is not None and pane(shot) == pane(previous)
+            previous = shot
+            if not steady:
+                continue
+            try:
+                if before is not None and pane(shot) == pane(before):
+                    raise Failure("%s: the screen did not change" % name)
+                check(shot, name, cells, cursor, plain)
+                return shot
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise
+
+    def keys(*names):
+        return lambda: session.xdotool("key", "--delay", "30", *names)
+
+    def tmux(*arguments):
+        subprocess.run(tmux_command(session.name) + list(arguments), env=session.env, check=True,
+                       capture_output=True, timeout=20)
+
+    step("start", lambda: None, [], changes=False)
+    step("three line downs", keys("Down", "Down", "Down"), ["down"] * 3)
+    step("page down", keys("Next"), ["pgdn"])
+    shot = step("TAB", keys("Tab"), ["tab"])
+    # With tmux's mouse on, clicks reach the viewer, a row lower on its page.
+    tmux("set-option", "-g", "mouse", "on")
+    row, column = find_link(session, shot, [row - 1 for row in TEXT_ROWS])
+    step("a click on a link", lambda: click(session, row, column),
+         ["click:%d,%d" % (row + 1, column)])
+    step("BACKSPACE", keys("BackSpace"), ["backspace"])
+    step("TAB and ENTER follow a link", keys("Tab", "Return"), ["tab", "enter"])
+    step("slash opens find", keys("slash"), ["text:/"], plain=False)
+    step("ESC closes it", keys("Escape"), ["esc"])
+    session.xdotool("key", "alt+x")
+    try:
+        session.process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("ALT-X: the viewer did not end")
+
+
+def run_tmux_case(display, viewer, memory_session, out):
+    """The xterm and tmux case; 1 when it failed, else 0."""
+    case = "xterm at %dx%d running tmux" % TMUX_SIZE
+    # tmux's socket stays in the output folder, and a tmux the suite was
+    # started from is not this one.
+    os.environ["TMUX_TMPDIR"] = os.path.abspath(out)
+    os.environ.pop("TMUX", None)
+    session = None
+    try:
+        session = Session(display, "xterm", TMUX_SIZE[0], TMUX_SIZE[1], "tmux", viewer,
+                          memory_session, out)
+        run_tmux_session(session)
+        print("ok: %s" % case)
+        return 0
+    except (Failure, subprocess.SubprocessError) as failure:
+        print("FAILED: %s: %s" % (case, failure))
+        if session is not None:
+            for path in session.keep_shots():
+                print("  kept %s" % path)
+        return 1
+    finally:
+        if session is not None:
+            subprocess.run(tmux_command(session.name) + ["kill-server"], env=session.env,
+                           capture_output=True, timeout=20)
+            session.close()
+            # tmux leaves its socket behind.
+            folder = os.path.join(os.environ["TMUX_TMPDIR"], "tmux-%d" % os.getuid())
+            for path, remove in ((os.path.join(folder, session.name), os.remove), (folder, os.rmdir)):
+                try:
+                    remove(path)
+                except OSError:
+                    pass
 
 
 def start_xvfb():
@@ -688,6 +833,10 @@ def main():
                 finally:
                     if session is not None:
                         session.close()
+        if terminal == "xterm" and shutil.which("tmux") is None:
+            print("skipped: xterm running tmux: tmux not installed (./run test installs it)")
+        elif terminal == "xterm":
+            failures += run_tmux_case(xvfb[1], viewer, memory_session, out)
     finally:
         xvfb[0].terminate()
         xvfb[0].wait()
