@@ -55,7 +55,7 @@ def terminal_command(terminal, name, columns, rows, mode, viewer):
     geometry = "%dx%d" % (columns, rows)
     if terminal == "xterm":
         extra = ["-xrm", "*metaSendsEscape: true"] if mode == "metaSendsEscape" else []
-        if mode == "tmux":
+        if mode == "stock tmux":
             viewer = tmux_command(name) + ["new-session"] + viewer
         return ["xterm", "-name", name, "-geometry", geometry, "-fa", FONT, "-fs", "10"] + extra + [
             "-e"
@@ -724,7 +724,7 @@ def run_tmux_case(display, viewer, memory_session, out):
     os.environ.pop("TMUX", None)
     session = None
     try:
-        session = Session(display, "xterm", TMUX_SIZE[0], TMUX_SIZE[1], "tmux", viewer,
+        session = Session(display, "xterm", TMUX_SIZE[0], TMUX_SIZE[1], "stock tmux", viewer,
                           memory_session, out)
         run_tmux_session(session)
         print("ok: %s" % case)
