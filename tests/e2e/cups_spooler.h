@@ -183,9 +183,11 @@ class CupsSpooler {
             "PRINTER"};
   }
 
-  // Waits until `count` jobs are complete and none is left to do.
+  // Waits until `count` jobs are complete and none is left to do. The
+  // queue is asked five times a second: asked without a pause, a cupsd on a
+  // busy machine answered the questions and left the job waiting.
   bool WaitForCompletedJobs(std::size_t count) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
       std::string completed, pending;
       if (Run({kLpstat, "-W", "completed", "-o", kQueue}, &completed) == 0 &&
@@ -194,7 +196,7 @@ class CupsSpooler {
         return true;
       }
       if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
   }
 
