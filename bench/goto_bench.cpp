@@ -1,12 +1,15 @@
 // ALT-G: the go-to window on a 10,000-topic document, from the key to the
 // list drawn, beside reading the same file once through a 64 KB buffer;
-// and one typed character's filter over 100,000 names, beside a plain
-// case-sensitive find of the same text in every name.
+// one typed character's filter over 100,000 names, beside a plain
+// case-sensitive find of the same text in every name; and, for
+// bench/goto_speed.py, each key of a name typed on a given document.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +88,7 @@ void BM_FilterOneCharacter(benchmark::State& run) {
   }
   run.SetLabel(std::string("\"") + std::string(typed) + "\", " +
                std::to_string(index->MatchCount()) + " listed");
+  index->Release();
   run.SetItemsProcessed(run.iterations() * kNames);
 }
 
@@ -98,6 +102,75 @@ void BM_FindInEveryName(benchmark::State& run) {
   }
   run.SetItemsProcessed(run.iterations() * kNames);
 }
+
+// The document of $ZEDIRU_GOTO_FILE indexed once for every benchmark of it,
+// and its names as plain strings for the reference.
+struct IndexedFile {
+  std::unique_ptr<help::ViewState> state = std::make_unique<help::ViewState>();
+  std::unique_ptr<help::TopicIndex> index = std::make_unique<help::TopicIndex>();
+  std::vector<std::string> names;
+  bool ok = false;
+};
+
+IndexedFile& TheIndexedFile() {
+  static IndexedFile file;
+  if (file.ok || file.state->DocumentFile.IsOpen()) return file;
+  const char* path = std::getenv("ZEDIRU_GOTO_FILE");
+  if (path == nullptr || file.state->DocumentFile.Open(path) != format::FileError::kOk ||
+      file.index->Build(file.state->DocumentFile) != format::FileError::kOk) {
+    return file;
+  }
+  for (int entry = 0; entry < file.index->Kept(); ++entry) {
+    file.names.emplace_back(file.index->Name(entry));
+  }
+  file.ok = true;
+  return file;
+}
+
+// One key of the name: the filter for the first `length` bytes typed.
+void GotoKeyOfFile(benchmark::State& run, std::string typed) {
+  IndexedFile& file = TheIndexedFile();
+  if (!file.ok) {
+    run.SkipWithError("cannot index $ZEDIRU_GOTO_FILE");
+    return;
+  }
+  for (auto _ : run) {
+    file.index->Filter(typed);
+    benchmark::DoNotOptimize(file.index->MatchCount());
+  }
+  run.counters["matches"] = file.index->MatchCount();
+  run.SetItemsProcessed(run.iterations() * file.index->Kept());
+}
+
+void FindKeyInEveryNameOfFile(benchmark::State& run, std::string typed) {
+  IndexedFile& file = TheIndexedFile();
+  if (!file.ok) {
+    run.SkipWithError("cannot index $ZEDIRU_GOTO_FILE");
+    return;
+  }
+  for (auto _ : run) {
+    int found = 0;
+    for (const std::string& name : file.names) found += name.find(typed) != std::string::npos;
+    benchmark::DoNotOptimize(found);
+  }
+  run.SetItemsProcessed(run.iterations() * file.index->Kept());
+}
+
+// Registered only when a name is given: one pair per key of it.
+const bool kKeysOfFileRegistered = [] {
+  const char* name = std::getenv("ZEDIRU_GOTO_NAME");
+  if (name == nullptr) return false;
+  for (std::size_t length = 1; length <= std::strlen(name); ++length) {
+    const std::string typed(name, length);
+    char title[64];
+    std::snprintf(title, sizeof title, "BM_GotoKeyOfFile/%zu", length);
+    benchmark::RegisterBenchmark(title, GotoKeyOfFile, typed)->Unit(benchmark::kMillisecond);
+    std::snprintf(title, sizeof title, "BM_FindKeyInEveryNameOfFile/%zu", length);
+    benchmark::RegisterBenchmark(title, FindKeyInEveryNameOfFile, typed)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 BENCHMARK(BM_GotoWindowOpens)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadThrough64KBuffer)->Unit(benchmark::kMillisecond);
