@@ -48,6 +48,11 @@ bool HoldsInOrder(std::string_view name, std::string_view typed) {
   return false;
 }
 
+// A bit for a small letter by its low five bits. A name can match only a
+// text whose every bit it holds; other bytes share the bits, which lets a
+// name through to the full test but never keeps one out.
+constexpr std::uint32_t LetterBit(std::uint8_t small) { return std::uint32_t{1} << (small & 31); }
+
 // Name order: case ignored, then the bytes themselves, so that the order
 // is the same on every run.
 int CompareNames(std::string_view a, std::string_view b) {
@@ -68,28 +73,30 @@ constexpr std::size_t kMostRoomBytes = std::size_t{1} << 32;
 
 }  // namespace
 
-void* TopicIndex::Grow(void* data, std::size_t& capacity, std::size_t count, std::size_t size) {
+bool TopicIndex::Grow(void*& block, std::size_t& capacity, std::size_t count, std::size_t size) {
   // Doubling keeps the copies few; a large block grows where it stands,
   // its new pages untouched until written.
   const std::size_t grown = std::max(count, capacity * 2);
-  if (grown > kMostRoomBytes / size) return nullptr;
-  void* moved = std::realloc(data, grown * size);
-  if (moved != nullptr) capacity = grown;
-  return moved;
+  if (grown > kMostRoomBytes / size) return false;
+  void* moved = std::realloc(block, grown * size);
+  if (moved == nullptr) return false;
+  block = moved;
+  capacity = grown;
+  return true;
 }
 
 void TopicIndex::Release() {
   Reset();
-  std::free(arena_.data);
-  std::free(entries_.data);
+  std::free(arena_.block);
+  std::free(entries_.block);
   arena_ = {};
   entries_ = {};
   Filter({});
 }
 
 std::string_view TopicIndex::Name(int entry) const {
-  const Entry& e = entries_.data[Index(entry)];
-  return {arena_.data + e.name_at, e.name_length};
+  const Entry& e = entries_.data()[Index(entry)];
+  return {arena_.data() + e.name_at, e.name_length};
 }
 
 void TopicIndex::Reset() {
@@ -123,8 +130,8 @@ format::FileError TopicIndex::Build(format::ProgramFile& file) {
 
 bool TopicIndex::Before(const Entry& a, const Entry& b) const {
   if (a.key != b.key) return a.key < b.key;
-  const int order = CompareNames({arena_.data + a.name_at, a.name_length},
-                                 {arena_.data + b.name_at, b.name_length});
+  const int order = CompareNames({arena_.data() + a.name_at, a.name_length},
+                                 {arena_.data() + b.name_at, b.name_length});
   return order != 0 ? order < 0 : a.heading < b.heading;
 }
 
@@ -133,8 +140,8 @@ bool TopicIndex::Before(const Entry& a, const Entry& b) const {
 // in, reading both arrays straight through.
 void TopicIndex::Sort() {
   const auto count = static_cast<std::size_t>(kept_);
-  Entry* from = entries_.data;
-  Entry* to = entries_.data + count;
+  Entry* from = entries_.data();
+  Entry* to = entries_.data() + count;
   for (std::size_t width = 1; width < count; width *= 2) {
     for (std::size_t left = 0; left < count; left += 2 * width) {
       const std::size_t middle = std::min(left + width, count);
@@ -146,7 +153,7 @@ void TopicIndex::Sort() {
     }
     std::swap(from, to);
   }
-  if (from != entries_.data) std::copy(from, from + count, entries_.data);
+  if (from != entries_.data()) std::copy(from, from + count, entries_.data());
 }
 
 void TopicIndex::Scan(const std::uint8_t* bytes, std::size_t size, std::int64_t base) {
@@ -226,7 +233,7 @@ std::size_t TopicIndex::ScanHeading(const std::uint8_t* bytes, std::size_t at, s
           std::min(kMaxNameBytes + 1 - std::min(name_bytes_, kMaxNameBytes + 1),
                    arena_.capacity - std::min(arena_used_ + name_bytes_, arena_.capacity));
       const std::size_t kept = std::min(end - at, room);
-      if (kept > 0) std::memcpy(arena_.data + arena_used_ + name_bytes_, bytes + at, kept);
+      if (kept > 0) std::memcpy(arena_.data() + arena_used_ + name_bytes_, bytes + at, kept);
       name_bytes_ += kept;
       heading_line_.TakeRun(static_cast<std::int64_t>(end - at), bytes[end - 1]);
       at = end;
@@ -254,15 +261,17 @@ void TopicIndex::Keep(std::int64_t name_length) {
       std::min<std::int64_t>(name_length, static_cast<std::int64_t>(kMaxNameBytes)));
   const auto next = static_cast<std::size_t>(kept_) + 1;
   if (length > name_bytes_ || !entries_.Hold(next)) return;
-  Entry& entry = entries_.data[Index(kept_++)];
+  Entry& entry = entries_.data()[Index(kept_++)];
   entry.heading = heading_;
   entry.name_at = static_cast<std::uint32_t>(arena_used_);
   entry.name_length = static_cast<std::uint8_t>(length);
-  for (std::size_t i = 0; i < 8; ++i) {
+  entry.letters = 0;
+  for (std::size_t i = 0; i < 8 || i < length; ++i) {
     const std::uint8_t byte =
-        i < length ? format::SmallLetter(static_cast<std::uint8_t>(arena_.data[arena_used_ + i]))
+        i < length ? format::SmallLetter(static_cast<std::uint8_t>(arena_.data()[arena_used_ + i]))
                    : 0;
-    entry.key = entry.key << 8 | byte;
+    if (i < 8) entry.key = entry.key << 8 | byte;
+    entry.letters |= LetterBit(byte);
   }
   arena_used_ += length;
 }
@@ -329,8 +338,11 @@ TopicIndex::Rank TopicIndex::RankOf(std::string_view name, std::string_view type
 void TopicIndex::Filter(std::string_view typed) {
   std::array<char, kMaxNameBytes> small{};
   typed_length_ = std::min(typed.size(), small.size());
+  std::uint32_t letters = 0;
   for (std::size_t i = 0; i < typed_length_; ++i) {
-    small[i] = static_cast<char>(format::SmallLetter(static_cast<std::uint8_t>(typed[i])));
+    const std::uint8_t letter = format::SmallLetter(static_cast<std::uint8_t>(typed[i]));
+    small[i] = static_cast<char>(letter);
+    letters |= LetterBit(letter);
   }
   const std::string_view wanted(small.data(), typed_length_);
 
@@ -338,8 +350,12 @@ void TopicIndex::Filter(std::string_view typed) {
   std::array<int, kRanks + 1> starts{};
   for (int entry = 0; entry < kept_; ++entry) {
     std::size_t at = 0;
-    Entry& e = entries_.data[Index(entry)];
-    e.rank = RankOf({arena_.data + e.name_at, e.name_length}, wanted, at);
+    Entry& e = entries_.data()[Index(entry)];
+    // Most names of a large document lack a letter of a longer text: they
+    // are passed over without reading them.
+    e.rank = (e.letters & letters) != letters
+                 ? Rank::kNone
+                 : RankOf({arena_.data() + e.name_at, e.name_length}, wanted, at);
     e.match_at = static_cast<std::uint8_t>(at);
     ++starts[static_cast<std::size_t>(e.rank) + 1];
   }
@@ -349,14 +365,14 @@ void TopicIndex::Filter(std::string_view typed) {
   match_count_ = starts[kRanks];
   beginning_count_ = starts[static_cast<std::size_t>(Rank::kBeginning) + 1];
   for (int entry = 0; entry < kept_; ++entry) {
-    const Rank rank = entries_.data[Index(entry)].rank;
+    const Rank rank = entries_.data()[Index(entry)].rank;
     if (rank == Rank::kNone) continue;
-    entries_.data[Index(starts[static_cast<std::size_t>(rank)]++)].match = entry;
+    entries_.data()[Index(starts[static_cast<std::size_t>(rank)]++)].match = entry;
   }
 }
 
 TopicIndex::Span TopicIndex::SpanOf(int match) const {
-  const Entry& entry = entries_.data[Index(Match(match))];
+  const Entry& entry = entries_.data()[Index(Match(match))];
   if (entry.rank == Rank::kInOrder) return {};
   return {entry.match_at, typed_length_};
 }

@@ -62,7 +62,7 @@ class TopicIndex {
   // Entry `entry` (0 to Kept() - 1) in alphabetical order: its name and
   // the document position of its heading marker.
   std::string_view Name(int entry) const;
-  std::int64_t Heading(int entry) const { return entries_.data[Index(entry)].heading; }
+  std::int64_t Heading(int entry) const { return entries_.data()[Index(entry)].heading; }
 
   // Keeps the entries whose name matches `typed`, case ignored (code page
   // 437's accented letters too), best rank first and alphabetically within
@@ -70,7 +70,7 @@ class TopicIndex {
   void Filter(std::string_view typed);
   int MatchCount() const { return match_count_; }
   // The entry of match `match` (0 to MatchCount() - 1).
-  int Match(int match) const { return entries_.data[Index(match)].match; }
+  int Match(int match) const { return entries_.data()[Index(match)].match; }
   // Where in its name match `match` holds the typed text, to be marked:
   // bytes [at, at + length); length 0 when its letters only stand in
   // order, or nothing was typed.
@@ -98,6 +98,7 @@ class TopicIndex {
     std::uint32_t name_at = 0;
     // The last Filter's list: the entry of the match at this entry's place.
     int match = 0;
+    std::uint32_t letters = 0;  // a bit for each small letter of the name
     std::uint8_t name_length = 0;
     // The last Filter's verdict, and where the name holds the typed text.
     Rank rank = Rank::kNone;
@@ -107,21 +108,18 @@ class TopicIndex {
   // to hold is never touched.
   template <typename T>
   struct Room {
-    T* data = nullptr;
-    std::size_t capacity = 0;
+    void* block = nullptr;
+    std::size_t capacity = 0;  // in items
+    T* data() const { return static_cast<T*>(block); }
     // Makes room for at least `count` items; false, and nothing changed,
     // when memory is short.
     bool Hold(std::size_t count) {
-      if (count <= capacity) return true;
-      void* grown = Grow(data, capacity, count, sizeof(T));
-      if (grown != nullptr) data = static_cast<T*>(grown);
-      return grown != nullptr;
+      return count <= capacity || Grow(block, capacity, count, sizeof(T));
     }
   };
-  // The block at `data` moved or grown to hold at least `count` items of
-  // `size` bytes, `capacity` set to what it holds; null, and nothing
-  // changed, when memory is short.
-  static void* Grow(void* data, std::size_t& capacity, std::size_t count, std::size_t size);
+  // Moves or grows `block` to hold at least `count` items of `size` bytes
+  // and sets `capacity`; false, and both unchanged, when memory is short.
+  static bool Grow(void*& block, std::size_t& capacity, std::size_t count, std::size_t size);
   enum class Mode : std::uint8_t { kTitle, kGap, kHeading, kSkip, kText };
 
   static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
