@@ -127,6 +127,35 @@ IndexedFile& TheIndexedFile() {
   return file;
 }
 
+// The opening's work on that document: its index built, beside reading
+// the file once through a 64 KB buffer.
+void BM_GotoIndexOfFile(benchmark::State& run) {
+  IndexedFile& file = TheIndexedFile();
+  if (!file.ok) {
+    run.SkipWithError("set ZEDIRU_GOTO_FILE to a program file");
+    return;
+  }
+  for (auto _ : run) {
+    benchmark::DoNotOptimize(file.index->Build(file.state->DocumentFile));
+  }
+  run.counters["topics"] = file.index->Kept();
+  run.SetBytesProcessed(run.iterations() * file.state->DocumentFile.Length());
+}
+
+void BM_ReadThroughFile(benchmark::State& run) {
+  const char* path = std::getenv("ZEDIRU_GOTO_FILE");
+  const int fd = path == nullptr ? -1 : ::open(path, O_RDONLY);
+  if (fd < 0) {
+    run.SkipWithError("set ZEDIRU_GOTO_FILE to a program file");
+    return;
+  }
+  std::vector<char> buffer(1 << 16);
+  std::int64_t length = 0;
+  for (auto _ : run) length = bench::ReadThrough(fd, buffer);
+  ::close(fd);
+  run.SetBytesProcessed(run.iterations() * length);
+}
+
 // One key of the name: the filter for the first `length` bytes typed.
 void GotoKeyOfFile(benchmark::State& run, std::string typed) {
   IndexedFile& file = TheIndexedFile();
@@ -172,6 +201,8 @@ const bool kKeysOfFileRegistered = [] {
   return true;
 }();
 
+BENCHMARK(BM_GotoIndexOfFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadThroughFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GotoWindowOpens)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadThrough64KBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterOneCharacter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
