@@ -14,8 +14,9 @@ With the page cache warm, the packed viewer of a Release build runs in an
 start-up and after ALT-G, ALT-G's opening time (from the key to the count
 in the window's title), each key of the last topic's name (from the key to
 the last byte of the screen it changes), and ENTER going there. Then the
-`benchmarks` binary times the filter for each of those keys on the large
-document (BM_GotoKeyOfFile, $ZEDIRU_GOTO_FILE and $ZEDIRU_GOTO_NAME) beside
+`benchmarks` binary times, on the large document ($ZEDIRU_GOTO_FILE), the
+index built beside one read of the file (BM_GotoIndexOfFile), and the
+filter for each of those keys ($ZEDIRU_GOTO_NAME, BM_GotoKeyOfFile) beside
 a plain find of the same text in every name.
 Prints medians; the ratios are what carries across machines.
 """
@@ -133,10 +134,11 @@ def run_viewer(program, topics, name):
 
 
 def filter_rows(benchmarks, program, name):
-    """(typed, ms of the filter, ms of the plain find, matches) per key."""
+    """(ms of the index built, ms of one read of the file) and, per key,
+    (typed, ms of the filter, ms of the plain find, matches)."""
     env = dict(os.environ, ZEDIRU_GOTO_FILE=program, ZEDIRU_GOTO_NAME=name)
     out = subprocess.run(
-        [benchmarks, "--benchmark_filter=BM_GotoKeyOfFile|BM_FindKeyInEveryNameOfFile",
+        [benchmarks, "--benchmark_filter=OfFile|BM_ReadThroughFile",
          "--benchmark_repetitions=3", "--benchmark_format=json"],
         env=env, check=True, capture_output=True, text=True).stdout
     medians = {}
@@ -149,7 +151,9 @@ def filter_rows(benchmarks, program, name):
         plain = medians["BM_FindKeyInEveryNameOfFile/%d" % length]
         rows.append((name[:length], ours["real_time"], plain["real_time"],
                      int(ours["matches"])))
-    return rows
+    opening = (medians["BM_GotoIndexOfFile"]["real_time"],
+               medians["BM_ReadThroughFile"]["real_time"])
+    return opening, rows
 
 
 def main():
@@ -185,10 +189,13 @@ def main():
             print("| %s | %d | %d | %d | %.1f | %.1f | %.1f | %s |" %
                   (what, middle("start_kB"), middle("open_kB"), middle("end_kB"),
                    middle("open_ms"), slowest, typical, all(run["reached"] for run in runs)))
+        opening, rows = filter_rows(benchmarks, large, name)
+        print("the index built: %.1f ms, beside one read of the file through a 64 KB "
+              "buffer: %.1f ms, ratio %.2f" % (opening[0], opening[1], opening[0] / opening[1]))
         print("typed `%s`, the last topic's name; the filter alone, ms:" % name)
         print("| typed | filter | plain find | ratio | listed |")
         print("|---|---|---|---|---|")
-        for typed, ours, plain, matches in filter_rows(benchmarks, large, name):
+        for typed, ours, plain, matches in rows:
             print("| `%s` | %.2f | %.2f | %.1f | %d |" % (typed, ours, plain, ours / plain,
                                                          matches))
 
