@@ -5,12 +5,13 @@
 // The document is read once per Build through one buffer of fixed size.
 // The names are stored once, one after another, and the entries point into
 // them; both grow with the names found, so a small document touches little
-// memory and a large one as much as its names take (about 70 bytes a name
-// beside the names themselves, half of it only while they are sorted). The room is kept from one
-// Build to the next until Release, so opening the window again allocates nothing new; the viewer's
-// one index keeps it for the run. Only when memory runs out, or past 2^31 names or 4 GiB of them,
-// are the rest counted but not kept (Kept() < Found() says so). A name longer than kMaxNameBytes is
-// kept cut to that length.
+// memory and a large one what its names take: the names, and 32 bytes an
+// entry (64 while they are sorted). The room is kept from one Build to the
+// next until Release, so opening the window again allocates nothing; the
+// viewer's one index keeps it for the run. Only when memory runs out, or a
+// room would pass 4 GiB (67 million names, or 4 GiB of them), are the rest
+// counted but not kept (Kept() < Found() says so). A name longer than
+// kMaxNameBytes is kept cut to that length.
 //
 // A heading is what the loader would read as one: the first code 16 after
 // the title line and after each topic's end, the end found as the loader
@@ -134,7 +135,6 @@ class TopicIndex {
   std::size_t ScanText(const std::uint8_t* bytes, std::size_t at, std::size_t size);
   void SkipTo(std::int64_t position, Mode then);
   void Keep(std::int64_t name_length);
-
   bool Before(const Entry& a, const Entry& b) const;
   void Sort();
 
