@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -209,7 +210,7 @@ TEST_F(TopicIndexTest, ShortOfMemoryTheFirstNamesAreKept) {
   if (child == 0) {
     rlimit limit{};
     getrlimit(RLIMIT_DATA, &limit);
-    limit.rlim_cur = DataBytes() + (std::size_t{2} << 20);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, DataBytes() + (std::size_t{2} << 20));
     if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(10);
     if (index_->Build(state_->DocumentFile) != format::FileError::kOk) _exit(11);
     if (index_->Kept() == 0 || index_->Kept() >= kManyTopics) _exit(12);
