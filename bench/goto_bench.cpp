@@ -66,6 +66,7 @@ std::string NameOf(int number) {
 
 std::vector<std::string> ManyNames() {
   std::vector<std::string> names;
+  names.reserve(kNames);
   for (int number = 0; number < kNames; ++number) names.push_back(NameOf(number));
   return names;
 }
@@ -157,7 +158,7 @@ void BM_ReadThroughFile(benchmark::State& run) {
 }
 
 // One key of the name: the filter for the first `length` bytes typed.
-void GotoKeyOfFile(benchmark::State& run, std::string typed) {
+void GotoKeyOfFile(benchmark::State& run, const std::string& typed) {
   IndexedFile& file = TheIndexedFile();
   if (!file.ok) {
     run.SkipWithError("cannot index $ZEDIRU_GOTO_FILE");
@@ -171,7 +172,7 @@ void GotoKeyOfFile(benchmark::State& run, std::string typed) {
   run.SetItemsProcessed(run.iterations() * file.index->Kept());
 }
 
-void FindKeyInEveryNameOfFile(benchmark::State& run, std::string typed) {
+void FindKeyInEveryNameOfFile(benchmark::State& run, const std::string& typed) {
   IndexedFile& file = TheIndexedFile();
   if (!file.ok) {
     run.SkipWithError("cannot index $ZEDIRU_GOTO_FILE");
