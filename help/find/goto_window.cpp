@@ -1,7 +1,8 @@
 // The go-to window: the topic index shown in a list window under an
-// editable line. Both are kept for the run for their fixed room; the index
-// is built afresh at each opening, so it always matches the document. Up
-// and Down move the list here, so the line's history is not used.
+// editable line. Both are kept for the run, the index with the room its
+// names took; it is built afresh at each opening, so it always matches the
+// document. Up and Down move the list here, so the line's history is not
+// used.
 #include "help/find/goto_window.h"
 
 #include <cstdio>
@@ -24,7 +25,7 @@ struct GotoWindow {
 };
 
 GotoWindow& TheWindow() {
-  // One for the run: some megabytes of fixed room, touched only as names fill it.
+  // One for the run: its names' room is taken as they are found and kept.
   static GotoWindow window;
   return window;
 }

@@ -11,6 +11,7 @@
 #include "help/find/topic_index.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "help/state/view_state.h"
@@ -46,6 +47,11 @@ bool HoldsInOrder(std::string_view name, std::string_view typed) {
   return false;
 }
 
+// A bit for a small letter by its low five bits. A name can match only a
+// text whose every bit it holds; other bytes share the bits, which lets a
+// name through to the full test but never keeps one out.
+constexpr std::uint32_t LetterBit(std::uint8_t small) { return std::uint32_t{1} << (small & 31); }
+
 // Name order: case ignored, then the bytes themselves, so that the order
 // is the same on every run.
 int CompareNames(std::string_view a, std::string_view b) {
@@ -60,10 +66,35 @@ int CompareNames(std::string_view a, std::string_view b) {
   return bytes < 0 ? -1 : (bytes > 0 ? 1 : 0);
 }
 
+// Each room holds at most 4 GiB, so that a name's place in the arena
+// fits 32 bits.
+constexpr std::size_t kMostRoomBytes = std::size_t{1} << 32;
+
 }  // namespace
 
+bool TopicIndex::Grow(void*& block, std::size_t& capacity, std::size_t count, std::size_t size) {
+  // Doubling keeps the copies few; a large block grows where it stands,
+  // its new pages untouched until written.
+  const std::size_t grown = std::max(count, capacity * 2);
+  if (grown > kMostRoomBytes / size) return false;
+  void* moved = std::realloc(block, grown * size);
+  if (moved == nullptr) return false;
+  block = moved;
+  capacity = grown;
+  return true;
+}
+
+void TopicIndex::Release() {
+  Reset();
+  std::free(arena_.block);
+  std::free(entries_.block);
+  arena_ = {};
+  entries_ = {};
+  Filter({});
+}
+
 std::string_view TopicIndex::Name(int entry) const {
-  const Entry& e = entries_[Index(entry)];
+  const Entry& e = entries_.data()[Index(entry)];
   return {arena_.data() + e.name_at, e.name_length};
 }
 
@@ -87,26 +118,29 @@ format::FileError TopicIndex::Build(format::ProgramFile& file) {
     Scan(buffer_.data(), got, start);
     start += static_cast<std::int64_t>(got);
   }
+  // Room for the sort's other half; short of it, the names read first are kept.
+  if (!entries_.Hold(2 * static_cast<std::size_t>(kept_))) {
+    kept_ = static_cast<int>(entries_.capacity / 2);
+  }
   Sort();
   Filter({});
   return result;
 }
 
 bool TopicIndex::Before(const Entry& a, const Entry& b) const {
-  if (a.key[0] != b.key[0]) return a.key[0] < b.key[0];
-  if (a.key[1] != b.key[1]) return a.key[1] < b.key[1];
+  if (a.key != b.key) return a.key < b.key;
   const int order = CompareNames({arena_.data() + a.name_at, a.name_length},
                                  {arena_.data() + b.name_at, b.name_length});
   return order != 0 ? order < 0 : a.heading < b.heading;
 }
 
-// A merge sort from the bottom up, between the entries and a second array
-// of the same room: n log n whatever order the document holds its topics
+// A merge sort from the bottom up, between the entries and as many places
+// behind them: n log n whatever order the document holds its topics
 // in, reading both arrays straight through.
 void TopicIndex::Sort() {
   const auto count = static_cast<std::size_t>(kept_);
   Entry* from = entries_.data();
-  Entry* to = sorting_.data();
+  Entry* to = entries_.data() + count;
   for (std::size_t width = 1; width < count; width *= 2) {
     for (std::size_t left = 0; left < count; left += 2 * width) {
       const std::size_t middle = std::min(left + width, count);
@@ -176,6 +210,8 @@ std::size_t TopicIndex::ScanGap(const std::uint8_t* bytes, std::size_t at, std::
   heading_ = base + static_cast<std::int64_t>(found);
   heading_line_ = format::HeadingLineReader{};
   name_bytes_ = 0;
+  // Short of room the name is kept only if it fits what there is.
+  static_cast<void>(arena_.Hold(arena_used_ + kMaxNameBytes + 1));
   mode_ = Mode::kHeading;
   return found + 1;
 }
@@ -194,9 +230,9 @@ std::size_t TopicIndex::ScanHeading(const std::uint8_t* bytes, std::size_t at, s
     if (end > at) {
       const std::size_t room =
           std::min(kMaxNameBytes + 1 - std::min(name_bytes_, kMaxNameBytes + 1),
-                   kArenaBytes - std::min(arena_used_ + name_bytes_, kArenaBytes));
+                   arena_.capacity - std::min(arena_used_ + name_bytes_, arena_.capacity));
       const std::size_t kept = std::min(end - at, room);
-      std::memcpy(arena_.data() + arena_used_ + name_bytes_, bytes + at, kept);
+      if (kept > 0) std::memcpy(arena_.data() + arena_used_ + name_bytes_, bytes + at, kept);
       name_bytes_ += kept;
       heading_line_.TakeRun(static_cast<std::int64_t>(end - at), bytes[end - 1]);
       at = end;
@@ -222,15 +258,19 @@ void TopicIndex::Keep(std::int64_t name_length) {
   ++found_;
   const auto length = static_cast<std::size_t>(
       std::min<std::int64_t>(name_length, static_cast<std::int64_t>(kMaxNameBytes)));
-  if (kept_ == kMaxNames || length > name_bytes_) return;  // no room for it
-  Entry& entry = entries_[Index(kept_++)];
+  const auto next = static_cast<std::size_t>(kept_) + 1;
+  if (length > name_bytes_ || !entries_.Hold(next)) return;
+  Entry& entry = entries_.data()[Index(kept_++)];
   entry.heading = heading_;
   entry.name_at = static_cast<std::uint32_t>(arena_used_);
-  entry.name_length = static_cast<std::uint16_t>(length);
-  for (std::size_t i = 0; i < 16; ++i) {
+  entry.name_length = static_cast<std::uint8_t>(length);
+  entry.letters = 0;
+  for (std::size_t i = 0; i < 8 || i < length; ++i) {
     const std::uint8_t byte =
-        i < length ? format::SmallLetter(static_cast<std::uint8_t>(arena_[arena_used_ + i])) : 0;
-    entry.key[i / 8] = entry.key[i / 8] << 8 | byte;
+        i < length ? format::SmallLetter(static_cast<std::uint8_t>(arena_.data()[arena_used_ + i]))
+                   : 0;
+    if (i < 8) entry.key = entry.key << 8 | byte;
+    entry.letters |= LetterBit(byte);
   }
   arena_used_ += length;
 }
@@ -297,8 +337,11 @@ TopicIndex::Rank TopicIndex::RankOf(std::string_view name, std::string_view type
 void TopicIndex::Filter(std::string_view typed) {
   std::array<char, kMaxNameBytes> small{};
   typed_length_ = std::min(typed.size(), small.size());
+  std::uint32_t letters = 0;
   for (std::size_t i = 0; i < typed_length_; ++i) {
-    small[i] = static_cast<char>(format::SmallLetter(static_cast<std::uint8_t>(typed[i])));
+    const std::uint8_t letter = format::SmallLetter(static_cast<std::uint8_t>(typed[i]));
+    small[i] = static_cast<char>(letter);
+    letters |= LetterBit(letter);
   }
   const std::string_view wanted(small.data(), typed_length_);
 
@@ -306,10 +349,14 @@ void TopicIndex::Filter(std::string_view typed) {
   std::array<int, kRanks + 1> starts{};
   for (int entry = 0; entry < kept_; ++entry) {
     std::size_t at = 0;
-    const Rank rank = RankOf(Name(entry), wanted, at);
-    ranks_[Index(entry)] = rank;
-    match_at_[Index(entry)] = static_cast<std::uint8_t>(at);
-    ++starts[static_cast<std::size_t>(rank) + 1];
+    Entry& e = entries_.data()[Index(entry)];
+    // Most names of a large document lack a letter of a longer text: they
+    // are passed over without reading them.
+    e.rank = (e.letters & letters) != letters
+                 ? Rank::kNone
+                 : RankOf({arena_.data() + e.name_at, e.name_length}, wanted, at);
+    e.match_at = static_cast<std::uint8_t>(at);
+    ++starts[static_cast<std::size_t>(e.rank) + 1];
   }
   // Counting sort by rank: entries stay alphabetical within each rank.
   starts[static_cast<std::size_t>(Rank::kNone) + 1] = 0;
@@ -317,16 +364,16 @@ void TopicIndex::Filter(std::string_view typed) {
   match_count_ = starts[kRanks];
   beginning_count_ = starts[static_cast<std::size_t>(Rank::kBeginning) + 1];
   for (int entry = 0; entry < kept_; ++entry) {
-    const Rank rank = ranks_[Index(entry)];
+    const Rank rank = entries_.data()[Index(entry)].rank;
     if (rank == Rank::kNone) continue;
-    matches_[Index(starts[static_cast<std::size_t>(rank)]++)] = entry;
+    entries_.data()[Index(starts[static_cast<std::size_t>(rank)]++)].match = entry;
   }
 }
 
 TopicIndex::Span TopicIndex::SpanOf(int match) const {
-  const auto entry = Index(Match(match));
-  if (ranks_[entry] == Rank::kInOrder) return {};
-  return {match_at_[entry], typed_length_};
+  const Entry& entry = entries_.data()[Index(Match(match))];
+  if (entry.rank == Rank::kInOrder) return {};
+  return {entry.match_at, typed_length_};
 }
 
 std::string_view TopicIndex::Completion() const {

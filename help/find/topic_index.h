@@ -2,11 +2,16 @@
 // sorted alphabetically, and the names that match a typed text, best
 // first. No terminal code: the go-to window shows it, the tests drive it.
 //
-// The document is read once per Build through one buffer of fixed size,
-// and the names are kept in fixed room: the memory used is the same for a
-// document of any size. Past kMaxNames names or kArenaBytes of them the
-// rest are counted but not kept (Kept() < Found() says so); a name longer
-// than kMaxNameBytes is kept cut to that length.
+// The document is read once per Build through one buffer of fixed size.
+// The names are stored once, one after another, and the entries point into
+// them; both grow with the names found, so a small document touches little
+// memory and a large one what its names take: the names, and 32 bytes an
+// entry (64 while they are sorted). The room is kept from one Build to the
+// next until Release, so opening the window again allocates nothing; the
+// viewer's one index keeps it for the run. Only when memory runs out, or a
+// room would pass 4 GiB (67 million names, or 4 GiB of them), are the rest
+// counted but not kept (Kept() < Found() says so). A name longer than
+// kMaxNameBytes is kept cut to that length.
 //
 // A heading is what the loader would read as one: the first code 16 after
 // the title line and after each topic's end, the end found as the loader
@@ -27,9 +32,11 @@ namespace help {
 
 class TopicIndex {
  public:
-  static constexpr int kMaxNames = 1 << 17;
-  static constexpr std::size_t kArenaBytes = std::size_t{4} << 20;
   static constexpr std::size_t kMaxNameBytes = 255;
+
+  TopicIndex() = default;
+  TopicIndex(const TopicIndex&) = delete;
+  TopicIndex& operator=(const TopicIndex&) = delete;
 
   // How a name matches the typed text, best first.
   enum class Rank : std::uint8_t {
@@ -40,6 +47,9 @@ class TopicIndex {
     kInside,     // the name holds it
     kInOrder,    // the name holds its bytes in order
   };
+
+  // Gives back the index's room; it is empty then, as before the first Build.
+  void Release();
 
   // Reads every heading of the document in `file` and sorts the names,
   // case ignored, then by their bytes, then by place. A failed read ends
@@ -53,7 +63,7 @@ class TopicIndex {
   // Entry `entry` (0 to Kept() - 1) in alphabetical order: its name and
   // the document position of its heading marker.
   std::string_view Name(int entry) const;
-  std::int64_t Heading(int entry) const { return entries_[Index(entry)].heading; }
+  std::int64_t Heading(int entry) const { return entries_.data()[Index(entry)].heading; }
 
   // Keeps the entries whose name matches `typed`, case ignored (code page
   // 437's accented letters too), best rank first and alphabetically within
@@ -61,7 +71,7 @@ class TopicIndex {
   void Filter(std::string_view typed);
   int MatchCount() const { return match_count_; }
   // The entry of match `match` (0 to MatchCount() - 1).
-  int Match(int match) const { return matches_[Index(match)]; }
+  int Match(int match) const { return entries_.data()[Index(match)].match; }
   // Where in its name match `match` holds the typed text, to be marked:
   // bytes [at, at + length); length 0 when its letters only stand in
   // order, or nothing was typed.
@@ -82,13 +92,35 @@ class TopicIndex {
 
  private:
   struct Entry {
-    // The name's first sixteen small letters, the first in the top byte of
-    // key[0]: most comparisons of the sort end here.
-    std::uint64_t key[2] = {0, 0};
+    // The name's first eight small letters, the first in the top byte:
+    // most comparisons of the sort end here.
+    std::uint64_t key = 0;
     std::int64_t heading = 0;
     std::uint32_t name_at = 0;
-    std::uint16_t name_length = 0;
+    // The last Filter's list: the entry of the match at this entry's place.
+    int match = 0;
+    std::uint32_t letters = 0;  // a bit for each small letter of the name
+    std::uint8_t name_length = 0;
+    // The last Filter's verdict, and where the name holds the typed text.
+    Rank rank = Rank::kNone;
+    std::uint8_t match_at = 0;
   };
+  // Room that grows by doubling as it fills; what it has not been given
+  // to hold is never touched.
+  template <typename T>
+  struct Room {
+    void* block = nullptr;
+    std::size_t capacity = 0;  // in items
+    T* data() const { return static_cast<T*>(block); }
+    // Makes room for at least `count` items; false, and nothing changed,
+    // when memory is short.
+    bool Hold(std::size_t count) {
+      return count <= capacity || Grow(block, capacity, count, sizeof(T));
+    }
+  };
+  // Moves or grows `block` to hold at least `count` items of `size` bytes
+  // and sets `capacity`; false, and both unchanged, when memory is short.
+  static bool Grow(void*& block, std::size_t& capacity, std::size_t count, std::size_t size);
   enum class Mode : std::uint8_t { kTitle, kGap, kHeading, kSkip, kText };
 
   static std::size_t Index(int i) { return static_cast<std::size_t>(i); }
@@ -124,12 +156,8 @@ class TopicIndex {
   int match_count_ = 0;
 
   std::array<std::uint8_t, 1 << 16> buffer_{};
-  std::array<char, kArenaBytes> arena_{};
-  std::array<Entry, kMaxNames> entries_{};
-  std::array<Entry, kMaxNames> sorting_{};  // the merge sort's other half
-  std::array<int, kMaxNames> matches_{};
-  std::array<Rank, kMaxNames> ranks_{};
-  std::array<std::uint8_t, kMaxNames> match_at_{};  // names are at most 255 bytes
+  Room<char> arena_;
+  Room<Entry> entries_;  // and behind them, while they are sorted, the merge sort's other half
 };
 
 }  // namespace help

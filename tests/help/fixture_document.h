@@ -37,6 +37,16 @@ inline std::string TopicBytes(std::string_view name, std::uint8_t count, std::st
   return bytes;
 }
 
+// `count` one-line topics named `stem` and their number, 0 to count - 1,
+// in that order: a document of many names for the go-to window.
+inline std::string NumberedTopics(std::string_view stem, int count) {
+  std::string bytes;
+  for (int number = 0; number < count; ++number) {
+    bytes += TopicBytes(std::string(stem) + std::to_string(number), 1, "text");
+  }
+  return bytes;
+}
+
 // Sets TopicLines 1 to lines.size() and LineCount, as a load would.
 inline void SetTopicLines(ViewState& state, const std::vector<std::string>& lines) {
   int number = 0;

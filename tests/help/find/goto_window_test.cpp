@@ -132,17 +132,22 @@ TEST_F(GotoWindowTest, ADocumentWithOnlyTheStartTopic) {
   EXPECT_EQ(state_->HistoryDepth, 1);
 }
 
-// Past the index's room the window says how many of how many it lists.
-TEST_F(GotoWindowTest, TheBoundOnNamesIsSaidOnScreen) {
-  std::string topics = TopicBytes("START", 1, "s");
-  const std::string one = TopicBytes("A", 1, "");
-  for (int topic = 0; topic < help::TopicIndex::kMaxNames + 1; ++topic) topics += one;
+// More names than 2^17, and more than 4 MiB of them: every topic is
+// listed, with no note of a bound, and the last is reached by typing part
+// of its name.
+TEST_F(GotoWindowTest, EveryOneOfManyTopicsIsListedAndReachedByName) {
+  const std::string topics =
+      TopicBytes("START", 1, "s") +
+      help::fixture::NumberedTopics("A topic of a document of many long names, number ", 140000);
   Open(topics);
   EXPECT_EQ(help::RunGotoWindow(*state_).outcome, help::GotoChoice::Outcome::kEnded);
-  const std::string note = " only the first " + std::to_string(help::TopicIndex::kMaxNames) +
-                           " of " + std::to_string(help::TopicIndex::kMaxNames + 2) +
-                           " topics are listed ";
-  EXPECT_TRUE(Shows(21, note)) << ScreenRow(21);
+  EXPECT_TRUE(Shows(2, " Go to a topic: 140001 of 140001 ")) << ScreenRow(2);
+  EXPECT_FALSE(Shows(21, "only")) << ScreenRow(21);
+
+  SetUp();
+  EXPECT_EQ(RunFromStart(topics, Join({{kAltG}, Typed("139999"), {kEnter}})), 1);
+  EXPECT_EQ(state_->CurrentTopic, "A topic of a document of many long names, number 139999");
+  EXPECT_EQ(state_->HistoryDepth, 1);
 }
 
 }  // namespace

@@ -4,7 +4,12 @@
 #include "help/find/topic_index.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +42,19 @@ class TopicIndexTest : public ::testing::Test {
     }
     return names;
   }
+
+  // The process's data segment and private mappings, as RLIMIT_DATA counts them.
+  static std::size_t DataBytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    std::size_t kilobytes = 0;
+    char line[128];
+    while (status != nullptr && std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::sscanf(line, "VmData: %zu kB", &kilobytes) == 1) break;
+    }
+    if (status != nullptr) std::fclose(status);
+    return kilobytes << 10;
+  }
+  void TearDown() override { index_->Release(); }
 
   std::unique_ptr<help::ViewState> state_ = help::fixture::NewViewState();
   std::unique_ptr<help::fixture::FixtureDocument> file_;
@@ -153,13 +171,62 @@ TEST_F(TopicIndexTest, TenThousandTopics) {
   EXPECT_EQ(matches[19], "Topic 9099");
 }
 
-TEST_F(TopicIndexTest, NamesPastTheBoundAreCountedNotKept) {
-  std::string document = "T\r\n";
-  const std::string topic = TopicBytes("A", 1, "");
-  for (int i = 0; i < TopicIndex::kMaxNames + 3; ++i) document += topic;
-  Build(document);
-  EXPECT_EQ(index_->Kept(), TopicIndex::kMaxNames);
-  EXPECT_EQ(index_->Found(), TopicIndex::kMaxNames + 3);
+// More names than 2^17, and more than 4 MiB of them: the rooms grow, and
+// every name is kept, sorted and found.
+constexpr int kManyTopics = 140000;
+constexpr std::string_view kLongStem = "A topic of a document of many long names, number ";
+
+TEST_F(TopicIndexTest, EveryNameOfALargeDocumentIsKept) {
+  Build("T\r\n" + help::fixture::NumberedTopics(kLongStem, kManyTopics));
+  ASSERT_EQ(index_->Kept(), kManyTopics);
+  EXPECT_EQ(index_->Found(), kManyTopics);
+  const NameList names = KeptNames();
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  const std::string last = std::string(kLongStem) + std::to_string(kManyTopics - 1);
+  EXPECT_EQ(Matches("139999"), (NameList{last}));
+
+  // Built again in the room it has, a small document lists its own names only.
+  Build("T\r\n" + TopicBytes("B", 1, "") + TopicBytes("A", 1, ""));
+  EXPECT_EQ(KeptNames(), (NameList{"A", "B"}));
+  EXPECT_EQ(Matches(""), (NameList{"A", "B"}));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Memory that runs out keeps the names read first, sorted and usable, and
+// counts the rest. Tried in a child whose data may grow by 2 MiB only.
+TEST_F(TopicIndexTest, ShortOfMemoryTheFirstNamesAreKept) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' own memory does not fit the limit";
+  const std::string document = "T\r\n" + help::fixture::NumberedTopics(kLongStem, kManyTopics);
+  file_ = std::make_unique<help::fixture::FixtureDocument>(*state_, document);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit limit{};
+    getrlimit(RLIMIT_DATA, &limit);
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, DataBytes() + (std::size_t{2} << 20));
+    if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(10);
+    if (index_->Build(state_->DocumentFile) != format::FileError::kOk) _exit(11);
+    if (index_->Kept() == 0 || index_->Kept() >= kManyTopics) _exit(12);
+    if (index_->Found() != kManyTopics) _exit(13);
+    // The first name read, number 0, is kept and found.
+    index_->Filter(std::string(kLongStem) + "0");
+    if (index_->MatchCount() == 0 ||
+        index_->Name(index_->Match(0)) != std::string(kLongStem) + "0") {
+      _exit(14);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(TopicIndexTest, MatchesBestFirst) {
