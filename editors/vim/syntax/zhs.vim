@@ -41,6 +41,14 @@ syntax match zhsHighlight /\*\%(\\.\|[^*\\]\)*\*/
       \ contains=zhsEscape,zhsLink,zhsUnderscoreLink,@Spell
 syntax match zhsRule /\~/
 
+" An example's lines are shown as written: no markup, no escapes, no
+" directives up to its end. @if terminal and @if web mark lines for one side.
+syntax region zhsExample matchgroup=zhsDirective start=/^@example\s*$/
+      \ end=/^@end\s\+example\s*$/ contains=@NoSpell
+syntax match zhsSide /^@\%(if\s\+\%(terminal\|web\)\|end\s\+if\)\s*$/
+
+highlight default link zhsExample PreProc
+highlight default link zhsSide Statement
 highlight default link zhsComment Comment
 highlight default link zhsDirective Statement
 highlight default link zhsUnknownDirective Error
