@@ -631,10 +631,9 @@ void AddNewFindings(Diagnostics& diagnostics, const Diagnostics& other) {
 void CheckOtherSide(const std::shared_ptr<const SourceText>& source, const std::string& directives,
                     Side side, Diagnostics& diagnostics) {
   if (!HoldsDirective(directives, {"if"})) return;
+  // Checked as check checks one side, a piece at a time.
   Diagnostics other;
-  const Compiled whole = CompileSource(source, other, nullptr, OtherSide(side));
-  const DocumentLayout read = ReadLayout(whole.document);
-  if (read.fault.empty()) CheckDocument(whole.document, read, whole.map, other);
+  CheckOneSide(source, directives, other, {}, OtherSide(side));
   AddNewFindings(diagnostics, other);
 }
 
