@@ -120,6 +120,30 @@ bool SiteFolder::Write(const std::string& file, std::string_view bytes, std::str
   return WriteTemporary(PathOf(file), bytes, pending_.back().temporary, error);
 }
 
+bool SiteFolder::Append(const std::string& file, std::string_view bytes, std::string& error) {
+  const auto pending = std::find_if(pending_.rbegin(), pending_.rend(),
+                                    [&](const Pending& p) { return p.record.name == file; });
+  if (pending == pending_.rend() || pending->temporary.empty()) {
+    error = "cannot add to " + PathOf(file) + ": it was not begun";
+    return false;
+  }
+  const int fd = ::open(pending->temporary.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Failed("cannot write " + PathOf(file), errno, error);
+  bool written = WriteAll(fd, bytes);
+  int error_number = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error_number = errno;
+  }
+  if (!written) return Failed("cannot write " + PathOf(file), error_number, error);
+  // FNV-1a goes on from where the bytes before left it.
+  Record& record = pending->record;
+  record.size += bytes.size();
+  for (const char c : bytes)
+    record.hash = format::FnvStep(record.hash, static_cast<std::uint8_t>(c));
+  return true;
+}
+
 bool SiteFolder::WriteManifest(std::string& error) {
   std::string manifest(kManifestHead);
   for (const Pending& pending : pending_) {

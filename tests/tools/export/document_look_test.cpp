@@ -24,7 +24,7 @@ Site Export(const std::string& source, const tools::HtmlOptions& options = {}) {
   const tools::DocumentLayout layout = compiled.Layout();
   tools::HtmlSite html(compiled.document, layout, options, compiled.marks);
   EXPECT_TRUE(html.Write([&](const std::string& file, std::string_view bytes) {
-    site.emplace(file, bytes);
+    site[file] += bytes;
     return true;
   }));
   return site;
@@ -35,6 +35,14 @@ std::string TextOf(const std::string& page) {
   const std::size_t begin = page.find("<h1>");
   const std::size_t end = page.find("<nav class=\"neighbours\"");
   return page.substr(begin, end - begin);
+}
+
+// The part of `page` from `from` up to the end of the first `to` after it.
+std::string Between(const std::string& page, const std::string& from, const std::string& to) {
+  const std::size_t begin = page.find(from);
+  if (begin == std::string::npos) return "no " + from;
+  const std::size_t end = page.find(to, begin);
+  return page.substr(begin, end == std::string::npos ? end : end + to.size() - begin);
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
@@ -202,6 +210,10 @@ TEST(DocumentLook, WritesOneFileThatHoldsItsStyleAndScripts) {
     }
   }
   EXPECT_NE(page.find("<style>main { color: red; }</style>"), std::string::npos);
+  // The search index, whole, as a script of its own.
+  const std::string data = Between(page, "<script>window.zediruSearch = [", "</script>");
+  EXPECT_TRUE(data.ends_with("}\n];\n</script>")) << data;
+  EXPECT_EQ(Occurrences(data, "\n];"), 1u) << data;
   EXPECT_NE(page.find("<a href=\"#a\">A</a>"), std::string::npos);
 }
 
