@@ -148,6 +148,16 @@ class Session {
   int ExportSite(const Command& command, const std::string& path, SourceOf source,
                  std::string_view document, const DocumentLayout& layout, const Locator& locator,
                  Diagnostics& diagnostics, std::span<const LineMark> marks);
+  // export --html of a source, a topic at a time; ExportWholeSource, the
+  // source compiled whole first, as a document is exported.
+  int ExportSourceSite(const Command& command, const std::string& path);
+  int ExportWholeSource(const Command& command);
+  // The site's options as the command gives them, its stylesheet read.
+  int SiteOptions(const Command& command, HtmlOptions& options);
+  // Hands the files `pages` writes to the folder or the one page the
+  // command names, and puts them in place.
+  int WriteSite(const Command& command, const HtmlOptions& options, HtmlSite& site,
+                const std::function<bool(const SiteWriter&)>& pages);
   int View(const Command& command);
   int Import(const Command& command);
   int Topics(const Command& command);
@@ -238,6 +248,7 @@ class Session {
   std::ostream& out_;
   std::ostream& err_;
   DiagnosticFormat format_ = DiagnosticFormat::kHuman;
+  bool whole_source_ = false;  // export --html compiles its source whole
 };
 
 int Session::Run(const Command& command) {
@@ -482,6 +493,9 @@ int Session::Export(const Command& command) {
   const std::string& path = command.inputs[0];
   InputKind kind = InputKind::kSource;
   if (!KindOfInput(path, kind)) return kExitUsage;
+  if (kind == InputKind::kSource && command.format == "--html" && !whole_source_) {
+    return ExportSourceSite(command, path);
+  }
   InputFile file;
   std::string_view document;
   // A source, for findings in byte columns and their files; null for a document.
@@ -539,22 +553,40 @@ int Session::ExportSite(const Command& command, const std::string& path, SourceO
   CheckDocument(document, layout, locator, diagnostics);
   const int status = Findings(diagnostics, command, path, source.text, source.origins);
   if (status != kExitClean && !command.force) return status;
-  HtmlOptions options = command.html;
-  options.self_contained = options.single && command.output.ends_with(".html");
-  if (!command.css.empty()) {
-    InputFile css;
-    if (!Read(command.css, css)) return kExitUsage;
-    options.author_style = css.Bytes();
-    // Inline, it would end the <style> it stands in.
-    if (options.self_contained && options.author_style.find("</") != std::string::npos) {
-      return FileError(command.css, "a stylesheet on one page cannot hold </");
-    }
-  }
+  HtmlOptions options;
+  if (const int read = SiteOptions(command, options); read != kExitClean) return read;
   HtmlSite site(document, layout, options, marks);
+  return WriteSite(command, options, site,
+                   [&site](const SiteWriter& write) { return site.Write(write); });
+}
+
+int Session::ExportWholeSource(const Command& command) {
+  whole_source_ = true;
+  const int status = Export(command);
+  whole_source_ = false;
+  return status;
+}
+
+int Session::SiteOptions(const Command& command, HtmlOptions& options) {
+  options = command.html;
+  options.self_contained = options.single && command.output.ends_with(".html");
+  if (command.css.empty()) return kExitClean;
+  InputFile css;
+  if (!Read(command.css, css)) return kExitUsage;
+  options.author_style = css.Bytes();
+  // Inline, it would end the <style> it stands in.
+  if (options.self_contained && options.author_style.find("</") != std::string::npos) {
+    return FileError(command.css, "a stylesheet on one page cannot hold </");
+  }
+  return kExitClean;
+}
+
+int Session::WriteSite(const Command& command, const HtmlOptions& options, HtmlSite& site,
+                       const std::function<bool(const SiteWriter&)>& pages) {
   if (options.self_contained) {
     std::string page;
-    site.Write([&page](const std::string&, std::string_view bytes) {
-      page = bytes;
+    pages([&page](const std::string&, std::string_view bytes) {
+      page += bytes;
       return true;
     });
     return Write(command.output, page, false);
@@ -562,9 +594,11 @@ int Session::ExportSite(const Command& command, const std::string& path, SourceO
   SiteFolder folder(command.output);
   std::string error;
   std::vector<std::string> kept;
+  std::unordered_set<std::string> begun;  // a file may come in several pieces
   const bool written = folder.Prepare(site.Files(), command.inputs, error) &&
-                       site.Write([&](const std::string& name, std::string_view bytes) {
-                         return folder.Write(name, bytes, error);
+                       pages([&](const std::string& name, std::string_view bytes) {
+                         return begun.insert(name).second ? folder.Write(name, bytes, error)
+                                                          : folder.Append(name, bytes, error);
                        }) &&
                        folder.Commit(kept, error);
   if (!written) {
@@ -575,6 +609,46 @@ int Session::ExportSite(const Command& command, const std::string& path, SourceO
     Fail(file + " is left: an export wrote it, but it has changed since");
   }
   return kExitClean;
+}
+
+int Session::ExportSourceSite(const Command& command, const std::string& path) {
+  HtmlOptions options;
+  if (const int read = SiteOptions(command, options); read != kExitClean) return read;
+  // The check reads the source as check does, a topic at a time, and the
+  // site takes each topic's links as it goes; two more compiles give the
+  // links' targets and then the pages. The document is never whole.
+  const auto files = std::make_shared<SourceFiles>(path);
+  Diagnostics diagnostics;
+  HtmlSite site(options);
+  CheckSource(
+      files, diagnostics,
+      [&site](std::string_view piece, std::size_t base, const DocumentLayout& written) {
+        site.Read(piece, base, written);
+      },
+      Side::kWeb);
+  if (!ReadWhole(*files)) return kExitUsage;
+  // A document written in spite of errors may not read as it was
+  // written: it is compiled whole and exported as a document is.
+  if (diagnostics.ErrorCount() > 0 && command.force) return ExportWholeSource(command);
+  const int status = Findings(diagnostics, command, path, files.get(), files.get());
+  if (status != kExitClean && !command.force) return status;
+  Diagnostics again;  // the check has told them
+  const PieceSink resolve = [&site](std::string_view piece, std::size_t base,
+                                    const DocumentLayout& written) {
+    site.Resolve(piece, base, written);
+  };
+  Compiled compiled = CompileSource(files, again, &resolve, Side::kWeb);
+  const DocumentLayout layout = compiled.Layout();
+  site.Finish(layout, compiled.marks);
+  return WriteSite(command, options, site, [&](const SiteWriter& write) {
+    bool written = true;
+    const PieceSink pages = [&](std::string_view piece, std::size_t base,
+                                const DocumentLayout& so_far) {
+      written = written && site.Write(piece, base, so_far, write);
+    };
+    CompileSource(files, again, &pages, Side::kWeb);
+    return written && site.Close(write);
+  });
 }
 
 int Session::View(const Command& command) {
@@ -746,10 +820,9 @@ void AddNewFindings(Diagnostics& diagnostics, const Diagnostics& other) {
 void CheckOtherSide(const std::shared_ptr<const SourceText>& source, const std::string& directives,
                     Side side, Diagnostics& diagnostics) {
   if (!HoldsDirective(directives, {"if"})) return;
+  // Checked as check checks one side, a piece at a time.
   Diagnostics other;
-  const Compiled whole = CompileSource(source, other, nullptr, OtherSide(side));
-  const DocumentLayout read = ReadLayout(whole.document);
-  if (read.fault.empty()) CheckDocument(whole.document, read, whole.map, other);
+  CheckOneSide(source, directives, other, {}, OtherSide(side));
   AddNewFindings(diagnostics, other);
 }
 

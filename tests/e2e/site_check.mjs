@@ -10,7 +10,8 @@
 // rule of their own security policy. In the document look, prose must be
 // set at 16 px or more, nothing but a <pre> may reach past the window or
 // scroll sideways, the contents must link every topic, and stand beside
-// the text on a wide screen and be a closed menu on a narrow one. "/"
+// the text on a wide screen and be a closed menu on a narrow one, and the
+// pages must turn dark when the reader's system asks for it. "/"
 // must go to the search box, WORD
 // typed into it must list a topic, and without scripts the box must not
 // show. axe-core (the file AXE) must find nothing serious or critical on
@@ -274,6 +275,23 @@ async function main() {
       .map((v) => v.id + ": " + v.help + " (" + v.nodes.map((n) => n.target).join(", ") + ")"))`);
     for (const text of found) fault(`${page}: ${text}`);
   }
+  // Dark, where the reader's system asks for it: another background, and
+  // axe again on the first page.
+  const background = `getComputedStyle(document.body).backgroundColor`;
+  await visit(first);
+  const light = await evaluate(background);
+  await send("Emulation.setEmulatedMedia",
+    { features: [{ name: "prefers-color-scheme", value: "dark" }] });
+  await visit(first);
+  const dark = await evaluate(background);
+  const documentLook = await evaluate(`document.getElementById("_contents") !== null`);
+  if (documentLook && dark === light) fault(`the pages stay ${light} when dark is asked for`);
+  await evaluate(axe);
+  const darkFound = await evaluate(`axe.run(document, { resultTypes: ["violations"] })
+    .then((r) => r.violations.filter((v) => v.impact === "serious" || v.impact === "critical")
+    .map((v) => v.id + ": " + v.help))`);
+  for (const text of darkFound) fault(`${first}, dark: ${text}`);
+  await send("Emulation.setEmulatedMedia", { features: [] });
   await send("Page.setBypassCSP", { enabled: false });
   await visit("about:blank");
   checking = false;

@@ -11,13 +11,27 @@ void LinkTargets::Add(std::string_view name) {
   if (patterns_.find(name) == patterns_.end()) patterns_.emplace(name, patterns_.size());
 }
 
+LinkTargets::LinkTargets() = default;
+LinkTargets::~LinkTargets() = default;
+LinkTargets::LinkTargets(LinkTargets&&) noexcept = default;
+LinkTargets& LinkTargets::operator=(LinkTargets&&) noexcept = default;
+
 void LinkTargets::Resolve(std::string_view document, const DocumentLayout& layout) {
-  std::vector<std::string_view> names(patterns_.size());
-  for (const auto& [name, number] : patterns_) names[number] = name;
-  LookupModel search(names);
-  topics_.assign(patterns_.size(), -1);
-  const auto& topics = layout.topics;
-  search.Scan(document, 0, [&](std::size_t number, std::size_t marker) {
+  search_.reset();
+  ResolvePiece(document, 0, layout);
+  search_.reset();
+}
+
+void LinkTargets::ResolvePiece(std::string_view piece, std::size_t base,
+                               const DocumentLayout& written) {
+  if (!search_) {
+    std::vector<std::string_view> names(patterns_.size());
+    for (const auto& [name, number] : patterns_) names[number] = name;
+    search_ = std::make_unique<LookupModel>(names);
+    topics_.assign(patterns_.size(), -1);
+  }
+  const auto& topics = written.topics;
+  search_->Scan(piece, base, [&](std::size_t number, std::size_t marker) {
     const auto topic = std::lower_bound(
         topics.begin(), topics.end(), marker,
         [](const TopicLayout& t, std::size_t position) { return t.heading < position; });

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,13 +15,25 @@
 
 namespace tools {
 
+class LookupModel;
+
 class LinkTargets {
  public:
   // Adds `name` to those to look for (once, however often it is added).
   void Add(std::string_view name);
 
+  LinkTargets();
+  ~LinkTargets();
+  LinkTargets(LinkTargets&&) noexcept;
+  LinkTargets& operator=(LinkTargets&&) noexcept;
+
   // Looks for every name added in `document`, laid out as `layout`.
   void Resolve(std::string_view document, const DocumentLayout& layout);
+  // The same for a document that comes a piece at a time, in order: the
+  // piece starts at position `base`, and `written` holds at least the
+  // topics that begin before its end. No name may be added after the
+  // first piece.
+  void ResolvePiece(std::string_view piece, std::size_t base, const DocumentLayout& written);
 
   // After Resolve: the index into the layout's topics of the topic whose
   // heading the viewer finds for `name`; -1 when it finds none, or finds a
@@ -36,7 +49,8 @@ class LinkTargets {
   };
   // Each name with its pattern's number.
   std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> patterns_;
-  std::vector<int> topics_;  // by pattern number
+  std::vector<int> topics_;              // by pattern number
+  std::unique_ptr<LookupModel> search_;  // while pieces come
 };
 
 }  // namespace tools

@@ -28,6 +28,9 @@ constexpr std::size_t kLongestStem = 120;
 // How many of the words that lead to an underscore topic its title shows.
 constexpr std::size_t kWordsNamed = 3;
 
+// The search index goes out in pieces of about this size.
+constexpr std::size_t kSearchChunk = 1 << 20;
+
 // The search index's script around its entries.
 constexpr std::string_view kSearchDataBegin = "window.zediruSearch = [";
 constexpr std::string_view kSearchDataEnd = "\n];\n";
@@ -164,21 +167,31 @@ char GroupOf(const IndexEntry& entry) {
 
 class HtmlSite::Builder {
  public:
-  Builder(std::string_view document, const DocumentLayout& layout, const HtmlOptions& options,
-          std::span<const LineMark> marks)
-      : document_(document),
-        layout_(layout),
-        options_(options),
-        marks_(marks),
-        title_(document.substr(0, layout.title_end)) {
-    ReadTopics();
-  }
+  explicit Builder(const HtmlOptions& options) : options_(options) {}
 
+  void Read(std::string_view piece, std::size_t base, const DocumentLayout& written);
+  void Resolve(std::string_view piece, std::size_t base, const DocumentLayout& written) {
+    targets_.ResolvePiece(piece, base, written);
+  }
+  void Finish(const DocumentLayout& layout, std::span<const LineMark> marks);
   std::vector<std::string> Files() const;
-  bool Write(const SiteWriter& write);
+  bool Write(std::string_view piece, std::size_t base, const DocumentLayout& written,
+             const SiteWriter& write);
+  bool Close(const SiteWriter& write);
 
  private:
-  void ReadTopics();
+  // Calls `each(topic, view_document, view_layout)` for each topic that
+  // begins in the piece, laid out for the piece's own bytes.
+  template <typename Each>
+  static void EachTopic(std::string_view piece, std::size_t base, const DocumentLayout& written,
+                        Each each);
+  void ReadTopic(std::size_t topic, std::string_view document, const TopicLayout& layout);
+  // Writes topic `topic`'s page, or its section of the one page.
+  bool WriteTopic(std::size_t topic, std::string_view document, const TopicLayout& layout,
+                  const SiteWriter& write);
+  // Hands the search index's entries so far over, but on one page, which
+  // holds them.
+  bool FlushSearch(const SiteWriter& write, bool last);
   std::string Href(std::size_t topic) const {
     if (options_.single) return "#" + stems_[topic];
     return topic == 0 ? std::string(kIndexPage) : stems_[topic] + ".html";
@@ -191,7 +204,7 @@ class HtmlSite::Builder {
   void AppendHeader(std::size_t topic, bool neighbours, std::string& html) const;
   void AppendNeighbours(std::size_t topic, std::string& html) const;
   void AppendTopicsIndex(const char* heading, const char* group, std::string& html) const;
-  void AppendTopicText(const TopicLayout& topic, std::string& html);
+  void AppendTopicText(std::string_view document, const TopicLayout& topic, std::string& html);
   void AppendLine(std::span<const ViewCell> cells, const std::vector<int>& targets,
                   std::string& html) const;
   void AppendSearchEntry(std::size_t topic);
@@ -206,91 +219,129 @@ class HtmlSite::Builder {
   void AppendContentsList(std::string& html) const;
   std::string ContentsData() const;
   void AppendContentsNav(std::string& html) const;
-  void AppendTopicBlocks(std::size_t topic, int heading_level, std::string& html);
+  void AppendTopicBlocks(std::size_t topic, std::string_view document, const TopicLayout& layout,
+                         int heading_level, std::string& html);
   void AppendPiece(const LinePiece& piece, const std::vector<int>& targets, bool trim,
                    std::string& html) const;
+  void OpenMain(std::string& html) const;
+  void AppendNeighboursNav(std::size_t topic, const std::string& label, std::string& html) const;
   // The whole page of a self-contained site, its style and scripts inline.
   std::string SelfContained(std::string_view body) const;
 
-  std::string_view document_;
-  const DocumentLayout& layout_;
-  const HtmlOptions& options_;
-  std::span<const LineMark> marks_;
-  std::vector<std::size_t> marks_from_;  // each topic's first mark, and the end
+  const HtmlOptions options_;
+  LineMarks marks_;
   std::vector<std::pair<std::uint8_t, std::uint32_t>> contents_;  // depth, topic, in order
   std::vector<std::string> stems_;
-  std::string_view title_;
+  std::string title_;
+  std::size_t count_ = 0;   // topics
+  std::string first_name_;  // the first topic's, for a document of no title
+  // What the first reading gathers for each topic read: an underscore
+  // topic is named by the words whose links lead to it, each once; one no
+  // link reaches, by its first line.
+  struct UnderscoreLink {
+    std::string name, word;
+  };
+  std::vector<UnderscoreLink> underscore_links_;
+  std::vector<std::string> first_lines_;
+  // Each topic's links, with their lines, for the contents.
+  std::vector<std::vector<std::pair<std::size_t, std::string>>> contents_links_;
+  std::string single_;              // the one page, as it grows
+  std::string page_;                // the page being built
   std::vector<std::string> names_;  // each topic's name as shown, in the document's bytes
   std::vector<IndexEntry> index_;
   // The search index's script so far, its entries written as the pages
   // are: built in place, since it is about as large as the document.
   std::string search_;
+  std::size_t searched_ = 0;  // topics in the index
   LinkTargets targets_;
   TopicView view_;
 };
 
-void HtmlSite::Builder::ReadTopics() {
-  // The index holds the text once more, in UTF-8 and JSON: a little more
-  // than the document. Room made once spares the copies of growing.
-  search_.reserve(document_.size() + document_.size() / 4 + 4096);
-  search_ = kSearchDataBegin;
-  // An underscore topic is named by the words whose links lead to it, each
-  // once; one no link reaches, by its first line.
-  struct UnderscoreLink {
-    std::string name, word;
-  };
-  std::vector<UnderscoreLink> underscore_links;
-  const std::size_t count = layout_.topics.size();
-  marks_from_.assign(count + 1, marks_.size());
-  for (std::size_t at = marks_.size(); at-- > 0;) {
-    if (marks_[at].topic < count) marks_from_[marks_[at].topic] = at;
+template <typename Each>
+void HtmlSite::Builder::EachTopic(std::string_view piece, std::size_t base,
+                                  const DocumentLayout& written, Each each) {
+  const auto& topics = written.topics;
+  auto topic = std::lower_bound(
+      topics.begin(), topics.end(), base,
+      [](const TopicLayout& t, std::size_t position) { return t.heading < position; });
+  for (; topic != topics.end() && topic->heading < base + piece.size(); ++topic) {
+    TopicLayout own = *topic;
+    own.text_begin -= base;  // all a view reads of it
+    each(static_cast<std::size_t>(topic - topics.begin()), piece, own);
   }
-  for (std::size_t topic = count; topic-- > 0;) {
-    marks_from_[topic] = std::min(marks_from_[topic], marks_from_[topic + 1]);
+}
+
+void HtmlSite::Builder::Read(std::string_view piece, std::size_t base,
+                             const DocumentLayout& written) {
+  if (base == 0) title_ = piece.substr(0, written.title_end);
+  EachTopic(piece, base, written,
+            [this](std::size_t topic, std::string_view document, const TopicLayout& layout) {
+              ReadTopic(topic, document, layout);
+            });
+}
+
+void HtmlSite::Builder::ReadTopic(std::size_t topic, std::string_view document,
+                                  const TopicLayout& layout) {
+  if (first_lines_.size() <= topic) first_lines_.resize(topic + 1);
+  if (Document() && contents_links_.size() <= topic) contents_links_.resize(topic + 1);
+  ViewTopic(document, layout, {0, false}, view_);
+  if (Document()) {
+    for (const ViewLink& link : view_.links)
+      contents_links_[topic].emplace_back(link.line, link.name);
   }
-  std::vector<std::string> first_lines(count);
-  // Each topic's links outside its navigation lines, for the contents.
-  std::vector<std::vector<std::string>> contents_links(Document() ? count : 0);
-  for (std::size_t topic = 0; topic < count; ++topic) {
-    ViewTopic(document_, layout_.topics[topic], {0, false}, view_);
-    if (Document()) {
+  for (std::size_t line = 0; line < view_.LineCount() && first_lines_[topic].empty(); ++line) {
+    std::string bytes;
+    for (const ViewCell& cell : view_.Line(line)) bytes += static_cast<char>(cell.byte);
+    first_lines_[topic] = Label(bytes);
+  }
+  for (const ViewLink& link : view_.links) {
+    targets_.Add(link.name);
+    std::string word = Label(link.text);
+    if (IsUnderscoreName(link.name) && !word.empty()) {
+      underscore_links_.push_back({link.name, std::move(word)});
+    }
+  }
+}
+
+void HtmlSite::Builder::Finish(const DocumentLayout& layout, std::span<const LineMark> marks) {
+  marks_.assign(marks.begin(), marks.end());
+  const std::size_t count = count_ = layout.topics.size();
+  first_lines_.resize(count);
+  if (count > 0) first_name_ = layout.topics[0].name;
+  if (Document()) {
+    // The navigation lines' links say nothing of where a topic belongs.
+    std::vector<std::vector<std::string>> links(count);
+    contents_links_.resize(count);
+    for (std::size_t topic = 0; topic < count; ++topic) {
       const std::size_t navigation = NavigationOf(topic);
-      for (const ViewLink& link : view_.links) {
-        if (link.line < navigation) contents_links[topic].push_back(link.name);
+      for (auto& [line, name] : contents_links_[topic]) {
+        if (line < navigation) links[topic].push_back(std::move(name));
       }
     }
-    for (std::size_t line = 0; line < view_.LineCount() && first_lines[topic].empty(); ++line) {
-      std::string bytes;
-      for (const ViewCell& cell : view_.Line(line)) bytes += static_cast<char>(cell.byte);
-      first_lines[topic] = Label(bytes);
-    }
-    for (const ViewLink& link : view_.links) {
-      targets_.Add(link.name);
-      std::string word = Label(link.text);
-      if (IsUnderscoreName(link.name) && !word.empty()) {
-        underscore_links.push_back({link.name, std::move(word)});
-      }
-    }
+    contents_links_ = {};
+    MakeContents(links);
   }
-  targets_.Resolve(document_, layout_);
-  if (Document()) MakeContents(contents_links);
   std::vector<std::vector<std::string>> words(count);
   std::unordered_set<std::string> seen;  // topic number, a 0 byte, word
-  for (UnderscoreLink& link : underscore_links) {
+  for (UnderscoreLink& link : underscore_links_) {
     const int target = targets_.TopicOf(link.name);
-    if (target < 0 || !seen.insert(std::to_string(target) + '\0' + link.word).second) continue;
+    if (target < 0 || static_cast<std::size_t>(target) >= count ||
+        !seen.insert(std::to_string(target) + '\0' + link.word).second) {
+      continue;
+    }
     words[static_cast<std::size_t>(target)].push_back(std::move(link.word));
   }
+  underscore_links_ = {};
 
   names_.resize(count);
   std::vector<std::string_view> stem_names(count);
   for (std::size_t topic = 0; topic < count; ++topic) {
-    const std::string_view name = layout_.topics[topic].name;
+    const std::string_view name = layout.topics[topic].name;
     std::vector<std::string> labels = {std::string(name)};
     if (IsUnderscoreName(name) && !words[topic].empty()) {
       labels = words[topic];
-    } else if (IsUnderscoreName(name) && !first_lines[topic].empty()) {
-      labels = {first_lines[topic].substr(0, 40)};
+    } else if (IsUnderscoreName(name) && !first_lines_[topic].empty()) {
+      labels = {first_lines_[topic].substr(0, 40)};
     }
     for (std::size_t at = 0; at < labels.size(); ++at) {
       const std::string& label = labels[at];
@@ -302,6 +353,7 @@ void HtmlSite::Builder::ReadTopics() {
       index_.push_back(std::move(entry));
     }
   }
+  first_lines_ = {};
   for (std::size_t topic = 0; topic < count; ++topic) stem_names[topic] = names_[topic];
   stems_ = TopicStems(stem_names);
   // Grouped by letter, the rest first.
@@ -310,6 +362,10 @@ void HtmlSite::Builder::ReadTopics() {
     if (a.key != b.key) return a.key < b.key;
     return a.label < b.label;
   });
+  // The index holds the text once more, in UTF-8 and JSON, but goes out a
+  // piece at a time: room for one piece of it is made once.
+  search_.reserve(kSearchChunk + kSearchChunk / 4);
+  search_ = kSearchDataBegin;
 }
 
 void HtmlSite::Builder::OpenPage(std::string_view heading, std::string& html) const {
@@ -353,7 +409,7 @@ void HtmlSite::Builder::OpenPage(std::string_view heading, std::string& html) co
 
 std::string HtmlSite::Builder::SelfContained(std::string_view body) const {
   std::string style = Document() ? DocumentStylesheet() : SiteStylesheet();
-  const std::string data = search_ + std::string(kSearchDataEnd);
+  const std::string& data = search_;  // closed by Close()
   std::vector<std::string> scripts = {data, std::string(SiteScript())};
   if (Document()) scripts.emplace_back(ContentsScript());
   std::string policy = "default-src 'none'; style-src " + PolicyHash(style);
@@ -380,7 +436,7 @@ std::string HtmlSite::Builder::SelfContained(std::string_view body) const {
 // its neighbours; the document look has them once, after the text.
 void HtmlSite::Builder::AppendHeader(std::size_t topic, bool neighbours, std::string& html) const {
   html += "<header>\n<p class=\"site\"><a href=\"" + Href(0) + "\">";
-  AppendText(title_.empty() ? layout_.topics[0].name : title_, html);
+  AppendText(title_.empty() ? first_name_ : title_, html);
   html += "</a></p>\n<nav aria-label=\"Site\">\n<ul>\n";
   if (neighbours && !Document()) AppendNeighbours(topic, html);
   html += "<li><a href=\"" + Href(0) + "\">First topic</a></li>\n";
@@ -395,7 +451,10 @@ void HtmlSite::Builder::AppendHeader(std::size_t topic, bool neighbours, std::st
 }
 
 std::span<const LineMark> HtmlSite::Builder::MarksOf(std::size_t topic) const {
-  return marks_.subspan(marks_from_[topic], marks_from_[topic + 1] - marks_from_[topic]);
+  const auto [from, to] = std::equal_range(
+      marks_.begin(), marks_.end(), LineMark{static_cast<std::uint32_t>(topic), 0, {}},
+      [](const LineMark& a, const LineMark& b) { return a.topic < b.topic; });
+  return {from, to};
 }
 
 std::size_t HtmlSite::Builder::NavigationOf(std::size_t topic) const {
@@ -408,7 +467,7 @@ std::size_t HtmlSite::Builder::NavigationOf(std::size_t topic) const {
 void HtmlSite::Builder::MakeContents(const std::vector<std::vector<std::string>>& links) {
   // Breadth first from the first topic, then from each topic not reached
   // yet: a topic's place is under the nearest topic that links to it.
-  const std::size_t count = layout_.topics.size();
+  const std::size_t count = count_;
   std::vector<std::vector<std::uint32_t>> children(count);
   std::vector<bool> placed(count, false);
   std::vector<std::uint32_t> roots, queue;
@@ -499,7 +558,7 @@ void HtmlSite::Builder::AppendNeighbours(std::size_t topic, std::string& html) c
     html += "</a></li>\n";
   };
   if (topic > 0) append(topic - 1, "prev", "Previous: ");
-  if (topic + 1 < layout_.topics.size()) append(topic + 1, "next", "Next: ");
+  if (topic + 1 < count_) append(topic + 1, "next", "Next: ");
 }
 
 void HtmlSite::Builder::AppendTopicsIndex(const char* heading, const char* group,
@@ -544,8 +603,9 @@ void HtmlSite::Builder::AppendTopicsIndex(const char* heading, const char* group
   }
 }
 
-void HtmlSite::Builder::AppendTopicText(const TopicLayout& topic, std::string& html) {
-  ViewTopic(document_, topic, kPageView, view_);
+void HtmlSite::Builder::AppendTopicText(std::string_view document, const TopicLayout& topic,
+                                        std::string& html) {
+  ViewTopic(document, topic, kPageView, view_);
   std::vector<int> targets;  // the topic of each link, -1 for none
   targets.reserve(view_.links.size());
   for (const ViewLink& link : view_.links) targets.push_back(targets_.TopicOf(link.name));
@@ -557,8 +617,10 @@ void HtmlSite::Builder::AppendTopicText(const TopicLayout& topic, std::string& h
   html += "</pre>\n";
 }
 
-void HtmlSite::Builder::AppendTopicBlocks(std::size_t topic, int heading_level, std::string& html) {
-  ViewTopic(document_, layout_.topics[topic], kDocumentView, view_);
+void HtmlSite::Builder::AppendTopicBlocks(std::size_t topic, std::string_view document,
+                                          const TopicLayout& layout, int heading_level,
+                                          std::string& html) {
+  ViewTopic(document, layout, kDocumentView, view_);
   std::vector<int> targets;  // the topic of each link, -1 for none
   targets.reserve(view_.links.size());
   for (const ViewLink& link : view_.links) targets.push_back(targets_.TopicOf(link.name));
@@ -673,7 +735,7 @@ void HtmlSite::Builder::AppendLine(std::span<const ViewCell> cells, const std::v
 void HtmlSite::Builder::AppendSearchEntry(std::size_t topic) {
   std::string glyphs;
   for (const char c : names_[topic]) AppendGlyph(static_cast<std::uint8_t>(c), glyphs);
-  search_ += search_.size() == kSearchDataBegin.size() ? "\n{\"name\":" : ",\n{\"name\":";
+  search_ += searched_++ == 0 ? "\n{\"name\":" : ",\n{\"name\":";
   AppendJson(glyphs, search_);
   search_ += ",\"href\":";
   AppendJson(Href(topic), search_);
@@ -704,71 +766,96 @@ std::vector<std::string> HtmlSite::Builder::Files() const {
   return files;
 }
 
-bool HtmlSite::Builder::Write(const SiteWriter& write) {
-  const std::size_t count = layout_.topics.size();
-  // The document look's pages: the contents beside the text.
-  const auto open_main = [&](std::string& html) {
-    if (!Document()) {
-      html += "<main>\n";
-      return;
-    }
-    html += "<div class=\"page\">\n";
-    AppendContentsNav(html);
-    html += "<main id=\"_main\">\n";
-  };
-  const char* close_main = Document() ? "</main>\n</div>\n" : "</main>\n";
-  const auto append_neighbours = [&](std::size_t topic, const std::string& label,
-                                     std::string& html) {
-    html += Document() ? "<nav class=\"neighbours\" aria-label=\"" : "<nav aria-label=\"";
-    AppendText(label, html);
-    html += "\">\n<ul>\n";
-    AppendNeighbours(topic, html);
-    html += "</ul>\n</nav>\n";
-  };
-  std::string html;
-  if (options_.single) {
-    OpenPage({}, html);
-    AppendHeader(0, false, html);
-    open_main(html);
-    html += "<h1>";
-    AppendText(title_, html);
-    html += "</h1>\n";
+bool HtmlSite::Builder::FlushSearch(const SiteWriter& write, bool last) {
+  if (last) search_ += kSearchDataEnd;
+  if (options_.self_contained || (!last && search_.size() < kSearchChunk)) return true;
+  const bool written = write(std::string(kSearchData), search_);
+  search_.clear();
+  return written;
+}
+
+// The document look's pages: the contents beside the text.
+void HtmlSite::Builder::OpenMain(std::string& html) const {
+  if (!Document()) {
+    html += "<main>\n";
+    return;
   }
-  for (std::size_t topic = 0; topic < count; ++topic) {
-    if (options_.single) {
-      html += "<section id=\"" + stems_[topic] + "\">\n<h2>";
-      AppendText(names_[topic], html);
-      html += "</h2>\n";
-      const std::string label = names_[topic] + ": previous and next";
-      if (Document()) {
-        AppendTopicBlocks(topic, 3, html);
-        append_neighbours(topic, label, html);
-      } else {
-        append_neighbours(topic, label, html);
-        AppendTopicText(layout_.topics[topic], html);
-      }
-      html += "</section>\n";
+  html += "<div class=\"page\">\n";
+  AppendContentsNav(html);
+  html += "<main id=\"_main\">\n";
+}
+
+void HtmlSite::Builder::AppendNeighboursNav(std::size_t topic, const std::string& label,
+                                            std::string& html) const {
+  html += Document() ? "<nav class=\"neighbours\" aria-label=\"" : "<nav aria-label=\"";
+  AppendText(label, html);
+  html += "\">\n<ul>\n";
+  AppendNeighbours(topic, html);
+  html += "</ul>\n</nav>\n";
+}
+
+bool HtmlSite::Builder::Write(std::string_view piece, std::size_t base,
+                              const DocumentLayout& written, const SiteWriter& write) {
+  if (base == 0 && options_.single) {
+    OpenPage({}, single_);
+    AppendHeader(0, false, single_);
+    OpenMain(single_);
+    single_ += "<h1>";
+    AppendText(title_, single_);
+    single_ += "</h1>\n";
+  }
+  bool ok = true;
+  EachTopic(piece, base, written,
+            [&](std::size_t topic, std::string_view document, const TopicLayout& layout) {
+              ok = ok && topic < count_ && WriteTopic(topic, document, layout, write);
+            });
+  return ok;
+}
+
+bool HtmlSite::Builder::WriteTopic(std::size_t topic, std::string_view document,
+                                   const TopicLayout& layout, const SiteWriter& write) {
+  if (options_.single) {
+    std::string& html = single_;
+    html += "<section id=\"" + stems_[topic] + "\">\n<h2>";
+    AppendText(names_[topic], html);
+    html += "</h2>\n";
+    const std::string label = names_[topic] + ": previous and next";
+    if (Document()) {
+      AppendTopicBlocks(topic, document, layout, 3, html);
+      AppendNeighboursNav(topic, label, html);
     } else {
-      html.clear();
-      OpenPage(names_[topic], html);
-      AppendHeader(topic, true, html);
-      open_main(html);
-      html += "<h1>";
-      AppendText(names_[topic], html);
-      html += "</h1>\n";
-      if (Document()) {
-        AppendTopicBlocks(topic, 2, html);
-        append_neighbours(topic, "Previous and next", html);
-      } else {
-        AppendTopicText(layout_.topics[topic], html);
-      }
-      html += close_main;
-      html += "</body>\n</html>\n";
-      if (!write(Href(topic), html)) return false;
+      AppendNeighboursNav(topic, label, html);
+      AppendTopicText(document, layout, html);
     }
-    AppendSearchEntry(topic);
+    html += "</section>\n";
+  } else {
+    std::string& html = page_;
+    html.clear();
+    OpenPage(names_[topic], html);
+    AppendHeader(topic, true, html);
+    OpenMain(html);
+    html += "<h1>";
+    AppendText(names_[topic], html);
+    html += "</h1>\n";
+    if (Document()) {
+      AppendTopicBlocks(topic, document, layout, 2, html);
+      AppendNeighboursNav(topic, "Previous and next", html);
+    } else {
+      AppendTopicText(document, layout, html);
+    }
+    html += Document() ? "</main>\n</div>\n" : "</main>\n";
+    html += "</body>\n</html>\n";
+    if (!write(Href(topic), html)) return false;
   }
+  AppendSearchEntry(topic);
+  return FlushSearch(write, false);
+}
+
+bool HtmlSite::Builder::Close(const SiteWriter& write) {
+  const char* close_main = Document() ? "</main>\n</div>\n" : "</main>\n";
+  if (!FlushSearch(write, true)) return false;
   if (options_.single) {
+    std::string& html = single_;
     html += "<section>\n";
     AppendTopicsIndex("h2", "h3", html);
     html += "</section>\n";
@@ -777,18 +864,17 @@ bool HtmlSite::Builder::Write(const SiteWriter& write) {
     if (options_.self_contained) return write(std::string(kIndexPage), SelfContained(html));
     if (!write(std::string(kIndexPage), html)) return false;
   } else {
+    std::string& html = page_;
     html.clear();
     OpenPage("Index of topics", html);
     AppendHeader(0, false, html);
-    open_main(html);
+    OpenMain(html);
     AppendTopicsIndex("h1", "h2", html);
     html += close_main;
     html += "</body>\n</html>\n";
     if (!write(std::string(kTopicsPage), html)) return false;
   }
-  search_ += kSearchDataEnd;
-  if (!write(std::string(kSearchData), search_) ||
-      !write(std::string(kStylesheet), Document() ? DocumentStylesheet() : SiteStylesheet()) ||
+  if (!write(std::string(kStylesheet), Document() ? DocumentStylesheet() : SiteStylesheet()) ||
       !write(std::string(kSearchScript), std::string(SiteScript()))) {
     return false;
   }
@@ -822,19 +908,46 @@ std::vector<std::string> TopicStems(std::span<const std::string_view> names) {
   return stems;
 }
 
+HtmlSite::HtmlSite(const HtmlOptions& options) : builder_(std::make_unique<Builder>(options)) {}
+
 HtmlSite::HtmlSite(std::string_view document, const DocumentLayout& layout,
-                   const HtmlOptions& options, std::span<const LineMark> marks) {
-  if (!layout.topics.empty()) {
-    builder_ = std::make_unique<Builder>(document, layout, options, marks);
-  }
+                   const HtmlOptions& options, std::span<const LineMark> marks)
+    : HtmlSite(options) {
+  document_ = document;
+  layout_ = &layout;
+  Read(document, 0, layout);
+  Resolve(document, 0, layout);
+  Finish(layout, marks);
 }
 
 HtmlSite::~HtmlSite() = default;
 
-std::vector<std::string> HtmlSite::Files() const {
-  return builder_ ? builder_->Files() : std::vector<std::string>();
+void HtmlSite::Read(std::string_view piece, std::size_t base, const DocumentLayout& written) {
+  builder_->Read(piece, base, written);
 }
 
-bool HtmlSite::Write(const SiteWriter& write) { return !builder_ || builder_->Write(write); }
+void HtmlSite::Resolve(std::string_view piece, std::size_t base, const DocumentLayout& written) {
+  builder_->Resolve(piece, base, written);
+}
+
+void HtmlSite::Finish(const DocumentLayout& layout, std::span<const LineMark> marks) {
+  builder_->Finish(layout, marks);
+  topics_ = layout.topics.size();
+}
+
+std::vector<std::string> HtmlSite::Files() const {
+  return topics_ == 0 ? std::vector<std::string>() : builder_->Files();
+}
+
+bool HtmlSite::Write(std::string_view piece, std::size_t base, const DocumentLayout& written,
+                     const SiteWriter& write) {
+  return topics_ == 0 || builder_->Write(piece, base, written, write);
+}
+
+bool HtmlSite::Close(const SiteWriter& write) { return topics_ == 0 || builder_->Close(write); }
+
+bool HtmlSite::Write(const SiteWriter& write) {
+  return Write(document_, 0, *layout_, write) && Close(write);
+}
 
 }  // namespace tools

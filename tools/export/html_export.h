@@ -61,30 +61,56 @@ struct HtmlOptions {
 std::vector<std::string> TopicStems(std::span<const std::string_view> names);
 
 // Receives each file of the site: its name in the site's folder and its
-// bytes. False when it could not be taken; the export stops there.
+// bytes, or the next of them. False when they could not be taken; the
+// export stops there.
 using SiteWriter = std::function<bool(const std::string& file, std::string_view bytes)>;
 
-// The site of `document` (laid out as `layout`, which must have no fault),
-// read once: which files it has, then what they hold. A link to no topic
-// is left plain text (the checker reports it). `marks`, in document order,
-// are the lines the compiler marked: examples and navigation.
+// The site of a document, read in three passes over its bytes: the first
+// finds the links and the words of underscore topics, the second where the
+// viewer's search takes each link, and the third writes the pages, each
+// page handed over whole, one topic at a time, so that no pass needs the
+// document whole. Each pass takes the document's pieces in order, as the
+// compiler hands them out: whole topics, from one heading up to the next,
+// with `written`, the layout so far, holding at least the topics that
+// begin in the piece. A link to no topic is left plain text (the checker
+// reports it).
 class HtmlSite {
  public:
+  explicit HtmlSite(const HtmlOptions& options);
+  // The site of `document` whole (laid out as `layout`, which must have no
+  // fault and must outlive the site), read once; Write(write) writes it.
+  // `marks`, in document order, are the lines the compiler marked:
+  // examples and navigation.
   HtmlSite(std::string_view document, const DocumentLayout& layout, const HtmlOptions& options,
            std::span<const LineMark> marks = {});
   ~HtmlSite();
   HtmlSite(const HtmlSite&) = delete;
   HtmlSite& operator=(const HtmlSite&) = delete;
 
-  // The names of the files Write() hands over, in its order.
+  // The first pass, then the second, each piece of the document in order.
+  void Read(std::string_view piece, std::size_t base, const DocumentLayout& written);
+  void Resolve(std::string_view piece, std::size_t base, const DocumentLayout& written);
+  // After them: the whole layout, with the topics' names, and the marks.
+  void Finish(const DocumentLayout& layout, std::span<const LineMark> marks);
+
+  // Once finished: the names of the files the third pass hands over.
   std::vector<std::string> Files() const;
-  // Builds each file in turn and hands it to `write`; false when `write`
-  // failed.
+  // The third pass: hands each page of the piece's topics to `write`, and
+  // the search index as it grows; false when `write` failed. A file may
+  // come in several calls, each adding to what the calls before gave.
+  bool Write(std::string_view piece, std::size_t base, const DocumentLayout& written,
+             const SiteWriter& write);
+  // After it: the rest of the site.
+  bool Close(const SiteWriter& write);
+  // The third pass and the rest, for a site of a document read whole.
   bool Write(const SiteWriter& write);
 
  private:
   class Builder;
   std::unique_ptr<Builder> builder_;
+  std::size_t topics_ = 0;
+  std::string_view document_;
+  const DocumentLayout* layout_ = nullptr;
 };
 
 }  // namespace tools

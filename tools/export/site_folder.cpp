@@ -195,6 +195,29 @@ bool SiteFolder::Write(const std::string& file, std::string_view bytes, std::str
   return WriteNew(TemporaryOf(file), bytes, error);
 }
 
+bool SiteFolder::Append(const std::string& file, std::string_view bytes, std::string& error) {
+  const auto record = std::find_if(written_.rbegin(), written_.rend(),
+                                   [&](const Record& written) { return written.name == file; });
+  if (record == written_.rend()) {
+    error = "cannot add to " + PathOf(file) + ": it was not begun";
+    return false;
+  }
+  const int fd = ::open(TemporaryOf(file).c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Failed("cannot write " + PathOf(file), errno, error);
+  bool written = WriteAll(fd, bytes);
+  int error_number = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error_number = errno;
+  }
+  if (!written) return Failed("cannot write " + PathOf(file), error_number, error);
+  // FNV-1a goes on from where the bytes before left it.
+  record->size += bytes.size();
+  for (const char c : bytes)
+    record->hash = format::FnvStep(record->hash, static_cast<std::uint8_t>(c));
+  return true;
+}
+
 bool SiteFolder::PlaceManifest(bool with_previous, std::string& error) {
   std::string manifest(kManifestHead);
   const auto add = [&manifest](const Record& record) {

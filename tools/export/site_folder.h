@@ -53,6 +53,9 @@ class SiteFolder {
   // Writes `bytes` to a temporary file that becomes `file`, a name
   // Prepare() was given, at Commit(). False with `error` set on failure.
   bool Write(const std::string& file, std::string_view bytes, std::string& error);
+  // Adds `bytes` to `file`, which Write() began: a file that comes a piece
+  // at a time. False with `error` set on failure.
+  bool Append(const std::string& file, std::string_view bytes, std::string& error);
 
   // Puts a manifest of the last export's files and this one's in place,
   // then every file written, then the manifest of this export's files

@@ -8,7 +8,7 @@
 namespace tools {
 namespace {
 
-constexpr std::uint8_t kBullet = 7;   // •
+constexpr std::uint8_t kBullet = 7;    // •
 constexpr std::uint8_t kPointer = 16;  // ►
 // A list marker may stand this far in.
 constexpr std::size_t kDeepestMarker = 3;
@@ -41,6 +41,13 @@ bool IsRule(std::span<const ViewCell> cells, std::size_t begin) {
   return true;
 }
 
+// Whether a line ends as a sentence or a clause does: no heading does.
+bool EndsSentence(std::span<const ViewCell> cells) {
+  if (cells.empty()) return false;
+  const std::uint8_t last = cells.back().byte;
+  return last == '.' || last == ':' || last == ',' || last == ';';
+}
+
 LineInfo Classify(std::span<const ViewCell> cells) {
   LineInfo info;
   info.end = cells.size();
@@ -71,7 +78,8 @@ LineInfo Classify(std::span<const ViewCell> cells) {
     return at + 1 < cells.size() && cells[at].byte == ' ' && cells[at + 1].byte != ' ';
   };
   const std::uint8_t lead = cells[begin].byte;
-  const bool marker = lead == '-' || lead == '*' || lead == '+' || lead == kBullet || lead == kPointer;
+  const bool marker =
+      lead == '-' || lead == '*' || lead == '+' || lead == kBullet || lead == kPointer;
   if (begin <= kDeepestMarker && marker && !cells[begin].highlight && marker_ends(begin + 1)) {
     info.kind = LineKind::kItem;
     info.begin = begin + 2;
@@ -129,7 +137,7 @@ std::vector<TopicBlock> TopicBlocks(const TopicView& view, std::span<const LineM
   const auto heading_rule = [&](std::size_t line) -> std::size_t {
     const LineInfo& info = lines[line];
     const bool text = info.kind == LineKind::kText || info.indented;
-    if (!text || info.end - info.begin > kLongestHeading) return 0;
+    if (!text || info.end - info.begin > kLongestHeading || EndsSentence(view.Line(line))) return 0;
     if (line > 0 && !is_blank_or_end(line - 1) && lines[line - 1].kind != LineKind::kRule) return 0;
     if (line + 1 < shown && lines[line + 1].kind == LineKind::kRule) return line + 1;
     if (line + 2 < shown && lines[line + 1].kind == LineKind::kBlank &&
@@ -204,8 +212,7 @@ std::vector<TopicBlock> TopicBlocks(const TopicView& view, std::span<const LineM
     // A heading too: a line highlighted whole, standing alone, or a
     // topic's first line standing alone that ends as no sentence does.
     const bool alone = (line == 0 || is_blank_or_end(line - 1)) && is_blank_or_end(line + 1);
-    const std::uint8_t last = view.Line(line)[info.end - 1].byte;
-    const bool lead = line == 0 && last != '.' && last != ':' && last != ',' && last != ';';
+    const bool lead = line == 0 && !EndsSentence(view.Line(line));
     if ((info.all_highlighted || lead) && alone && info.end - info.begin <= kLongestHeading) {
       begin_block(TopicBlock::Kind::kHeading).items.back().push_back(piece);
       open = Open::kNone;

@@ -12,12 +12,13 @@
 //   three blanks inside it
 //   a short line standing apart,     a heading (at most 60 columns); the
 //   with a rule under it or under    rule goes with it, and so does one
-//   the blank after it, or one all   right above it
-//   highlighted alone between
+//   the blank after it, and not      right above it
+//   ending in . : , or ; or a line
+//   all highlighted alone between
 //   blanks, or a topic's first
 //   line alone that does not end
-//   in . : , or ; (a rule: ~, or a
-//   line of ─, ═ or =)
+//   so (a rule: ~, or a line of
+//   ─, ═ or =)
 //   a rule alone                     a thematic break
 //   an example's lines               code
 //   the navigation lines             left out: each page has its own links

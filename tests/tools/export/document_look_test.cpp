@@ -24,7 +24,7 @@ Site Export(const std::string& source, const tools::HtmlOptions& options = {}) {
   const tools::DocumentLayout layout = compiled.Layout();
   tools::HtmlSite html(compiled.document, layout, options, compiled.marks);
   EXPECT_TRUE(html.Write([&](const std::string& file, std::string_view bytes) {
-    site.emplace(file, bytes);
+    site[file] += bytes;
     return true;
   }));
   return site;
@@ -35,6 +35,14 @@ std::string TextOf(const std::string& page) {
   const std::size_t begin = page.find("<h1>");
   const std::size_t end = page.find("<nav class=\"neighbours\"");
   return page.substr(begin, end - begin);
+}
+
+// The part of `page` from `from` up to the end of the first `to` after it.
+std::string Between(const std::string& page, const std::string& from, const std::string& to) {
+  const std::size_t begin = page.find(from);
+  if (begin == std::string::npos) return "no " + from;
+  const std::size_t end = page.find(to, begin);
+  return page.substr(begin, end == std::string::npos ? end : end + to.size() - begin);
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
@@ -108,6 +116,40 @@ TEST(DocumentLook, GivesOneElementForEachStructureTheLinesCarry) {
   EXPECT_EQ(text.find("Only in the viewer"), std::string::npos);
 }
 
+TEST(DocumentLook, ReadsEachLineByItsStartAndLook) {
+  const struct {
+    std::string what, lines, html;
+  } cases[] = {
+      {"a rule alone is a break", "a.\n\n~\n\nb", "<p>a.</p>\n<hr>\n<p>b</p>\n"},
+      {"a sentence over a rule stays prose", "x.\n\nWelcome.\n\n~",
+       "<p>x.</p>\n<p>Welcome.</p>\n<hr>\n"},
+      {"a line between rules is a heading, for both rules", "a.\n~\n Part\n~\nb",
+       "<p>a.</p>\n<h2>Part</h2>\n<p>b</p>\n"},
+      {"a line of = under a line", "x.\n\nPart\n====\nb", "<p>x.</p>\n<h2>Part</h2>\n<p>b</p>\n"},
+      {"a long line over a rule stays prose", "x.\n\n" + std::string(61, 'w') + "\n~",
+       "<p>x.</p>\n<p>" + std::string(61, 'w') + "</p>\n<hr>\n"},
+      {"a first line that ends a sentence is prose", "Press a key.\n\nb",
+       "<p>Press a key.</p>\n<p>b</p>\n"},
+      {"numbers after bullets begin another list", "- a\n1. b",
+       "<ul>\n<li>a</li>\n</ul>\n<ol>\n<li>b</li>\n</ol>\n"},
+      {"an indented line under an item goes on with it", "x.\n ► a\n   b\n\nc",
+       "<p>x.</p>\n<ul>\n<li>a\nb</li>\n</ul>\n<p>c</p>\n"},
+      {"after a blank, an indented line leaves the list", "x.\n- a\n\n   code",
+       "<p>x.</p>\n<ul>\n<li>a</li>\n</ul>\n<pre class=\"text\" tabindex=\"0\">   code</pre>\n"},
+      {"a star with no blank after is no item", "x.\n\\*nix is here", "<p>x.\n*nix is here</p>\n"},
+      {"columns stay preformatted", "x.\nF1   help\nF2   keys",
+       "<p>x.</p>\n<pre class=\"text\" tabindex=\"0\">F1   help\nF2   keys</pre>\n"},
+      {"two examples in a row stay two", "x.\n@example\na\n@end example\n@example\nb\n@end example",
+       "<p>x.</p>\n<pre class=\"example\" tabindex=\"0\"><code>a</code></pre>\n"
+       "<pre class=\"example\" tabindex=\"0\"><code>b</code></pre>\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string text =
+        TextOf(Export("@title T\n@topic HELP\n" + c.lines + "\n").at("index.html"));
+    EXPECT_EQ(text.substr(text.find('\n') + 1), c.html) << c.what;
+  }
+}
+
 TEST(DocumentLook, ShowsTheNeighboursOnceAndNotTheNavigationLines) {
   const Site site = Export("@title T\n@navigation\n@topic A\na [B]\n@topic B\nb\n@topic C\nc\n");
   const std::string& page = site.at("b.html");
@@ -168,6 +210,10 @@ TEST(DocumentLook, WritesOneFileThatHoldsItsStyleAndScripts) {
     }
   }
   EXPECT_NE(page.find("<style>main { color: red; }</style>"), std::string::npos);
+  // The search index, whole, as a script of its own.
+  const std::string data = Between(page, "<script>window.zediruSearch = [", "</script>");
+  EXPECT_TRUE(data.ends_with("}\n];\n</script>")) << data;
+  EXPECT_EQ(Occurrences(data, "\n];"), 1u) << data;
   EXPECT_NE(page.find("<a href=\"#a\">A</a>"), std::string::npos);
 }
 

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/tools/test_folder.h"
 #include "tools/command_line.h"
+#include "tools/export/html_export.h"
+#include "tools/source/source_compiler.h"
 
 namespace {
 
@@ -51,6 +54,58 @@ TEST_F(ExportOptions, SingleToAnHtmlFileWritesThatFileAlone) {
   }
   EXPECT_EQ(files, std::vector<std::string>{"one.html"});
   EXPECT_NE(ReadFile("out.d/one.html").find("script-src 'sha256-"), std::string::npos);
+}
+
+// What HtmlSite writes for `source`'s web side read whole, file by file.
+std::map<std::string, std::string> WholeSite(const std::string& source) {
+  tools::Diagnostics diagnostics;
+  const tools::Compiled compiled =
+      tools::CompileSource(source, diagnostics, nullptr, tools::Side::kWeb);
+  const tools::DocumentLayout layout = compiled.Layout();
+  tools::HtmlSite site(compiled.document, layout, {}, compiled.marks);
+  std::map<std::string, std::string> files;
+  EXPECT_TRUE(site.Write([&](const std::string& file, std::string_view bytes) {
+    files[file] += bytes;
+    return true;
+  }));
+  return files;
+}
+
+TEST_F(ExportOptions, ASourceExportedATopicAtATimeGivesTheSameSite) {
+  // Enough text for the search index to come in several pieces, and the
+  // constructs whose reading spans topics: links both ways, an underscore
+  // topic named by its word, navigation, examples, a web-only topic.
+  std::string source =
+      "@title T\n@navigation\n@topic HELP\nSee [A], a {word} and [T1999].\n"
+      "@example\ntar [-f X]\n@end example\n@if web\nAnd [WEB].\n@topic WEB\nweb only [HELP]\n"
+      "@end if\n"
+      "@topic ___\nThe glossary.\n@topic A\n[HELP]\n";
+  for (int topic = 0; topic < 2000; ++topic) {
+    source += "@topic T" + std::to_string(topic) + "\n";
+    for (int line = 0; line < 12; ++line) {
+      source += "Line " + std::to_string(line) + " of topic " + std::to_string(topic) +
+                ", with words to search for; back to [A].\n";
+    }
+  }
+  WriteFile("big.zhs", source);
+  std::string findings;
+  ASSERT_EQ(Run({"export", "--html", "big.zhs", "-o", "site.d"}, &findings), 0) << findings;
+  const std::map<std::string, std::string> whole = WholeSite(source);
+  ASSERT_GT(whole.at("search-index.js").size(), 1u << 20);
+  std::size_t compared = 0;
+  for (const auto& entry : fs::directory_iterator(Path("site.d"))) {
+    const std::string name = entry.path().filename().string();
+    if (name == ".zedhelp-site") continue;
+    ASSERT_TRUE(whole.contains(name)) << name;
+    EXPECT_EQ(ReadFile("site.d/" + name), whole.at(name)) << name;
+    ++compared;
+  }
+  EXPECT_EQ(compared, whole.size());
+  // The manifest holds the index's hash as a whole: a second export into
+  // the folder finds nothing changed behind its back.
+  std::string errors;
+  ASSERT_EQ(Run({"export", "--html", "big.zhs", "-o", "site.d"}, &errors), 0);
+  EXPECT_EQ(errors, "");
 }
 
 TEST_F(ExportOptions, RefuseWhatTheyCannotDo) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -27,12 +28,16 @@ Site Export(const std::string& source, tools::HtmlOptions options = {}) {
   std::vector<std::string> order;
   const tools::DocumentLayout layout = compiled.Layout();
   tools::HtmlSite html(compiled.document, layout, options);
+  // A file may come in several calls; Files() names each once.
   EXPECT_TRUE(html.Write([&](const std::string& file, std::string_view bytes) {
-    EXPECT_TRUE(site.emplace(file, bytes).second) << file;
-    order.push_back(file);
+    if (!site.contains(file)) order.push_back(file);
+    site[file] += bytes;
     return true;
   }));
-  EXPECT_EQ(order, html.Files());
+  std::vector<std::string> files = html.Files();
+  std::sort(order.begin(), order.end());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(order, files);
   return site;
 }
 
