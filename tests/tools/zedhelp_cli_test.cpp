@@ -176,24 +176,26 @@ TEST_F(ZedhelpCommand, IncludesSourcesRelativeToTheIncludingOne) {
   EXPECT_EQ(errors, "main.zhs: error: no topic has the name 'NOSUCH'\n");
 
   // Characters of two bytes before the link: its column is read from its own file.
+  // What keeps an include from being read comes first: what it gives is missing.
   WriteFile("sub/b.zhs", "@topic B\nB é é [NOWHERE]\n@include a.zhs\n@include gone.zhs\n");
   EXPECT_EQ(Run("check main.zhs", &errors), 1);
   EXPECT_EQ(errors,
-            "sub/b.zhs:2:7: error: link to 'NOWHERE': no topic has that name (in sub/b.zhs:2, "
-            "included from sub/a.zhs:3, included from main.zhs:4)\n"
-            "sub/b.zhs:3:10: error: a cycle of includes: sub/a.zhs is being included already (in "
-            "sub/b.zhs:3, included from sub/a.zhs:3, included from main.zhs:4)\n"
-            "sub/b.zhs:4:10: error: cannot read sub/gone.zhs: No such file or directory (in "
-            "sub/b.zhs:4, included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "sub/b.zhs:3:10: error: a cycle of includes: sub/a.zhs is being included already "
+            "(included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "sub/b.zhs:4:10: error: cannot read sub/gone.zhs: No such file or directory "
+            "(included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "sub/b.zhs:2:7: error: link to 'NOWHERE': no topic has that name (included from "
+            "sub/a.zhs:3, included from main.zhs:4)\n"
             "main.zhs: 3 errors, 0 warnings\n");
   EXPECT_EQ(Run("compile --diagnostics=json main.zhs -o main.hlp", &errors), 1);
-  EXPECT_EQ(errors.substr(0, errors.find('\n')),
+  EXPECT_EQ(errors.substr(errors.rfind('\n', errors.size() - 2) + 1),
             R"j({"file":"sub/b.zhs","line":2,"column":7,"severity":"error","message":"link to )j"
-            R"j('NOWHERE': no topic has that name (in sub/b.zhs:2, included from sub/a.zhs:3, )j"
-            R"j(included from main.zhs:4)","hint":null})j");
+            R"j('NOWHERE': no topic has that name (included from sub/a.zhs:3, )j"
+            R"j(included from main.zhs:4)","hint":null})j"
+            "\n");
   EXPECT_EQ(Run("check --columns=bytes main.zhs", &errors), 1);
-  EXPECT_EQ(errors.substr(0, errors.find('(')),
-            "sub/b.zhs:2:9: error: link to 'NOWHERE': no topic has that name ");
+  EXPECT_NE(errors.find("sub/b.zhs:4:10: error: cannot read"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("sub/b.zhs:2:9: error: link to 'NOWHERE'"), std::string::npos) << errors;
 }
 
 TEST_F(ZedhelpCommand, WarningsFailOnlyWithWerror) {

@@ -11,6 +11,7 @@
 #include "format/document_format.h"
 #include "format/look.h"
 #include "tools/document/document_layout.h"
+#include "tools/files/file_io.h"
 #include "tools/source/source_text.h"
 
 namespace tools {
@@ -75,7 +76,8 @@ class Compiler {
            const std::string* directives = nullptr)
       : source_(*source),
         directives_(directives),
-        diagnostics_(diagnostics),
+        diagnostics_(&diagnostics),
+        given_(&diagnostics),
         out_{std::string(), SourceMap(std::move(source), filling), {}, {}},
         map_(live != nullptr ? *live : out_.map),
         pieces_(pieces),
@@ -111,6 +113,10 @@ class Compiler {
   };
 
   void CompileLine(std::string_view line, std::size_t number);
+  // Reports a line cut at kLongestLine bytes, whose other findings,
+  // made by the cut as often as not, are then not told.
+  void LineCut(std::string_view line, std::size_t number);
+  void Navigation(const Directive& directive, std::size_t number);
   bool ParseDirective(std::string_view line, std::size_t number, Directive& directive);
   // Keeps in options_ the options of `directive` that are `allowed`,
   // reporting the others.
@@ -176,12 +182,12 @@ class Compiler {
   }
 
   void Error(std::size_t line, std::size_t column, std::string message, std::string hint = {}) {
-    diagnostics_.Error({line, column}, std::move(message), std::move(hint));
+    diagnostics_->Error({line, column}, std::move(message), std::move(hint));
   }
   // An error in what the loader reads back: its layout is not the one written.
   void ReadBackError(std::size_t position, std::string message) {
     out_.read_as_written = false;
-    Report(diagnostics_, map_, Severity::kError, position, std::move(message));
+    Report(*diagnostics_, map_, Severity::kError, position, std::move(message));
   }
   // The document written so far, from document position base_ on: a
   // recording compile, run only to place findings, and one that hands its
@@ -219,7 +225,11 @@ class Compiler {
   const SourceText& source_;
   std::unique_ptr<SourceLines> lines_;  // the pass being compiled
   const std::string* directives_;
-  Diagnostics& diagnostics_;
+  // Where findings go: given_, or a line's own when it is told otherwise.
+  Diagnostics* diagnostics_;
+  Diagnostics* given_;
+  Diagnostics muted_;                // a cut line's findings: what is wrong with it is its length
+  std::size_t navigation_line_ = 0;  // the first @navigation's
   Compiled out_;
   SourceMap& map_;
   const PieceSink* pieces_;
@@ -242,13 +252,16 @@ class Compiler {
 Compiled Compiler::Run() {
   if (gather_ == nullptr) MakePlan();
   if (!windowed_) Document().reserve(source_.SizeHint());  // a document is about its source's size
-  lines_ = source_.Lines(reports_ ? &diagnostics_ : nullptr);
+  lines_ = source_.Lines(reports_ ? given_ : nullptr);
   std::string_view line;
   // A skim needs only the directives, and no line's number.
   while (skim_ ? lines_->NextDirective(line) : lines_->Next(line)) {
+    diagnostics_ = given_;
+    if (!skim_ && lines_->Cut()) LineCut(line, lines_->Number());
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     CompileLine(line, skim_ ? 0 : lines_->Number());
   }
+  diagnostics_ = given_;
   if (state_ == State::kBeforeTitle) {
     Error(1, 1, "the source has no @title line");
     out_.read_as_written = false;
@@ -303,10 +316,7 @@ void Compiler::CompileLine(std::string_view line, std::size_t number) {
   } else if (directive.word == "set") {
     Set(directive, number);
   } else if (directive.word == "navigation") {
-    TakeOptions(directive, number, {});
-    if (!directive.content.empty())
-      Error(number, directive.content_column, "@navigation takes no text");
-    if (gather_ != nullptr) gather_->navigation = true;
+    Navigation(directive, number);
   } else if (directive.word == "index") {
     Index(directive, number);
   } else if (directive.word == "printindex") {
@@ -316,6 +326,34 @@ void Compiler::CompileLine(std::string_view line, std::size_t number) {
     // without its file.
     Error(number, 1, "@include stands only in a source read from its file, whose folder it names");
   }
+}
+
+void Compiler::LineCut(std::string_view line, std::size_t number) {
+  std::string message = "the line is longer than " + Thousands(kLongestLine) +
+                        " bytes, the most a line holds: it is cut there";
+  if (lines_->LeftUnread()) {
+    message += ", and as it runs on past " + Thousands(LineFile::kReadPastMost) +
+               " bytes more, the rest of its file is not read";
+  }
+  Error(number, CountCharacters(line) + 1, std::move(message));
+  diagnostics_ = &muted_;
+}
+
+void Compiler::Navigation(const Directive& directive, std::size_t number) {
+  TakeOptions(directive, number, {});
+  if (!directive.content.empty()) {
+    Error(number, directive.content_column, "@navigation takes no text");
+  }
+  if (gather_ != nullptr) gather_->navigation = true;
+  if (skim_) return;
+  if (navigation_line_ != 0) {
+    diagnostics_->Warning(
+        {number, 1},
+        "@navigation is given already, at " + std::string(kOtherPlace) + ": once is enough",
+        "remove this one", {navigation_line_, 1});
+    return;
+  }
+  navigation_line_ = number;
 }
 
 void Compiler::Set(const Directive& directive, std::size_t number) {
@@ -334,8 +372,21 @@ void Compiler::Set(const Directive& directive, std::size_t number) {
   const std::string_view value = content.substr(std::min(space + 1, content.size()));
   const std::size_t column = directive.content_column + space + 1;
   Variable variable;
-  LexContent(value, LexMode::kText, number, column, variable.text, &diagnostics_, &variables_);
-  LexContent(value, LexMode::kPlain, number, column, variable.plain, nullptr, &variables_);
+  LexLimit text_limit, plain_limit;
+  LexContent(value, LexMode::kText, number, column, variable.text, diagnostics_, &variables_,
+             nullptr, &text_limit);
+  LexContent(value, LexMode::kPlain, number, column, variable.plain, nullptr, &variables_, nullptr,
+             &plain_limit);
+  // Values that each hold the one before twice would double at every
+  // line: a value past the limit is left empty, so that its uses, and the
+  // values made of it, tell nothing more.
+  const bool too_long = variable.text.size() > kLongestLine || variable.plain.size() > kLongestLine;
+  if (too_long && !text_limit.passed) {
+    Error(number, column,
+          "the value is longer than " + Thousands(kLongestLine) +
+              " bytes, the most a value holds: it is left empty");
+  }
+  if (too_long || text_limit.passed || plain_limit.passed) variable = {};
   variables_[std::string(name)] = std::move(variable);
   map_.ValuesChanged();
 }
@@ -538,7 +589,7 @@ void Compiler::CheckName(const Directive& directive, std::size_t number) {
   const std::size_t kept = name.find_last_not_of(' ');
   const std::size_t spaces = name.size() - kept - 1;
   if (spaces == 0) return;
-  diagnostics_.Warning(
+  diagnostics_->Warning(
       {number, directive.content_column + CountCharacters(name.substr(0, kept + 1))},
       "the name ends in " + std::to_string(spaces) + (spaces == 1 ? " space" : " spaces") +
           ", which every link to the topic must hold too",
@@ -595,8 +646,9 @@ void Compiler::Index(const Directive& directive, std::size_t number) {
       Error(number, column, "an empty index term", "write @index TERM[, TERM...]");
     } else {
       Plan::Entry entry;
+      LexLimit limit;
       LexContent(term, LexMode::kText, number, column, entry.term,
-                 gather_ == nullptr ? &diagnostics_ : nullptr, &variables_);
+                 gather_ == nullptr ? diagnostics_ : nullptr, &variables_, nullptr, &limit);
       // Sorted by what shows: markers left out, case ignored.
       for (const char c : entry.term) {
         const auto byte = static_cast<std::uint8_t>(c);
@@ -738,8 +790,9 @@ std::vector<GeneratedTopic> IndexTopics(const std::vector<Compiler::Plan::Entry>
 void Compiler::PrintIndex(const Directive& directive, std::size_t number) {
   TakeOptions(directive, number, {});
   std::string name;
+  LexLimit limit;
   LexContent(directive.content, LexMode::kPlain, number, directive.content_column, name,
-             gather_ == nullptr ? &diagnostics_ : nullptr, &variables_);
+             gather_ == nullptr ? diagnostics_ : nullptr, &variables_, nullptr, &limit);
   if (!Linkable(name)) {
     Error(number, directive.content_column, "@printindex needs the name of the index's topic",
           "write @printindex NAME");
@@ -846,8 +899,9 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
     Document() += static_cast<char>(kLineFeed);
   }
   map_.Add(Size(), number, 1, Where(content), content.size(), LexMode::kText, true);
-  const bool raw_codes = LexContent(content, LexMode::kText, number, 1, Document(), &diagnostics_,
-                                    &variables_, &topic_.brackets);
+  LexLimit limit;
+  const bool raw_codes = LexContent(content, LexMode::kText, number, 1, Document(), diagnostics_,
+                                    &variables_, &topic_.brackets, &limit);
   topic_.raw_codes = topic_.raw_codes || raw_codes;
 }
 
@@ -922,8 +976,9 @@ std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t n
                            std::size_t column, bool* raw_codes) {
   const std::size_t begin = Size();
   map_.Add(begin, number, column, Where(content), content.size(), mode, state_ == State::kInTopic);
-  const bool wrote_codes =
-      LexContent(content, mode, number, column, Document(), &diagnostics_, &variables_);
+  LexLimit limit;
+  const bool wrote_codes = LexContent(content, mode, number, column, Document(), diagnostics_,
+                                      &variables_, nullptr, &limit);
   if (raw_codes != nullptr) *raw_codes = wrote_codes;
   return begin;
 }

@@ -284,6 +284,12 @@ constexpr std::string_view kValueOpen = "@value{";
   return {Kind::kByte, length, 1, byte, code_point};
 }
 
+// The name of the @value{NAME} at `at` in `content`.
+std::string_view ValueName(std::string_view content, std::size_t at) {
+  const std::size_t begin = at + kValueOpen.size();
+  return content.substr(begin, content.find('}', begin) - begin);
+}
+
 std::string Quoted(char32_t code_point) {
   std::string glyph = "'";
   AppendUtf8(code_point, glyph);
@@ -377,8 +383,9 @@ void UnpairedBracket(Diagnostics* diagnostics, Place place, char bracket) {
 
 bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
                 std::string& bytes, Diagnostics* diagnostics, const Variables* variables,
-                BracketPairing* pairing) {
+                BracketPairing* pairing, LexLimit* limit) {
   bool wrote_codes = false;
+  const std::size_t first_byte = bytes.size();
   const RunBytes& plain = kPlainBytes[static_cast<std::size_t>(mode)];
   // The bracket open on the line: its byte in `bytes`, character and column.
   constexpr std::size_t kNone = std::string::npos;
@@ -406,8 +413,20 @@ bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
     }
     const Lexeme lexeme = NextLexeme(content, mode, at, variables);
     if (lexeme.kind == Kind::kValue) {
-      bytes += *lexeme.value;
-      wrote_codes = wrote_codes || lexeme.value->find_first_of("\r\x11") != std::string::npos;
+      if (limit != nullptr &&
+          (limit->passed || bytes.size() - first_byte + lexeme.value->size() > limit->longest)) {
+        if (!limit->passed && diagnostics != nullptr) {
+          diagnostics->Error({line, column},
+                             "@value{" + std::string(ValueName(content, at)) +
+                                 "} would take this past " + Thousands(limit->longest) +
+                                 " bytes, the most a value, a name or a line holds: it and the "
+                                 "values after it are left out");
+        }
+        limit->passed = true;
+      } else {
+        bytes += *lexeme.value;
+        wrote_codes = wrote_codes || lexeme.value->find_first_of("\r\x11") != std::string::npos;
+      }
     } else if (lexeme.kind == Kind::kByte) {
       const char c = content[at];
       const bool bracket = pairing != nullptr && lexeme.length == 1 &&

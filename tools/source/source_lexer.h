@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/source/diagnostics.h"
+#include "tools/source/source_text.h"
 
 namespace tools {
 
@@ -56,12 +57,21 @@ std::size_t CountCharacters(std::string_view text);
 // nothing, is reported and written as the character it is, so that the one
 // error is the only finding (as a marker it would pair with the next one
 // and shift every link after it). A bracket is one byte either way.
+//
+// With `limit`, @value stops adding bytes once they would take what the
+// content writes past `limit->longest`: the @value that would is
+// reported, and it and every @value after it write nothing, `passed` set.
+// Without @value a content writes at most a byte for each of its own.
 struct BracketPairing {
   bool open_at_end = false;  // the line before ended inside a link
 };
+struct LexLimit {
+  std::size_t longest = kLongestLine;
+  bool passed = false;
+};
 bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
                 std::string& bytes, Diagnostics* diagnostics, const Variables* variables = nullptr,
-                BracketPairing* pairing = nullptr);
+                BracketPairing* pairing = nullptr, LexLimit* limit = nullptr);
 
 // A point between two steps of the lexer in a content: its offset, its
 // column, and the bytes written before it.

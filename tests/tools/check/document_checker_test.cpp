@@ -67,8 +67,8 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
       {"empty underscore link", "@title T\n@topic HELP\nA {} b.\n",
        "t.zhs:3:3: error: an underscore link needs at least one character between its markers\n"},
       {"duplicated name", "@title T\n@topic HELP\nx\n@topic HELP\ny\n",
-       "t.zhs:4:1: error: topic 'HELP' is already defined at line 2: the search always finds "
-       "that one\n"},
+       "t.zhs:4:1: error: topic 'HELP' is already defined at t.zhs:2:1, which the search always "
+       "finds\n"},
       // Names of lengths too far apart are passed over before they are
       // compared: the one two edits short, spaces at its ends, is not.
       {"a misspelling two edits from a name with spaces at its ends",
@@ -81,20 +81,20 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "nor HELP\n"},
       {"names given three times and twice, interleaved",
        "@title T\n@topic HELP\n[A]\n@topic A\nx\n@topic HELP\ny\n@topic A\nz\n@topic HELP\nw\n",
-       "t.zhs:6:1: error: topic 'HELP' is already defined at line 2: the search always finds "
-       "that one\n"
-       "t.zhs:8:1: error: topic 'A' is already defined at line 4: the search always finds "
-       "that one\n"
-       "t.zhs:10:1: error: topic 'HELP' is already defined at line 2: the search always finds "
-       "that one\n"},
+       "t.zhs:6:1: error: topic 'HELP' is already defined at t.zhs:2:1, which the search always "
+       "finds\n"
+       "t.zhs:8:1: error: topic 'A' is already defined at t.zhs:4:1, which the search always "
+       "finds\n"
+       "t.zhs:10:1: error: topic 'HELP' is already defined at t.zhs:2:1, which the search always "
+       "finds\n"},
       {"name begins an earlier name", "@title T\n@topic HELPFUL\n[HELP]\n@topic HELP\ny\n",
        "t.zhs:4:1: error: the search for topic 'HELP' stops at the heading of topic 'HELPFUL' "
-       "(line 2), which comes earlier and begins with that name\n"},
+       "(at t.zhs:2:1), which comes earlier and begins with that name\n"},
       {"a later, longer name is fine", "@title T\n@topic HELP\n[HELPFUL]\n@topic HELPFUL\ny\n", ""},
       {"code 16 and a name in text before its heading",
        "@title T\n@topic HELP\n►KEYS [KEYS]\n@topic KEYS\ny\n",
        "t.zhs:3:1: error: code 16 followed by 'KEYS' stands here, before that topic's heading "
-       "(line 4): the search for it stops here\n"},
+       "(at t.zhs:4:1): the search for it stops here\n"},
       {"no HELP topic", "@title T\n@topic START\nx\n",
        "t.zhs:1:8: error: the document has no HELP topic, which the help key shows\n"},
       // Without the title the first heading must not be read as the title,
@@ -137,11 +137,19 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "t.zhs:3:70: warning: the link is drawn through column 76, past the text area's column 75\n"
        "t.zhs:3:74: warning: the line is wider than the 72 columns of the text area\n"},
       {"a line of exactly 72 columns", "@title T\n@topic HELP\n" + std::string(72, 'a') + "\n", ""},
-      {"a line past what a line holds", "@title T\n@topic HELP\n" + std::string(32767, 'a') + "*\n",
+      // A source line is cut where it passes the limit, and only the cut
+      // is told of what stands on it; a line that values make longer is
+      // told where its bytes pass it.
+      {"a source line past what a line holds",
+       "@title T\n@topic HELP\n" + std::string(32767, 'a') + "*[\\x\n",
        "t.zhs:3:73: warning: the line is wider than the 72 columns of the text area\n"
-       "t.zhs:3:32768: error: a line holds at most 32,767 bytes\n"
-       "t.zhs:3:32768: warning: " +
-           kLoneStar},
+       "t.zhs:3:32768: error: the line is longer than 32,767 bytes, the most a line holds: it is "
+       "cut there\n"},
+      {"a line that a value makes too long",
+       "@title T\n@set A " + std::string(32000, 'a') + "\n@topic HELP\n@value{A}" +
+           std::string(800, 'b') + "\n",
+       "t.zhs:4:1: warning: the line is wider than the 72 columns of the text area\n"
+       "t.zhs:4:777: error: a line holds at most 32,767 bytes\n"},
       {"text after a rule", "@title T\n@topic HELP\nab~cd\n",
        "t.zhs:3:4: warning: text after a rule is not shown: the rule fills the line; a tilde is "
        "the rule marker and cannot be shown: write the word it stands for (about, home, not)\n"},
@@ -195,7 +203,7 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "@title T\n@topic HELP\n{archive} and\n  {segment}, {archive}, {segment}\n@topic "
        "______\ng\n",
        "t.zhs:4:3: warning: the underscore link 'segment' leads to the topic of 6 underscores, as "
-       "'archive' at line 3, column 1 does: underscore links of one length share one topic\n"},
+       "'archive' at t.zhs:3:1 does: underscore links of one length share one topic\n"},
       {"a link differing by case", "@title T\n@topic HELP\n[usage]\n@topic USAGE\nx\n",
        "t.zhs:3:1: error: link to 'usage': no topic has that name; did you mean 'USAGE'?\n"
        "t.zhs:4:1: warning: no link leads to topic 'USAGE', and it is neither the first topic nor "
@@ -272,7 +280,7 @@ TEST(CheckSource, TellsLongNamesApartPastTheirFirstBytes) {
       {"a long name given twice",
        "@title T\n@topic HELP\n" + kLinks + topics + "@topic " + kLongB + "\ny\n",
        "t.zhs:18:1: error: topic " + tools::Quote(kLongB) +
-           " is already defined at line 16: the search always finds that one\n"},
+           " is already defined at t.zhs:16:1, which the search always finds\n"},
   };
   for (const Case& c : cases) {
     const std::string findings = CheckOutput(c.source);
@@ -297,7 +305,8 @@ TEST(CheckSource, PlacesManyFindingsOnOneLongLine) {
     line += text;
     column += characters;
   };
-  for (int link = 0; link < 3000; ++link) {
+  // Short of the longest line a source may hold.
+  for (int link = 0; link < 1900; ++link) {
     if (link == 1700) {
       expected += "t.zhs:3:" + std::to_string(column) +
                   ": warning: this highlight marker has no partner on its line: the viewer draws "
