@@ -101,16 +101,8 @@ class Session {
   int Pack(const Command& command);
   int Unpack(const Command& command);
   int Export(const Command& command);
-  // A source's text and its lines' origins, as Findings takes them.
-  struct SourceOf {
-    const SourceText* text;
-    const LineOrigins* origins;
-  };
-  // Writes the site into the folder command.output names, unless the check
-  // finds errors (without --force); `source` is empty for a document.
-  int ExportSite(const Command& command, const std::string& path, SourceOf source,
-                 std::string_view document, const DocumentLayout& layout, const Locator& locator,
-                 Diagnostics& diagnostics);
+  // Writes the site of `document` into the folder command.output names.
+  int ExportSite(const Command& command, std::string_view document, const DocumentLayout& layout);
   int View(const Command& command);
   int Import(const Command& command);
 
@@ -418,57 +410,37 @@ int Session::Export(const Command& command) {
   const std::string& path = command.inputs[0];
   InputKind kind = InputKind::kSource;
   if (!KindOfInput(path, kind)) return kExitUsage;
+  // Checked as check checks it, stopped by what stops compile and pack,
+  // and written in spite of it with --force as they write.
   InputFile file;
   std::string_view document;
-  // A source, for findings in byte columns and their files; null for a document.
-  std::shared_ptr<SourceFiles> files;
-  const SourceText* source = nullptr;
-  const LineOrigins* origins = nullptr;
-  std::string unpacked;
-  Diagnostics diagnostics;
-  std::optional<Compiled> compiled;
-  std::optional<DocumentLocator> document_locator;
-  const Locator* locator = nullptr;
-  DocumentLayout layout;
+  std::string compiled, unpacked;
   if (kind == InputKind::kSource) {
-    files = std::make_shared<SourceFiles>(path);
-    source = files.get();
-    origins = files.get();
-    compiled.emplace(CompileSource(files, diagnostics));
-    if (!ReadWhole(*files)) return kExitUsage;
-    if (diagnostics.ErrorCount() > 0) return Findings(diagnostics, command, path, source, origins);
-    document = compiled->document;
-    layout = compiled->Layout();
-    locator = &compiled->map;
+    const int status =
+        CompileChecked(command, path, [&compiled](std::string_view piece) { compiled += piece; });
+    if (status != kExitClean) return status;
+    document = compiled;
   } else {
     if (!Read(path, file)) return kExitUsage;
     document = file.Bytes();
     if (!DocumentOf(path, document, unpacked)) return kExitFindings;
-    layout = ReadLayout(document);
-    locator = &document_locator.emplace(document);
-    if (!layout.fault.empty()) {
-      Report(diagnostics, *locator, Severity::kError, layout.fault_position,
-             layout.fault + ": it cannot be exported");
-      return Findings(diagnostics, command, path);
+    Diagnostics diagnostics;
+    CheckBinary(document, diagnostics);
+    if (const int status = Findings(diagnostics, command, path);
+        status != kExitClean && !command.force) {
+      return status;
     }
   }
-  if (command.format == "--html") {
-    return ExportSite(command, path, {source, origins}, document, layout, *locator, diagnostics);
-  }
-  if (const int status = Findings(diagnostics, command, path, source, origins);
-      status != kExitClean) {
-    return status;
-  }
+  // Past --force, a document the viewer cannot read whole has no pages:
+  // the check has told where and why.
+  const DocumentLayout layout = ReadLayout(document);
+  if (!layout.fault.empty()) return FileError(path, layout.fault + ": it cannot be exported");
+  if (command.format == "--html") return ExportSite(command, document, layout);
   return Write(command.output, ExportText(document, layout), false);
 }
 
-int Session::ExportSite(const Command& command, const std::string& path, SourceOf source,
-                        std::string_view document, const DocumentLayout& layout,
-                        const Locator& locator, Diagnostics& diagnostics) {
-  // Broken links and the rest stop the export as they stop compile.
-  CheckDocument(document, layout, locator, diagnostics);
-  const int status = Findings(diagnostics, command, path, source.text, source.origins);
-  if (status != kExitClean && !command.force) return status;
+int Session::ExportSite(const Command& command, std::string_view document,
+                        const DocumentLayout& layout) {
   HtmlSite site(document, layout, command.html);
   SiteFolder folder(command.output);
   std::string error;

@@ -635,6 +635,57 @@ TEST_F(ZedhelpCommand, ExportStopsOnTheErrorsCompileStopsOn) {
   EXPECT_FALSE(fs::exists(Path("strict")));
 }
 
+// Every command that reads a source or a document tells what check
+// tells of it, fails where check fails, and with --force writes in spite
+// of the errors, each the same way.
+TEST_F(ZedhelpCommand, EveryCommandTellsTheFindingsCheckTells) {
+  fs::create_directories(dir_ / "tmp");
+  WriteFile("main.zhs",
+            "@title T\n@navigation\n@navigation\n@topic HELP\nSee [GONE], [A] \\q.\n"
+            "@include chap.zhs\n@topic LOST\nx\n");
+  WriteFile("chap.zhs", "@topic A\n[HELP] ’\n@topic HELP\ny\n");
+  ASSERT_EQ(Run("compile --force main.zhs -o broken.hlp"), 0);
+  const std::string viewer = " --viewer '" ZEDIRU_PROGRAM "'";
+  for (const std::string input : {"main.zhs", "broken.hlp"}) {
+    std::string expected;
+    ASSERT_EQ(Run("check " + input, &expected), 1);
+    const std::string commands[] = {
+        "compile " + input + " -o out.hlp",
+        "pack '" ZEDIRU_PROGRAM "' " + input + " -o out",
+        "export --html " + input + " -o site",
+        "export --text " + input + " -o out.txt",
+        "view " + input + viewer,
+    };
+    for (const std::string& command : commands) {
+      if (input != "main.zhs" && command.starts_with("compile")) continue;
+      std::string errors;
+      EXPECT_EQ(Run(command, &errors, "</dev/null >/dev/null", "TMPDIR=tmp"), 1) << command;
+      EXPECT_EQ(errors, expected) << command;
+      if (command.starts_with("view")) continue;  // --force would start the viewer
+      const std::string forced =
+          command.substr(0, command.find(' ')) + " --force" + command.substr(command.find(' '));
+      EXPECT_EQ(Run(forced, &errors), 0) << forced;
+      EXPECT_EQ(errors, expected) << forced;
+    }
+    for (const std::string written : {"out.hlp", "out", "site", "out.txt"}) {
+      EXPECT_EQ(fs::exists(Path(written)), input == "main.zhs" || written != "out.hlp") << written;
+      fs::remove_all(Path(written));
+    }
+  }
+  // The source's findings name their places in full, the earlier of two
+  // definitions in its own file.
+  std::string errors;
+  Run("check main.zhs", &errors);
+  EXPECT_NE(errors.find("chap.zhs:3:1: error: topic 'HELP' is already defined at main.zhs:4:1, "
+                        "which the search always finds (included from main.zhs:6)"),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("main.zhs:3:1: warning: @navigation is given already, at main.zhs:2:1: "
+                        "once is enough; remove this one"),
+            std::string::npos)
+      << errors;
+}
+
 // What a hostile folder holds under the names of the pages: the input
 // itself, a link, a FIFO, a device, a folder. Nothing is ever written
 // through it; where it is the input, or cannot be replaced, nothing at all
