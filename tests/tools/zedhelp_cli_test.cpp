@@ -69,7 +69,7 @@ TEST_F(ZedhelpCommand, ErrorsExitOneAndWriteNothing) {
   // Every finding in one run, whatever kind of error comes first.
   EXPECT_EQ(errors,
             "bad.zhs:3:5: error: link to 'NOWHERE': no topic has that name\n"
-            "bad.zhs:4:1: error: '–' (U+2013) has no code-page-437 form\n"
+            "bad.zhs:4:1: error: '–' (U+2013) has no code-page-437 form; write - in its place\n"
             "bad.zhs: 2 errors, 0 warnings\n");
   EXPECT_EQ(FileCount(), 1u);  // only the source
   EXPECT_EQ(Run("check bad.zhs"), 1);

@@ -313,6 +313,16 @@ std::string ValueHint(std::string_view name, const Variables* variables) {
                          : "did you mean '" + *best + "'?";
 }
 
+// What to write for a character code page 437 lacks: the form import
+// writes for it (' for ’, -- for —), when there is one.
+std::string PlainFormHint(char32_t code_point) {
+  std::string scratch;
+  const std::string_view nearest = NearestOf(code_point, scratch);
+  if (nearest.empty()) return "leave it out: it takes no room";
+  if (nearest == "?") return {};
+  return "write " + std::string(nearest) + " in its place";
+}
+
 // The finding a fault gives, with its hint.
 std::pair<std::string, std::string> FaultText(const Lexeme& lexeme, const Variables* variables) {
   switch (lexeme.kind) {
@@ -338,7 +348,7 @@ std::pair<std::string, std::string> FaultText(const Lexeme& lexeme, const Variab
     case Kind::kNoGlyph:
       return {Quoted(lexeme.code_point) + " (" + CodePointText(lexeme.code_point) +
                   ") has no code-page-437 form",
-              {}};
+              PlainFormHint(lexeme.code_point)};
     case Kind::kCodeGlyph:
       return {Quoted(lexeme.code_point) + " is byte " + std::to_string(lexeme.byte) + ", " +
                   CodeName(lexeme.byte) + ", which the viewer never shows: write \\x" +

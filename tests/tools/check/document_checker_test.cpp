@@ -218,7 +218,7 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "t.zhs:3:1: error: link to 'QUIT': no topic has that name\n"
        "t.zhs:3:8: error: link to 'ZAP': no topic has that name\n"},
       {"every finding in one run", "@title T\n@topic HELP\nab – [NOWHERE]\n",
-       "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form\n"
+       "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form; write - in its place\n"
        "t.zhs:3:6: error: link to 'NOWHERE': no topic has that name\n"},
       {"a directive in capitals", "@title T\n@Topic HELP\nx\n",
        "t.zhs:2:1: error: unknown directive @Topic; directives are lower case: did you mean "

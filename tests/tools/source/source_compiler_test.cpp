@@ -118,7 +118,7 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
        "@bytes, @include, @set, @navigation, @index and @printindex; write \\@ for a text line "
        "that begins with @\n"},
       {"no code-page-437 form", "@title T\n@topic A\nab – c\n",
-       "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form\n"},
+       "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form; write - in its place\n"},
       {"a glyph the viewer never shows", "@title T\n@topic A\nab◄\n",
        "t.zhs:3:3: error: '◄' is byte 17, the end marker, which the viewer never shows: write "
        "\\x11 "
