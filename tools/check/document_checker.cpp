@@ -113,10 +113,21 @@ class NameTable {
 };
 
 // Whether a link's name reads as text in brackets rather than a topic's
-// name, as in a command's synopsis (tar -c [-f ARCHIVE] [FILE...]): it
-// holds small letters, an ellipsis or a bar.
+// name, as in a command's synopsis (tar -c [-f ARCHIVE] [FILE...],
+// ls [OPTIONS], --color[=WHEN], chown [:GROUP]): it holds small letters,
+// an ellipsis or a bar, begins with a sign, or is a word a synopsis puts
+// in brackets.
 bool LooksLikeText(std::string_view name) {
+  static constexpr std::string_view kSynopsisWords[] = {
+      "OPTION", "OPTIONS", "ARG", "ARGS", "ARGUMENT", "ARGUMENTS", "FILE", "FILES", "COMMAND"};
+  const auto sign = [](char c) {
+    return c != ' ' && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') &&
+           static_cast<unsigned char>(c) < 0x80;
+  };
   return name.find("...") != std::string_view::npos || name.find('|') != std::string_view::npos ||
+         (!name.empty() && sign(name[0])) ||
+         std::find(std::begin(kSynopsisWords), std::end(kSynopsisWords), name) !=
+             std::end(kSynopsisWords) ||
          std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
@@ -515,8 +526,11 @@ void DocumentChecker::Checker::CheckLink(const TopicReader& reader, std::size_t 
   const long target = FindName(name);
   if (target < 0) {
     if (reader.LinkIsUnderscore()) {
-      Error(open, "the underscore link leads to " + std::to_string(name.size()) +
-                      " underscores: no topic has that name");
+      // Most often braces meant as themselves, as in a synopsis's {a|b|c}.
+      Error(open,
+            "the underscore link leads to " + std::to_string(name.size()) +
+                " underscores: no topic has that name",
+            "write \\{ for a literal brace");
     } else {
       std::string hint = Suggestion(name);
       if (hint.empty() && LooksLikeText(name)) hint = "write \\[ for a literal bracket";

@@ -44,6 +44,8 @@ constexpr const char* kClean = "@title T\n@topic HELP\nText.\n";
 
 TEST(CheckSource, CleanDocumentHasNoFindings) { EXPECT_EQ(CheckOutput(kClean), ""); }
 
+const std::string kBracketHint = "write \\[ for a literal bracket\n";
+
 TEST(CheckSource, ReportsEachFaultAtItsPlace) {
   const std::string kLoneStar =
       "this highlight marker has no partner on its line: the viewer draws the rest of the line "
@@ -61,7 +63,8 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "@title T\n@topic HELP\nSee [B], [C] and [NOWHERE].\n@topic B\n@topic C\n",
        "t.zhs:3:18: error: link to 'NOWHERE': no topic has that name\n"},
       {"underscore link to no topic", "@title T\n@topic HELP\nA {word} here.\n",
-       "t.zhs:3:3: error: the underscore link leads to 3 underscores: no topic has that name\n"},
+       "t.zhs:3:3: error: the underscore link leads to 3 underscores: no topic has that name; "
+       "write \\{ for a literal brace\n"},
       {"underscore link reaches its topic", "@title T\n@topic HELP\nA {word}.\n@topic ___\nx\n",
        ""},
       {"empty underscore link", "@title T\n@topic HELP\nA {} b.\n",
@@ -127,6 +130,15 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "bracket\n"
        "t.zhs:3:18: error: link to 'FILE...': no topic has that name; write \\[ for a literal "
        "bracket\n"},
+      {"more of what a synopsis puts in brackets",
+       "@title T\n@topic HELP\nls [OPTIONS] [=N] [:UID] [.MINOR] {A|c|d|r|t|u|x} [NOPE]\n",
+       "t.zhs:3:4: error: link to 'OPTIONS': no topic has that name; " + kBracketHint +
+           "t.zhs:3:14: error: link to '=N': no topic has that name; " + kBracketHint +
+           "t.zhs:3:19: error: link to ':UID': no topic has that name; " + kBracketHint +
+           "t.zhs:3:26: error: link to '.MINOR': no topic has that name; " + kBracketHint +
+           "t.zhs:3:35: error: the underscore link leads to 12 underscores: no topic has that "
+           "name; write \\{ for a literal brace\n"
+           "t.zhs:3:51: error: link to 'NOPE': no topic has that name\n"},
       {"name over 100 bytes", "@title T\n@topic HELP\nx\n@topic " + std::string(101, 'N') + "\n",
        "t.zhs:4:1: error: the name is 101 bytes: the search is sure to find names of up to 100\n"
        "t.zhs:4:1: warning: no link leads to topic '" +
