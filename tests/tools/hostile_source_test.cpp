@@ -50,6 +50,7 @@ class HostileSource : public tools::testing::TestFolder {
     std::vector<std::string> words = {ZEDHELP_PATH};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     const pid_t child = ::fork();
