@@ -192,6 +192,11 @@ TEST_F(HostileSource, EndsWithOneFindingWithinItsLimits) {
        "main.zhs:4:10: error: cannot read folder: not a regular file"},
   };
   for (const auto& c : cases) {
+    // Not every system lets a process read its own page map.
+    if (c.source.find("/proc/self/pagemap") != std::string::npos &&
+        ::access("/proc/self/pagemap", R_OK) != 0) {
+      continue;
+    }
     if (!c.source.empty()) WriteFile("main.zhs", c.source);
     std::string errors;
     EXPECT_EQ(RunLimited(c.args, errors), c.status) << c.what << "\n" << errors;
