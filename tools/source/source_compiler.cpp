@@ -388,7 +388,7 @@ void Compiler::Set(const Directive& directive, std::size_t number) {
   }
   if (too_long || text_limit.passed || plain_limit.passed) variable = {};
   variables_[std::string(name)] = std::move(variable);
-  map_.ValuesChanged();
+  map_.ValueSet(name);
 }
 
 bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directive& directive) {
@@ -1034,11 +1034,19 @@ SourceMap::PieceSpan SourceMap::TakePiece(Pieces& into) {
   into.kept.insert(into.kept.end(), kept_.begin() + static_cast<std::ptrdiff_t>(span.kept_from),
                    kept_.end());
   kept_taken_ = kept_.size();
-  if (values_changed_ && lexed_with_ != nullptr) {
-    into.values.push_back(*lexed_with_);
-    span.values = into.values.size();
+  span.values_at = into.values.size();
+  if (lexed_with_ != nullptr) {
+    std::sort(values_set_.begin(), values_set_.end());
+    values_set_.erase(std::unique(values_set_.begin(), values_set_.end()), values_set_.end());
+    for (std::string& name : values_set_) {
+      const auto value = lexed_with_->find(name);
+      if (value == lexed_with_->end()) continue;
+      into.bytes += name.size() + value->second.text.size() + value->second.plain.size();
+      into.values.emplace_back(std::move(name), value->second);
+    }
   }
-  values_changed_ = false;
+  values_set_.clear();
+  span.values_count = into.values.size() - span.values_at;
   return span;
 }
 
@@ -1047,7 +1055,9 @@ void SourceMap::Adopt(Pieces& from, const PieceSpan& span) {
   kept_.resize(span.kept_from);
   const auto kept = from.kept.begin() + static_cast<std::ptrdiff_t>(span.kept_at);
   kept_.insert(kept_.end(), kept, kept + static_cast<std::ptrdiff_t>(span.kept_count));
-  if (span.values != 0) variables_ = from.values[span.values - 1];
+  for (std::size_t value = span.values_at; value < span.values_at + span.values_count; ++value) {
+    variables_.insert_or_assign(from.values[value].first, from.values[value].second);
+  }
 }
 
 const SourceMap::Stretch* SourceMap::Find(const std::vector<Stretch>& stretches,

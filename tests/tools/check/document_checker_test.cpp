@@ -464,3 +464,25 @@ TEST(CheckBinary, FindsWhereEverySearchStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// Findings after a value are placed with the value as it was where they
+// stand: the checker takes each value as the compile gives it, piece by
+// piece, also across many topics that each give one.
+TEST(CheckSource, PlacesFindingsWithTheValuesOfTheirPiece) {
+  std::string many;
+  for (int topic = 0; topic < 300; ++topic) {
+    const std::string number = std::to_string(topic);
+    std::string next = "LAST";
+    if (topic < 299) next.assign("T").append(std::to_string(topic + 1));
+    many.append("@set V").append(number).append(" v\n@topic T").append(number).append("\n[");
+    many.append(next).append("] @value{V").append(number).append("}\n");
+  }
+  EXPECT_EQ(CheckOutput("@title T\n@set A long value\n@topic HELP\n[T0] @value{A} [GONE]\n" + many +
+                        "@set A v\n@topic LAST\n[HELP] @value{A} [GONE]\n"),
+            "t.zhs:4:16: error: link to 'GONE': no topic has that name\n"
+            "t.zhs:907:18: error: link to 'GONE': no topic has that name\n");
+}
+
+}  // namespace
