@@ -15,8 +15,9 @@ The source's size is what `check` would hold if it read the file whole.
 
 A second table is for hostile sources, each a few lines: values that
 double at each of 40 @set lines, a doubled value as a topic's name, an
-include of /proc/self/pagemap (a file that never ends a line), and
-includes that each include the next twice, 40 deep. Each runs once under
+include of /proc/self/pagemap (a file that never ends a line),
+includes that each include the next twice, 40 deep, a 32 KB value used
+on 100,000 lines and in 60,000 names, and 20,000 values, one a topic. Each runs once under
 a 4 GB address-space limit and 60 s of CPU time, and the table gives its
 seconds, peak memory and how it ended (an exit status, or the signal that
 ended it). --hostile gives that table alone.
@@ -83,11 +84,20 @@ def hostile(zedhelp, work):
         write(f"d{level}.zhs", f"@include d{level + 1}.zhs\n" * 2)
     write("d40.zhs", "# the last\n")
     write("includes.zhs", "@title T\n@topic HELP\nx\n@include d0.zhs\n")
+    long_value = "@title T\n@set A " + "a" * 32000 + "\n"
+    write("uses.zhs", long_value + "@topic HELP\n" + "@value{A}\n" * 100000)
+    write("names.zhs", long_value + "@topic HELP\nx\n" +
+          "".join(f"@topic @value{{A}}{n}\nx\n" for n in range(60000)))
+    sets = "".join(f"@set V{n} value {n}\n@topic T{n}\n[HELP]\n" for n in range(20000))
+    write("sets.zhs", "@title T\n@topic HELP\nx\n" + sets)
     print(f"\n{'hostile source':40} {'s':>6} {'MB':>7}  ended")
     for name, path in [("values that double, 40 times", "values.zhs"),
                        ("a doubled value as a topic's name", "name.zhs"),
                        ("an include of /proc/self/pagemap", "pagemap.zhs"),
-                       ("includes that double, 40 deep", "includes.zhs")]:
+                       ("includes that double, 40 deep", "includes.zhs"),
+                       ("a 32 KB value on 100,000 lines", "uses.zhs"),
+                       ("a 32 KB value in 60,000 names", "names.zhs"),
+                       ("20,000 values, one a topic", "sets.zhs")]:
         seconds, peak, ended = run_limited([zedhelp, "check", path], folder)
         print(f"{name:40} {seconds:6.2f} {peak / 1e6:7.0f}  {ended}")
 

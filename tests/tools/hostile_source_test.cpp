@@ -117,6 +117,10 @@ TEST_F(HostileSource, EndsWithOneFindingWithinItsLimits) {
   }
   WriteFile("n65.zhs", "x\n");
   const std::string head = "@title T\n@topic HELP\nx\n";
+  // Highlight markers in pairs, which take no room on the screen.
+  const std::string stars(32000, '*');
+  std::string uses;
+  for (int use = 0; use < 300; ++use) uses += "@value{A}\n";
   WriteFile("self.zhs", head + "@include again.zhs\n");
   fs::create_hard_link(Path("self.zhs"), Path("again.zhs"));
   WriteFile("loop.zhs", head + "@include link.zhs\n");
@@ -141,6 +145,11 @@ TEST_F(HostileSource, EndsWithOneFindingWithinItsLimits) {
        {"compile", "--force", "main.zhs", "-o", "main.hlp"},
        0,
        "main.zhs:16:21: error: @value{V13} would take this past"},
+      {"a long value on every line",
+       Doubling(0, "@set A " + stars + "\n@topic HELP\n[B]\n") + uses + "@topic B\n" + uses,
+       {"check", "main.zhs"},
+       1,
+       "error: @value{A} would take what @value writes past 16,777,216 bytes in all"},
       {"a line that runs on for 64 MB",
        "",
        {"check", "long.zhs"},

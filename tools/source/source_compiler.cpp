@@ -230,6 +230,15 @@ class Compiler {
   Diagnostics* given_;
   Diagnostics muted_;                // a cut line's findings: what is wrong with it is its length
   std::size_t navigation_line_ = 0;  // the first @navigation's
+  // What @value may still write: in text lines, and in directive lines,
+  // which a skim reads too and must spend alike, so that its names are
+  // the compile's.
+  ValueBudget text_budget_, directive_budget_;
+  LexLimit DirectiveLimit() {
+    LexLimit limit;
+    limit.budget = &directive_budget_;
+    return limit;
+  }
   Compiled out_;
   SourceMap& map_;
   const PieceSink* pieces_;
@@ -372,7 +381,8 @@ void Compiler::Set(const Directive& directive, std::size_t number) {
   const std::string_view value = content.substr(std::min(space + 1, content.size()));
   const std::size_t column = directive.content_column + space + 1;
   Variable variable;
-  LexLimit text_limit, plain_limit;
+  // Counted once, in the form told of: the other is about its size.
+  LexLimit text_limit = DirectiveLimit(), plain_limit;
   LexContent(value, LexMode::kText, number, column, variable.text, diagnostics_, &variables_,
              nullptr, &text_limit);
   LexContent(value, LexMode::kPlain, number, column, variable.plain, nullptr, &variables_, nullptr,
@@ -646,7 +656,7 @@ void Compiler::Index(const Directive& directive, std::size_t number) {
       Error(number, column, "an empty index term", "write @index TERM[, TERM...]");
     } else {
       Plan::Entry entry;
-      LexLimit limit;
+      LexLimit limit = DirectiveLimit();
       LexContent(term, LexMode::kText, number, column, entry.term,
                  gather_ == nullptr ? diagnostics_ : nullptr, &variables_, nullptr, &limit);
       // Sorted by what shows: markers left out, case ignored.
@@ -790,7 +800,7 @@ std::vector<GeneratedTopic> IndexTopics(const std::vector<Compiler::Plan::Entry>
 void Compiler::PrintIndex(const Directive& directive, std::size_t number) {
   TakeOptions(directive, number, {});
   std::string name;
-  LexLimit limit;
+  LexLimit limit = DirectiveLimit();
   LexContent(directive.content, LexMode::kPlain, number, directive.content_column, name,
              gather_ == nullptr ? diagnostics_ : nullptr, &variables_, nullptr, &limit);
   if (!Linkable(name)) {
@@ -900,6 +910,7 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
   }
   map_.Add(Size(), number, 1, Where(content), content.size(), LexMode::kText, true);
   LexLimit limit;
+  limit.budget = &text_budget_;
   const bool raw_codes = LexContent(content, LexMode::kText, number, 1, Document(), diagnostics_,
                                     &variables_, &topic_.brackets, &limit);
   topic_.raw_codes = topic_.raw_codes || raw_codes;
@@ -976,7 +987,7 @@ std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t n
                            std::size_t column, bool* raw_codes) {
   const std::size_t begin = Size();
   map_.Add(begin, number, column, Where(content), content.size(), mode, state_ == State::kInTopic);
-  LexLimit limit;
+  LexLimit limit = DirectiveLimit();
   const bool wrote_codes = LexContent(content, mode, number, column, Document(), diagnostics_,
                                       &variables_, nullptr, &limit);
   if (raw_codes != nullptr) *raw_codes = wrote_codes;

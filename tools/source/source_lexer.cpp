@@ -423,18 +423,33 @@ bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
     }
     const Lexeme lexeme = NextLexeme(content, mode, at, variables);
     if (lexeme.kind == Kind::kValue) {
-      if (limit != nullptr &&
-          (limit->passed || bytes.size() - first_byte + lexeme.value->size() > limit->longest)) {
-        if (!limit->passed && diagnostics != nullptr) {
-          diagnostics->Error({line, column},
-                             "@value{" + std::string(ValueName(content, at)) +
-                                 "} would take this past " + Thousands(limit->longest) +
-                                 " bytes, the most a value, a name or a line holds: it and the "
-                                 "values after it are left out");
+      const std::size_t size = lexeme.value->size();
+      const bool too_long =
+          limit != nullptr && (limit->passed || bytes.size() - first_byte + size > limit->longest);
+      const bool spent = limit != nullptr && limit->budget != nullptr && size > limit->budget->left;
+      if (too_long || spent) {
+        if (diagnostics != nullptr && !limit->passed && !(spent && limit->budget->told)) {
+          const std::string value = "@value{" + std::string(ValueName(content, at)) + "}";
+          if (too_long) {
+            diagnostics->Error({line, column},
+                               value + " would take this past " + Thousands(limit->longest) +
+                                   " bytes, the most a value, a name or a line holds: it and "
+                                   "the values after it are left out");
+          } else {
+            diagnostics->Error({line, column},
+                               value + " would take what @value writes past " +
+                                   Thousands(kMostValueBytes) +
+                                   " bytes in all, the most a source may have it write: it and "
+                                   "every @value after it are left out");
+            limit->budget->told = true;
+          }
         }
+        // Once the budget is spent, no later value is written either.
+        if (spent) limit->budget->left = 0;
         limit->passed = true;
       } else {
         bytes += *lexeme.value;
+        if (limit != nullptr && limit->budget != nullptr) limit->budget->left -= size;
         wrote_codes = wrote_codes || lexeme.value->find_first_of("\r\x11") != std::string::npos;
       }
     } else if (lexeme.kind == Kind::kByte) {

@@ -65,9 +65,20 @@ std::size_t CountCharacters(std::string_view text);
 struct BracketPairing {
   bool open_at_end = false;  // the line before ended inside a link
 };
+// What @value may write in all, over a compile's text lines, and again
+// over its directive lines: a value can be used on every line, and no
+// source should make the tool write or hold more than this through them.
+inline constexpr std::size_t kMostValueBytes = std::size_t{16} << 20;
+struct ValueBudget {
+  std::size_t left = kMostValueBytes;
+  bool told = false;  // the @value that spent it was reported
+};
+// With `budget`, a @value whose bytes the budget no longer holds is
+// reported, the first time, and it and every later @value write nothing.
 struct LexLimit {
   std::size_t longest = kLongestLine;
   bool passed = false;
+  ValueBudget* budget = nullptr;
 };
 bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
                 std::string& bytes, Diagnostics* diagnostics, const Variables* variables = nullptr,

@@ -264,6 +264,11 @@ TEST(CompileSource, IndexDirectivesStopOnErrorsAtTheirPlace) {
 TEST(CompileSource, ValuesStopAtTheLongestALineHolds) {
   const std::string half(20000, 'a');
   const std::string most(32767, 'a');
+  std::string uses, names;
+  for (int use = 0; use < 1000; ++use) {
+    uses += "@value{A}\n";
+    names.append("@topic @value{A}").append(std::to_string(use)).append("\nx\n");
+  }
   const struct {
     std::string what, source, findings;
     std::size_t document_most;
@@ -295,6 +300,16 @@ TEST(CompileSource, ValuesStopAtTheLongestALineHolds) {
        "t.zhs:3:17: error: @value{A} would take this past 32,767 bytes, the most a value, a name "
        "or a line holds: it and the values after it are left out\n",
        20100},
+      // What values write in all is bounded too, in text lines and,
+      // apart, in directives: the first @value past it is told.
+      {"a value on every line", "@title T\n@set A " + half + "\n@topic HELP\n" + uses,
+       "t.zhs:842:1: error: @value{A} would take what @value writes past 16,777,216 bytes in all, "
+       "the most a source may have it write: it and every @value after it are left out\n",
+       16800000 + uses.size()},
+      {"a value in every name", "@title T\n@set A " + half + "\n" + names,
+       "t.zhs:1679:8: error: @value{A} would take what @value writes past 16,777,216 bytes in "
+       "all, the most a source may have it write: it and every @value after it are left out\n",
+       16800000 + names.size()},
   };
   for (const auto& c : cases) {
     std::string findings;
