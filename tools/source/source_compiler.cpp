@@ -113,8 +113,8 @@ class Compiler {
   };
 
   void CompileLine(std::string_view line, std::size_t number);
-  // Reports a line cut at kLongestLine bytes, whose other findings,
-  // made by the cut as often as not, are then not told.
+  // Reports a line cut at kLongestLine bytes; a text line's other
+  // findings, made by the cut as often as not, are then not told.
   void LineCut(std::string_view line, std::size_t number);
   void Navigation(const Directive& directive, std::size_t number);
   bool ParseDirective(std::string_view line, std::size_t number, Directive& directive);
@@ -345,7 +345,11 @@ void Compiler::LineCut(std::string_view line, std::size_t number) {
                " bytes more, the rest of its file is not read";
   }
   Error(number, CountCharacters(line) + 1, std::move(message));
-  diagnostics_ = &muted_;
+  // A text line's findings at its cut (half an escape or a link) are the
+  // cut's; a directive's are kept, since they may be about what came
+  // before it, such as the topic a heading ends.
+  const bool directive = !line.empty() && line[0] == '@' && !line.starts_with("@value{");
+  if (!directive) diagnostics_ = &muted_;
 }
 
 void Compiler::Navigation(const Directive& directive, std::size_t number) {
