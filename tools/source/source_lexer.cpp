@@ -509,7 +509,13 @@ std::size_t ColumnOfByte(std::string_view content, LexMode mode, std::size_t ind
                          std::vector<LexPoint>* marks, const Variables* variables) {
   while (point.at < content.size()) {
     const Lexeme lexeme = NextLexeme(content, mode, point.at, variables);
-    const std::size_t written = lexeme.Bytes();
+    std::size_t written = lexeme.Bytes();
+    // As LexContent left them out, past the longest line.
+    if (lexeme.kind == Kind::kValue &&
+        (point.values_passed || point.bytes + written > kLongestLine)) {
+      point.values_passed = point.values_passed || written > 0;
+      written = 0;
+    }
     if (point.bytes + written > index) {
       // A value's bytes all stand at its @value.
       return lexeme.kind == Kind::kValue ? point.column : point.column + (index - point.bytes);

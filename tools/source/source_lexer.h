@@ -90,6 +90,7 @@ struct LexPoint {
   std::size_t at = 0;
   std::size_t column = 1;
   std::size_t bytes = 0;
+  bool values_passed = false;  // a @value passed the longest line: the later ones wrote nothing
 };
 
 // How far apart, in source bytes, ColumnOfByte leaves its marks.

@@ -157,6 +157,15 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "t.zhs:3:73: warning: the line is wider than the 72 columns of the text area\n"
        "t.zhs:3:32768: error: the line is longer than 32,767 bytes, the most a line holds: it is "
        "cut there\n"},
+      {"a finding after a value left out",
+       "@title T\n@set A " + std::string(20000, 'a') +
+           "\n@topic HELP\n@value{A} @value{A} [GONE]\n",
+       "t.zhs:4:1: warning: the line is wider than the 72 columns of the text area\n"
+       "t.zhs:4:11: error: @value{A} would take this past 32,767 bytes, the most a value, a name "
+       "or a line holds: it and the values after it are left out\n"
+       "t.zhs:4:21: error: link to 'GONE': no topic has that name\n"
+       "t.zhs:4:21: warning: the link is drawn through column 20009, past the text area's column "
+       "75\n"},
       {"a line that a value makes too long",
        "@title T\n@set A " + std::string(32000, 'a') + "\n@topic HELP\n@value{A}" +
            std::string(800, 'b') + "\n",
