@@ -645,7 +645,6 @@ TEST_F(ZedhelpCommand, EveryCommandTellsTheFindingsCheckTells) {
             "@include chap.zhs\n@topic LOST\nx\n");
   WriteFile("chap.zhs", "@topic A\n[HELP] ’\n@topic HELP\ny\n");
   ASSERT_EQ(Run("compile --force main.zhs -o broken.hlp"), 0);
-  const std::string viewer = " --viewer '" ZEDIRU_PROGRAM "'";
   for (const std::string input : {"main.zhs", "broken.hlp"}) {
     std::string expected;
     ASSERT_EQ(Run("check " + input, &expected), 1);
@@ -654,7 +653,7 @@ TEST_F(ZedhelpCommand, EveryCommandTellsTheFindingsCheckTells) {
         "pack '" ZEDIRU_PROGRAM "' " + input + " -o out",
         "export --html " + input + " -o site",
         "export --text " + input + " -o out.txt",
-        "view " + input + viewer,
+        "view " + input + " --viewer '" ZEDIRU_PROGRAM "'",
     };
     for (const std::string& command : commands) {
       if (input != "main.zhs" && command.starts_with("compile")) continue;
