@@ -20,12 +20,21 @@ to 100 MB and to 1 GB.
 
 With --export, `export --html --force` of the manual pages (or of SOURCE)
 instead: one run, its seconds and peak.
+A second table is for hostile sources, each a few lines: values that
+double at each of 40 @set lines, a doubled value as a topic's name, an
+include of /proc/self/pagemap (a file that never ends a line),
+includes that each include the next twice, 40 deep, a 32 KB value used
+on 100,000 lines and in 60,000 names, and 20,000 values, one a topic. Each runs once under
+a 4 GB address-space limit and 60 s of CPU time, and the table gives its
+seconds, peak memory and how it ended (an exit status, or the signal that
+ended it). --hostile gives that table alone.
 """
 
 import argparse
 import glob
 import gzip
 import os
+import resource
 import shutil
 import subprocess
 import sys
@@ -49,6 +58,57 @@ def run(command):
 def best(command):
     runs = [run(command) for _ in range(RUNS)]
     return min(r[0] for r in runs), min(r[1] for r in runs)
+
+
+def run_limited(command, cwd):
+    """Seconds, peak resident bytes and how `command` ended, under the limits."""
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+        resource.setrlimit(resource.RLIMIT_CPU, (60, 60))
+    start = time.perf_counter()
+    child = subprocess.Popen(command, cwd=cwd, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, preexec_fn=limit)
+    _, status, usage = os.wait4(child.pid, 0)
+    if os.WIFSIGNALED(status):
+        ended = "signal " + str(os.WTERMSIG(status))
+    else:
+        ended = "status " + str(os.WEXITSTATUS(status))
+    return time.perf_counter() - start, usage.ru_maxrss * 1024, ended
+
+
+def hostile(zedhelp, work):
+    folder = os.path.join(work, "hostile")
+    os.makedirs(folder, exist_ok=True)
+
+    def write(name, text):
+        with open(os.path.join(folder, name), "w") as out:
+            out.write(text)
+
+    doubling = "@title T\n@set V0 ab\n" + "".join(
+        f"@set V{n} @value{{V{n - 1}}}@value{{V{n - 1}}}\n" for n in range(1, 41))
+    write("values.zhs", doubling + "@topic HELP\nx\n")
+    write("name.zhs", doubling + "@topic @value{V40}\nx\n@topic HELP\n[@value{V40}]\n")
+    write("pagemap.zhs", "@title T\n@topic HELP\nx\n@include /proc/self/pagemap\n")
+    for level in range(40):
+        write(f"d{level}.zhs", f"@include d{level + 1}.zhs\n" * 2)
+    write("d40.zhs", "# the last\n")
+    write("includes.zhs", "@title T\n@topic HELP\nx\n@include d0.zhs\n")
+    long_value = "@title T\n@set A " + "a" * 32000 + "\n"
+    write("uses.zhs", long_value + "@topic HELP\n" + "@value{A}\n" * 100000)
+    write("names.zhs", long_value + "@topic HELP\nx\n" +
+          "".join(f"@topic @value{{A}}{n}\nx\n" for n in range(60000)))
+    sets = "".join(f"@set V{n} value {n}\n@topic T{n}\n[HELP]\n" for n in range(20000))
+    write("sets.zhs", "@title T\n@topic HELP\nx\n" + sets)
+    print(f"\n{'hostile source':40} {'s':>6} {'MB':>7}  ended")
+    for name, path in [("values that double, 40 times", "values.zhs"),
+                       ("a doubled value as a topic's name", "name.zhs"),
+                       ("an include of /proc/self/pagemap", "pagemap.zhs"),
+                       ("includes that double, 40 deep", "includes.zhs"),
+                       ("a 32 KB value on 100,000 lines", "uses.zhs"),
+                       ("a 32 KB value in 60,000 names", "names.zhs"),
+                       ("20,000 values, one a topic", "sets.zhs")]:
+        seconds, peak, ended = run_limited([zedhelp, "check", path], folder)
+        print(f"{name:40} {seconds:6.2f} {peak / 1e6:7.0f}  {ended}")
 
 
 def prose(zedhelp, build_dir, work):
@@ -126,9 +186,15 @@ def main():
     parser.add_argument("--markdown", action="store_true", help="measure import instead")
     parser.add_argument("--export", nargs="?", const="", metavar="SOURCE",
                         help="measure export --html, of the manual pages or SOURCE")
+    parser.add_argument("--hostile", action="store_true", help="the hostile sources alone")
     args = parser.parse_args()
     work = args.keep or tempfile.mkdtemp(prefix="tool_memory.")
     os.makedirs(work, exist_ok=True)
+    if args.hostile:
+        hostile(os.path.abspath(args.zedhelp), work)
+        if not args.keep:
+            subprocess.run(["rm", "-rf", work])
+        return
     if args.markdown:
         markdown(args.zedhelp, args.build_dir, work)
         if not args.keep:
@@ -177,6 +243,7 @@ def main():
         print(f"{name:32} {size / 1e6:6.0f} {check[0]:8.2f} {check[1] / 1e6:6.0f} "
               f"{check[1] / size:5.2f} {compile_[0]:10.2f} {compile_[1] / 1e6:6.0f} "
               f"{compile_[1] / size:5.2f}")
+    hostile(os.path.abspath(args.zedhelp), work)
     if not args.keep:
         subprocess.run(["rm", "-rf", work])
 

@@ -516,7 +516,8 @@ int Session::Export(const Command& command) {
     compiled.emplace(CompileSource(files, diagnostics, nullptr, side));
     CheckOtherSide(files, DirectiveLines(*files), side, diagnostics);
     if (!ReadWhole(*files)) return kExitUsage;
-    if (diagnostics.ErrorCount() > 0) return Findings(diagnostics, command, path, source, origins);
+    // The compile's errors are told with the check's below, which they
+    // stop as they stop compile, and --force goes past as compile does.
     document = compiled->document;
     layout = compiled->Layout();
     locator = &compiled->map;
@@ -538,8 +539,11 @@ int Session::Export(const Command& command) {
     return ExportSite(command, path, {source, origins}, document, layout, *locator, diagnostics,
                       marks);
   }
+  // Checked as check checks it, stopped by what stops compile, and
+  // written in spite of it with --force.
+  CheckDocument(document, layout, *locator, diagnostics);
   if (const int status = Findings(diagnostics, command, path, source, origins);
-      status != kExitClean) {
+      status != kExitClean && !command.force) {
     return status;
   }
   return Write(command.output, ExportText(document, layout), false);

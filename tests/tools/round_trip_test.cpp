@@ -80,6 +80,10 @@ TEST(RoundTrip, HandMadeDocuments) {
       std::string("T\r\n\x10"
                   "A\x01\r\nab\r\x11"
                   "cd\x11\r\n"),
+      // bytes between topics past what a source line holds, any byte among them
+      std::string("T\r\n\x10"
+                  "A\x01\r\nx\x11\r\n") +
+          std::string(40000, '\0') + std::string(30000, '@') + "\x10" + "B\x01\r\ny\x11\r\n",
       // a count byte of 0, a heading marker as count byte
       std::string("T\r\n\x10"
                   "A") +

@@ -69,7 +69,7 @@ TEST_F(ZedhelpCommand, ErrorsExitOneAndWriteNothing) {
   // Every finding in one run, whatever kind of error comes first.
   EXPECT_EQ(errors,
             "bad.zhs:3:5: error: link to 'NOWHERE': no topic has that name\n"
-            "bad.zhs:4:1: error: '–' (U+2013) has no code-page-437 form\n"
+            "bad.zhs:4:1: error: '–' (U+2013) has no code-page-437 form; write - in its place\n"
             "bad.zhs: 2 errors, 0 warnings\n");
   EXPECT_EQ(FileCount(), 1u);  // only the source
   EXPECT_EQ(Run("check bad.zhs"), 1);
@@ -176,24 +176,26 @@ TEST_F(ZedhelpCommand, IncludesSourcesRelativeToTheIncludingOne) {
   EXPECT_EQ(errors, "main.zhs: error: no topic has the name 'NOSUCH'\n");
 
   // Characters of two bytes before the link: its column is read from its own file.
+  // What keeps an include from being read comes first: what it gives is missing.
   WriteFile("sub/b.zhs", "@topic B\nB é é [NOWHERE]\n@include a.zhs\n@include gone.zhs\n");
   EXPECT_EQ(Run("check main.zhs", &errors), 1);
   EXPECT_EQ(errors,
-            "sub/b.zhs:2:7: error: link to 'NOWHERE': no topic has that name (in sub/b.zhs:2, "
-            "included from sub/a.zhs:3, included from main.zhs:4)\n"
-            "sub/b.zhs:3:10: error: a cycle of includes: sub/a.zhs is being included already (in "
-            "sub/b.zhs:3, included from sub/a.zhs:3, included from main.zhs:4)\n"
-            "sub/b.zhs:4:10: error: cannot read sub/gone.zhs: No such file or directory (in "
-            "sub/b.zhs:4, included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "sub/b.zhs:3:10: error: a cycle of includes: sub/a.zhs is being included already "
+            "(included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "sub/b.zhs:4:10: error: cannot read sub/gone.zhs: No such file or directory "
+            "(included from sub/a.zhs:3, included from main.zhs:4)\n"
+            "sub/b.zhs:2:7: error: link to 'NOWHERE': no topic has that name (included from "
+            "sub/a.zhs:3, included from main.zhs:4)\n"
             "main.zhs: 3 errors, 0 warnings\n");
   EXPECT_EQ(Run("compile --diagnostics=json main.zhs -o main.hlp", &errors), 1);
-  EXPECT_EQ(errors.substr(0, errors.find('\n')),
+  EXPECT_EQ(errors.substr(errors.rfind('\n', errors.size() - 2) + 1),
             R"j({"file":"sub/b.zhs","line":2,"column":7,"severity":"error","message":"link to )j"
-            R"j('NOWHERE': no topic has that name (in sub/b.zhs:2, included from sub/a.zhs:3, )j"
-            R"j(included from main.zhs:4)","hint":null})j");
+            R"j('NOWHERE': no topic has that name (included from sub/a.zhs:3, )j"
+            R"j(included from main.zhs:4)","hint":null})j"
+            "\n");
   EXPECT_EQ(Run("check --columns=bytes main.zhs", &errors), 1);
-  EXPECT_EQ(errors.substr(0, errors.find('(')),
-            "sub/b.zhs:2:9: error: link to 'NOWHERE': no topic has that name ");
+  EXPECT_NE(errors.find("sub/b.zhs:4:10: error: cannot read"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("sub/b.zhs:2:9: error: link to 'NOWHERE'"), std::string::npos) << errors;
 }
 
 TEST_F(ZedhelpCommand, WarningsFailOnlyWithWerror) {
@@ -645,6 +647,56 @@ TEST_F(ZedhelpCommand, ExportStopsOnTheErrorsCompileStopsOn) {
   EXPECT_EQ(Run("export --html w.zhs -o w"), 0);
   EXPECT_EQ(Run("export --html --werror w.zhs -o strict"), 1);
   EXPECT_FALSE(fs::exists(Path("strict")));
+}
+
+// Every command that reads a source or a document tells what check
+// tells of it, fails where check fails, and with --force writes in spite
+// of the errors, each the same way.
+TEST_F(ZedhelpCommand, EveryCommandTellsTheFindingsCheckTells) {
+  fs::create_directories(dir_ / "tmp");
+  WriteFile("main.zhs",
+            "@title T\n@navigation\n@navigation\n@topic HELP\nSee [GONE], [A] \\q.\n"
+            "@include chap.zhs\n@topic LOST\nx\n");
+  WriteFile("chap.zhs", "@topic A\n[HELP] ’\n@topic HELP\ny\n");
+  ASSERT_EQ(Run("compile --force main.zhs -o broken.hlp"), 0);
+  for (const std::string input : {"main.zhs", "broken.hlp"}) {
+    std::string expected;
+    ASSERT_EQ(Run("check " + input, &expected), 1);
+    const std::string commands[] = {
+        "compile " + input + " -o out.hlp",
+        "pack '" ZEDIRU_PROGRAM "' " + input + " -o out",
+        "export --html " + input + " -o site",
+        "export --text " + input + " -o out.txt",
+        "view " + input + " --viewer '" ZEDIRU_PROGRAM "'",
+    };
+    for (const std::string& command : commands) {
+      if (input != "main.zhs" && command.starts_with("compile")) continue;
+      std::string errors;
+      EXPECT_EQ(Run(command, &errors, "</dev/null >/dev/null", "TMPDIR=tmp"), 1) << command;
+      EXPECT_EQ(errors, expected) << command;
+      if (command.starts_with("view")) continue;  // --force would start the viewer
+      const std::string forced =
+          command.substr(0, command.find(' ')) + " --force" + command.substr(command.find(' '));
+      EXPECT_EQ(Run(forced, &errors), 0) << forced;
+      EXPECT_EQ(errors, expected) << forced;
+    }
+    for (const std::string written : {"out.hlp", "out", "site", "out.txt"}) {
+      EXPECT_EQ(fs::exists(Path(written)), input == "main.zhs" || written != "out.hlp") << written;
+      fs::remove_all(Path(written));
+    }
+  }
+  // The source's findings name their places in full, the earlier of two
+  // definitions in its own file.
+  std::string errors;
+  Run("check main.zhs", &errors);
+  EXPECT_NE(errors.find("chap.zhs:3:1: error: topic 'HELP' is already defined at main.zhs:4:1, "
+                        "which the search always finds (included from main.zhs:6)"),
+            std::string::npos)
+      << errors;
+  EXPECT_NE(errors.find("main.zhs:3:1: warning: @navigation is given already, at main.zhs:2:1: "
+                        "once is enough; remove this one"),
+            std::string::npos)
+      << errors;
 }
 
 // What a hostile folder holds under the names of the pages: the input

@@ -112,20 +112,22 @@ class NameTable {
   std::string rest_;  // the names' bytes past their heads, one after another
 };
 
-// `number` with a comma between thousands, as messages write counts.
-std::string Thousands(long number) {
-  std::string digits = std::to_string(number);
-  for (auto at = static_cast<long>(digits.size()) - 3; at > 0; at -= 3) {
-    digits.insert(static_cast<std::size_t>(at), 1, ',');
-  }
-  return digits;
-}
-
 // Whether a link's name reads as text in brackets rather than a topic's
-// name, as in a command's synopsis (tar -c [-f ARCHIVE] [FILE...]): it
-// holds small letters, an ellipsis or a bar.
+// name, as in a command's synopsis (tar -c [-f ARCHIVE] [FILE...],
+// ls [OPTIONS], --color[=WHEN], chown [:GROUP]): it holds small letters,
+// an ellipsis or a bar, begins with a sign, or is a word a synopsis puts
+// in brackets.
 bool LooksLikeText(std::string_view name) {
+  static constexpr std::string_view kSynopsisWords[] = {
+      "OPTION", "OPTIONS", "ARG", "ARGS", "ARGUMENT", "ARGUMENTS", "FILE", "FILES", "COMMAND"};
+  const auto sign = [](char c) {
+    return c != ' ' && !(c >= 'A' && c <= 'Z') && !(c >= '0' && c <= '9') &&
+           static_cast<unsigned char>(c) < 0x80;
+  };
   return name.find("...") != std::string_view::npos || name.find('|') != std::string_view::npos ||
+         (!name.empty() && sign(name[0])) ||
+         std::find(std::begin(kSynopsisWords), std::end(kSynopsisWords), name) !=
+             std::end(kSynopsisWords) ||
          std::any_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
@@ -182,12 +184,15 @@ class DocumentChecker::Checker {
   // FindName of the name of the layout's topic `index`, the headings taken
   // in order, `next_earlier` kept between the calls from 0.
   long FirstOfName(std::size_t index, std::size_t& next_earlier) const;
-  std::size_t LineOf(std::size_t position) const { return locator_.Locate(position).line; }
-  void Error(std::size_t position, std::string message, std::string hint = {}) {
-    Report(*out_, locator_, Severity::kError, position, std::move(message), std::move(hint));
+  // `other`, when given, is the position that kOtherPlace in `message` names.
+  void Error(std::size_t position, std::string message, std::string hint = {},
+             std::size_t other = SIZE_MAX) {
+    Report(*out_, locator_, Severity::kError, position, std::move(message), std::move(hint), other);
   }
-  void Warning(std::size_t position, std::string message, std::string hint = {}) {
-    Report(*out_, locator_, Severity::kWarning, position, std::move(message), std::move(hint));
+  void Warning(std::size_t position, std::string message, std::string hint = {},
+               std::size_t other = SIZE_MAX) {
+    Report(*out_, locator_, Severity::kWarning, position, std::move(message), std::move(hint),
+           other);
   }
 
   std::string_view piece_;  // the part of the document taken last
@@ -302,9 +307,9 @@ void DocumentChecker::Checker::CheckHeadings() {
     const long earlier = FirstOfName(index, next_earlier);
     if (earlier >= 0 && static_cast<std::size_t>(earlier) != index) {
       Error(topic.heading,
-            "topic " + Quote(topic.name) + " is already defined at line " +
-                std::to_string(LineOf(layout_->topics[static_cast<std::size_t>(earlier)].heading)) +
-                ": the search always finds that one");
+            "topic " + Quote(topic.name) + " is already defined at " + std::string(kOtherPlace) +
+                ", which the search always finds",
+            {}, layout_->topics[static_cast<std::size_t>(earlier)].heading);
     }
     if (topic.name.size() > static_cast<std::size_t>(format::kMaxSearchName)) {
       Error(topic.heading, "the name is " + std::to_string(topic.name.size()) +
@@ -521,8 +526,11 @@ void DocumentChecker::Checker::CheckLink(const TopicReader& reader, std::size_t 
   const long target = FindName(name);
   if (target < 0) {
     if (reader.LinkIsUnderscore()) {
-      Error(open, "the underscore link leads to " + std::to_string(name.size()) +
-                      " underscores: no topic has that name");
+      // Most often braces meant as themselves, as in a synopsis's {a|b|c}.
+      Error(open,
+            "the underscore link leads to " + std::to_string(name.size()) +
+                " underscores: no topic has that name",
+            "write \\{ for a literal brace");
     } else {
       std::string hint = Suggestion(name);
       if (hint.empty() && LooksLikeText(name)) hint = "write \\[ for a literal bracket";
@@ -554,11 +562,11 @@ void DocumentChecker::Checker::CheckUnderscoreLink(const TopicReader& reader, st
     return;
   }
   if (first_text == text || !shared_reported_.emplace(text).second) return;
-  const Place place = locator_.Locate(first_open);
-  Warning(open, "the underscore link " + Quote(text) + " leads to the topic of " +
-                    std::to_string(length) + " underscores, as " + Quote(first_text) + " at line " +
-                    std::to_string(place.line) + ", column " + std::to_string(place.column) +
-                    " does: underscore links of one length share one topic");
+  Warning(open,
+          "the underscore link " + Quote(text) + " leads to the topic of " +
+              std::to_string(length) + " underscores, as " + Quote(first_text) + " at " +
+              std::string(kOtherPlace) + " does: underscore links of one length share one topic",
+          {}, first_open);
 }
 
 // `name` without spaces at its ends.
@@ -653,14 +661,17 @@ void DocumentChecker::Checker::CheckSearch() {
         layout_->topics.begin(), layout_->topics.end(), at,
         [](const TopicLayout& topic, std::size_t position) { return topic.heading < position; });
     if (heading != layout_->topics.end() && heading->heading == at) {
-      Error(wanted.heading, "the search for topic " + Quote(wanted.name) +
-                                " stops at the heading of topic " + Quote(heading->name) +
-                                " (line " + std::to_string(LineOf(at)) +
-                                "), which comes earlier and begins with that name");
+      Error(wanted.heading,
+            "the search for topic " + Quote(wanted.name) + " stops at the heading of topic " +
+                Quote(heading->name) + " (at " + std::string(kOtherPlace) +
+                "), which comes earlier and begins with that name",
+            {}, at);
     } else {
-      Error(at, "code 16 followed by " + Quote(wanted.name) +
-                    " stands here, before that topic's heading (line " +
-                    std::to_string(LineOf(wanted.heading)) + "): the search for it stops here");
+      Error(at,
+            "code 16 followed by " + Quote(wanted.name) +
+                " stands here, before that topic's heading (at " + std::string(kOtherPlace) +
+                "): the search for it stops here",
+            {}, wanted.heading);
     }
   }
 }

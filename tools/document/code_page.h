@@ -31,6 +31,13 @@ inline int ByteOf(char32_t code_point) {
   return kBytesByCodePoint[code_point];
 }
 
+// What a text written for code page 437 puts for `code_point`: itself
+// where the page shows it and a source may hold it, else the nearest: the
+// letter under an accent, the ASCII a typewriter would use (' for ’, --
+// for —, " for “ and ”), nothing for a character of no width, or "?".
+// `scratch` may hold what is given.
+std::string_view NearestOf(char32_t code_point, std::string& scratch);
+
 using format::AppendUtf8;
 
 // The UTF-8 form of the character each byte shows (byte 0, which has

@@ -130,14 +130,35 @@ bool LineFile::Open(const std::string& path, std::string& error) {
   struct stat info {};
   fd_ = OpenRegular(path, info, error);
   path_ = path;
+  device_ = info.st_dev;
+  inode_ = info.st_ino;
   return fd_ >= 0;
+}
+
+namespace {
+
+// A chunk big enough that the reads cost little beside the work on the
+// lines, small enough that many files open at once cost little.
+constexpr std::size_t kChunk = std::size_t{256} << 10;
+
+}  // namespace
+
+bool LineFile::ReadMore() {
+  while (true) {
+    const ssize_t got = ::read(fd_, data_ + size_, capacity_ - size_);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) error_ = "cannot read " + path_ + ": " + std::strerror(errno);
+      at_end_ = true;
+      return false;
+    }
+    size_ += static_cast<std::size_t>(got);
+    return true;
+  }
 }
 
 bool LineFile::Fill() {
   if (at_end_) return false;
-  // A chunk big enough that the reads cost little beside the work on
-  // the lines, small enough that many files open at once cost little.
-  constexpr std::size_t kChunk = std::size_t{256} << 10;
   size_ -= start_;
   dropped_ += start_;
   if (size_ > 0) std::memmove(data_, data_ + start_, size_);
@@ -157,17 +178,7 @@ bool LineFile::Fill() {
     data_ = data;
     capacity_ = capacity;
   }
-  while (true) {
-    const ssize_t got = ::read(fd_, data_ + size_, capacity_ - size_);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got < 0) error_ = "cannot read " + path_ + ": " + std::strerror(errno);
-      at_end_ = true;
-      return false;
-    }
-    size_ += static_cast<std::size_t>(got);
-    break;
-  }
+  if (!ReadMore()) return false;
   if (first_read_) {
     first_read_ = false;
     if (std::string_view(data_, size_).starts_with("\xEF\xBB\xBF")) start_ = 3;
@@ -175,20 +186,72 @@ bool LineFile::Fill() {
   return true;
 }
 
+void LineFile::CutLine(std::string_view& line) {
+  // The line moves to the buffer's start, with a chunk's room after the
+  // part kept for the reads that pass over the rest.
+  size_ -= start_;
+  dropped_ += start_;
+  std::memmove(data_, data_ + start_, size_);
+  start_ = 0;
+  if (capacity_ < longest_ + kChunk) {
+    auto* data = static_cast<char*>(std::realloc(data_, longest_ + kChunk));
+    if (data != nullptr) {
+      data_ = data;
+      capacity_ = longest_ + kChunk;
+    }
+  }
+  std::size_t skipped = size_ - longest_;
+  size_ = start_ = longest_;
+  scanned_ = 0;
+  line_start_ = true;
+  cut_ = true;
+  line = std::string_view(data_, longest_);
+  while (ReadMore()) {
+    char* fresh = data_ + longest_;
+    const std::size_t got = size_ - longest_;
+    const auto* feed = static_cast<const char*>(std::memchr(fresh, '\n', got));
+    if (feed != nullptr) {
+      const auto past = static_cast<std::size_t>(feed + 1 - fresh);
+      std::memmove(fresh, feed + 1, got - past);
+      size_ = longest_ + got - past;
+      skipped += past;
+      break;
+    }
+    skipped += got;
+    size_ = longest_;
+    if (skipped > kReadPastMost) {
+      left_unread_ = at_end_ = true;
+      break;
+    }
+  }
+  // The bytes after the cut line stand that much further on in the file:
+  // counted once the line is no longer given.
+  skipped_ = skipped;
+}
+
 bool LineFile::Next(std::string_view& line) {
+  dropped_ += skipped_;
+  skipped_ = 0;
+  cut_ = false;
+  passed_ = 0;
   while (true) {
     const char* from = data_ + start_ + scanned_;
     const auto* feed = static_cast<const char*>(
         from == nullptr ? nullptr : std::memchr(from, '\n', size_ - start_ - scanned_));
     if (feed != nullptr) {
       const auto end = static_cast<std::size_t>(feed - data_);
-      line = std::string_view(data_ + start_, end - start_);
+      cut_ = end - start_ > longest_;
+      line = std::string_view(data_ + start_, std::min(end - start_, longest_));
       start_ = end + 1;
       scanned_ = 0;
       line_start_ = true;
       return true;
     }
     scanned_ = size_ - start_;
+    if (scanned_ > longest_) {
+      CutLine(line);
+      return true;
+    }
     if (Fill()) continue;
     if (start_ == size_) return false;
     // The last line, without a line feed of its own.
@@ -200,6 +263,8 @@ bool LineFile::Next(std::string_view& line) {
 }
 
 bool LineFile::NextStartingWith(char first, std::string_view& line) {
+  dropped_ += skipped_;
+  skipped_ = 0;
   while (true) {
     // `first` is rare where it begins lines, so it is looked for, not the
     // line feeds: a line begins where a line feed goes before it.
@@ -215,7 +280,18 @@ bool LineFile::NextStartingWith(char first, std::string_view& line) {
       }
       at = index + 1;
     }
-    if (size_ > start_) line_start_ = data_[size_ - 1] == '\n';
+    if (size_ > start_) {
+      line_start_ = data_[size_ - 1] == '\n';
+      // How far the line that the chunk ends in has run, counted only for
+      // a file whose lines are bounded, as Next reads them.
+      const auto* feed = static_cast<const char*>(::memrchr(data_ + start_, '\n', size_ - start_));
+      passed_ = feed == nullptr ? passed_ + (size_ - start_)
+                                : static_cast<std::size_t>(data_ + size_ - (feed + 1));
+      if (longest_ != SIZE_MAX && passed_ > longest_ + kReadPastMost) {
+        left_unread_ = at_end_ = true;
+        return false;
+      }
+    }
     start_ = size_;
     scanned_ = 0;
     if (!Fill()) return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -60,13 +61,21 @@ class MappedFile {
 
 // A regular file read a line at a time, through a buffer that holds a
 // chunk and the line being read: however large the file, memory stays a
-// line's. A byte-order mark at the file's start is left out.
+// line's, and a line is held only up to `longest` bytes. A byte-order
+// mark at the file's start is left out.
 class LineFile {
  public:
-  LineFile() = default;
+  // A line past `longest` bytes is given cut there, the rest read past
+  // unstored; past kReadPastMost bytes more, the file is left unread.
+  explicit LineFile(std::size_t longest = SIZE_MAX) : longest_(longest) {}
   ~LineFile();
   LineFile(const LineFile&) = delete;
   LineFile& operator=(const LineFile&) = delete;
+
+  // What a line may run on past `longest` and still be read past: a file
+  // that has not ended a line by then (a generated file such as
+  // /proc/self/pagemap may never end one) is not worth reading on.
+  static constexpr std::size_t kReadPastMost = std::size_t{1} << 30;
 
   // False with `error` set when `path` cannot be opened or is no regular file.
   bool Open(const std::string& path, std::string& error);
@@ -77,27 +86,48 @@ class LineFile {
   // without looking at them line by line.
   bool NextStartingWith(char first, std::string_view& line);
   const std::string& Error() const { return error_; }
+  // Whether the line given last was longer than `longest` and is cut.
+  bool Cut() const { return cut_; }
+  // Whether the file was left unread after a line that ran on past
+  // kReadPastMost: the line given last, when Cut(), or one passed over.
+  bool LeftUnread() const { return left_unread_; }
   // The offset in the file of `byte`, in the line given last.
   std::size_t OffsetOf(const char* byte) const {
     return dropped_ + static_cast<std::size_t>(byte - data_);
+  }
+  // Whether this file and `other`, both open, are one file (through links
+  // or other names).
+  bool SameFileAs(const LineFile& other) const {
+    return device_ == other.device_ && inode_ == other.inode_;
   }
 
  private:
   // Reads on, keeping the bytes from start_; false at the end.
   bool Fill();
+  // Gives the first `longest_` bytes of the line at start_, which holds no
+  // line feed up to size_, and reads past the rest of it.
+  void CutLine(std::string_view& line);
+  // One read into the buffer from size_ on; false at the end or on failure.
+  bool ReadMore();
 
+  std::size_t longest_;
   int fd_ = -1;
   std::string path_;
+  std::uint64_t device_ = 0, inode_ = 0;
   // malloc'd, so that a long line's buffer grows in place where it can.
   char* data_ = nullptr;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;
   std::size_t dropped_ = 0;  // the file's bytes before data_[0]
+  std::size_t skipped_ = 0;  // read past after the cut line given last, not yet in dropped_
   std::size_t start_ = 0;    // where the next line, or the rest of one, begins
   std::size_t scanned_ = 0;  // bytes past start_ known to hold no line feed
+  std::size_t passed_ = 0;   // NextStartingWith: the line passed over so far
   bool line_start_ = true;   // start_ begins a line
   bool at_end_ = false;
   bool first_read_ = true;
+  bool cut_ = false;
+  bool left_unread_ = false;
   std::string error_;
 };
 

@@ -43,7 +43,8 @@ InputKind KindOf(std::string_view bytes) {
 }
 
 bool KindOfFile(const std::string& path, InputKind& kind, std::string& error) {
-  LineFile file;
+  // Its first bytes tell: a line is not held past the viewer's limit.
+  LineFile file(static_cast<std::size_t>(format::kMaxLineLength));
   if (!file.Open(path, error)) return false;
   kind = KindOfLines([&file](std::string_view& line) { return file.Next(line); });
   error = file.Error();

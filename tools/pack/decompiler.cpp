@@ -65,10 +65,18 @@ std::string Options(const std::vector<std::string>& options) {
   return text + ")";
 }
 
-// The bytes between parts, when they are not what the compiler writes.
+// The bytes between parts, when they are not what the compiler writes:
+// a long run in several @bytes lines, which the compiler writes one after
+// another, since a source line holds at most 32,767 bytes and a byte may
+// take four (\xHH).
 void AppendGap(std::string_view gap, std::string_view usual, std::string& out) {
   if (gap == usual) return;
-  AppendPlainLine("@bytes", gap, out);
+  constexpr std::size_t kBytesALine = 8000;
+  std::size_t at = 0;
+  do {
+    AppendPlainLine("@bytes", gap.substr(at, kBytesALine), out);
+    at += kBytesALine;
+  } while (at < gap.size());
 }
 
 class Decompiler {

@@ -49,18 +49,22 @@ const char* SeverityName(Severity severity) {
 
 }  // namespace
 
-void Diagnostics::Error(Place place, std::string message, std::string hint) {
-  Add(Severity::kError, place, std::move(message), std::move(hint));
+void Diagnostics::Error(Place place, std::string message, std::string hint, Place other) {
+  Add({Severity::kError, place, std::move(message), std::move(hint), other});
 }
 
-void Diagnostics::Warning(Place place, std::string message, std::string hint) {
-  Add(Severity::kWarning, place, std::move(message), std::move(hint));
+void Diagnostics::Warning(Place place, std::string message, std::string hint, Place other) {
+  Add({Severity::kWarning, place, std::move(message), std::move(hint), other});
 }
 
-void Diagnostics::Add(Severity severity, Place place, std::string message, std::string hint) {
-  ++(severity == Severity::kError ? error_count_ : warning_count_);
+void Diagnostics::Cause(Place place, std::string message, std::string hint) {
+  Add({Severity::kError, place, std::move(message), std::move(hint), kNowhere, true});
+}
+
+void Diagnostics::Add(Diagnostic diagnostic) {
+  ++(diagnostic.severity == Severity::kError ? error_count_ : warning_count_);
   if (Full()) return;
-  items_.push_back({severity, place, std::move(message), std::move(hint)});
+  items_.push_back(std::move(diagnostic));
 }
 
 void Diagnostics::Append(Diagnostics&& other) {
@@ -72,23 +76,70 @@ void Diagnostics::Append(Diagnostics&& other) {
   warning_count_ += other.warning_count_;
 }
 
+namespace {
+
+bool Before(Place a, Place b) { return a.line != b.line ? a.line < b.line : a.column < b.column; }
+
+}  // namespace
+
 void Diagnostics::Print(std::ostream& out, std::string_view file,
                         const PrintOptions& options) const {
   std::vector<const Diagnostic*> sorted;
   sorted.reserve(items_.size());
   for (const Diagnostic& item : items_) sorted.push_back(&item);
   std::stable_sort(sorted.begin(), sorted.end(), [](const Diagnostic* a, const Diagnostic* b) {
-    if (a->place.line != b->place.line) return a->place.line < b->place.line;
-    return a->place.column < b->place.column;
+    if (a->cause != b->cause) return a->cause;
+    return Before(a->place, b->place);
   });
+  // The columns of the places messages name, in bytes when asked: found
+  // in one more pass, since they come in no order of line.
+  std::vector<std::pair<Place, std::size_t>> others;
+  for (const Diagnostic& item : items_) {
+    if (item.other.line != 0) others.emplace_back(item.other, item.other.column);
+  }
+  std::sort(others.begin(), others.end(),
+            [](const auto& a, const auto& b) { return Before(a.first, b.first); });
   std::optional<ByteColumns> byte_columns;
+  if (options.byte_columns_of != nullptr && !others.empty()) {
+    ByteColumns columns(*options.byte_columns_of);
+    for (auto& [place, column] : others) column = columns.Of(place);
+  }
+  const auto other_text = [&](Place place) {
+    const auto found = std::lower_bound(
+        others.begin(), others.end(), place,
+        [](const std::pair<Place, std::size_t>& a, Place b) { return Before(a.first, b); });
+    std::string_view other_file = file;
+    std::size_t line = place.line;
+    if (options.origins != nullptr) {
+      const LineOrigins::Origin origin = options.origins->OriginOf(place.line);
+      other_file = origin.file;
+      line = origin.line;
+    }
+    return std::string(other_file) + ':' + std::to_string(line) + ':' +
+           std::to_string(found->second);
+  };
   if (options.byte_columns_of != nullptr) byte_columns.emplace(*options.byte_columns_of);
   const std::string json_file = options.format == DiagnosticFormat::kJson ? JsonString(file) : "";
+  // Causes come first, out of the order of lines that byte columns are read in.
+  std::optional<ByteColumns> cause_columns;
   for (const Diagnostic* item : sorted) {
-    const std::size_t column = byte_columns ? byte_columns->Of(item->place) : item->place.column;
+    std::size_t column = item->place.column;
+    if (byte_columns) {
+      if (!item->cause) {
+        column = byte_columns->Of(item->place);
+      } else {
+        if (!cause_columns) cause_columns.emplace(*options.byte_columns_of);
+        column = cause_columns->Of(item->place);
+      }
+    }
     std::string_view item_file = file;
     std::size_t line = item->place.line;
     std::string message = item->message;
+    if (item->other.line != 0) {
+      if (const std::size_t at = message.find(kOtherPlace); at != std::string::npos) {
+        message.replace(at, kOtherPlace.size(), other_text(item->other));
+      }
+    }
     if (options.origins != nullptr) {
       const LineOrigins::Origin origin = options.origins->OriginOf(line);
       item_file = origin.file;
@@ -157,16 +208,25 @@ std::string DocumentLocator::Note(std::size_t position) const {
 }
 
 void Report(Diagnostics& diagnostics, const Locator& locator, Severity severity,
-            std::size_t position, std::string message, std::string hint) {
+            std::size_t position, std::string message, std::string hint, std::size_t other) {
   // Past the findings kept only the count matters: skip the search for the place.
   const bool kept = !diagnostics.Full();
   if (kept) message += locator.Note(position);
   const Place place = kept ? locator.Locate(position) : Place{};
+  const Place other_place = kept && other != SIZE_MAX ? locator.Locate(other) : kNowhere;
   if (severity == Severity::kError) {
-    diagnostics.Error(place, std::move(message), std::move(hint));
+    diagnostics.Error(place, std::move(message), std::move(hint), other_place);
   } else {
-    diagnostics.Warning(place, std::move(message), std::move(hint));
+    diagnostics.Warning(place, std::move(message), std::move(hint), other_place);
   }
+}
+
+std::string Thousands(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (auto at = static_cast<long>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), 1, ',');
+  }
+  return digits;
 }
 
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -26,11 +27,21 @@ struct Place {
   std::size_t column = 1;  // 1-based, in characters
 };
 
+// No place: a finding that names no other place has this as its `other`.
+inline constexpr Place kNowhere{0, 0};
+
+// Where a message names the other place a finding points at (an earlier
+// definition, say): printed as FILE:LINE:COLUMN, the file and line the
+// place comes from, as the finding's own place is.
+inline constexpr std::string_view kOtherPlace = "\x1D";
+
 struct Diagnostic {
   Severity severity = Severity::kError;
   Place place;
   std::string message;
-  std::string hint;  // what to do about it; may be empty
+  std::string hint;        // what to do about it; may be empty
+  Place other = kNowhere;  // the place kOtherPlace in `message` stands for
+  bool cause = false;      // printed before the others, which it may cause
 };
 
 enum class DiagnosticFormat { kHuman, kJson };
@@ -64,8 +75,12 @@ struct PrintOptions {
 
 class Diagnostics {
  public:
-  void Error(Place place, std::string message, std::string hint = {});
-  void Warning(Place place, std::string message, std::string hint = {});
+  // `other`, when given, is the place kOtherPlace in `message` names.
+  void Error(Place place, std::string message, std::string hint = {}, Place other = kNowhere);
+  void Warning(Place place, std::string message, std::string hint = {}, Place other = kNowhere);
+  // An error that keeps part of the input from being read (an include
+  // that cannot be): printed before the others, which may follow from it.
+  void Cause(Place place, std::string message, std::string hint = {});
 
   std::size_t ErrorCount() const { return error_count_; }
   std::size_t WarningCount() const { return warning_count_; }
@@ -86,7 +101,7 @@ class Diagnostics {
   static constexpr std::size_t kKept = 10000;
 
  private:
-  void Add(Severity severity, Place place, std::string message, std::string hint);
+  void Add(Diagnostic diagnostic);
   std::vector<Diagnostic> items_;
   std::size_t error_count_ = 0;
   std::size_t warning_count_ = 0;
@@ -117,9 +132,11 @@ class DocumentLocator : public Locator {
   mutable bool found_ = false;
 };
 
-// A finding at a document position, placed by `locator`.
+// A finding at a document position, placed by `locator`; with `other`,
+// a document position that kOtherPlace in `message` names.
 void Report(Diagnostics& diagnostics, const Locator& locator, Severity severity,
-            std::size_t position, std::string message, std::string hint = {});
+            std::size_t position, std::string message, std::string hint = {},
+            std::size_t other = SIZE_MAX);
 
 // A failure that is no finding in a file's text (a file that cannot be
 // read, bad usage), in `format`: "FILE: error: MESSAGE", or "zedhelp:
@@ -137,6 +154,9 @@ inline constexpr std::size_t kComparedLength = 100;
 // once past `most` (and giving most + 1 for longer names). Rows on the
 // stack: it runs once for every name a hint looks at.
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t most);
+
+// `number` with a comma between thousands, as messages write counts.
+std::string Thousands(std::size_t number);
 
 // "3 errors, 1 warning": the closing count of the human form.
 std::string CountLine(std::size_t errors, std::size_t warnings);

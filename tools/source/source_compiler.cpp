@@ -11,6 +11,7 @@
 #include "format/document_format.h"
 #include "format/look.h"
 #include "tools/document/document_layout.h"
+#include "tools/files/file_io.h"
 #include "tools/source/source_text.h"
 
 namespace tools {
@@ -75,7 +76,8 @@ class Compiler {
            const std::string* directives = nullptr)
       : source_(*source),
         directives_(directives),
-        diagnostics_(diagnostics),
+        diagnostics_(&diagnostics),
+        given_(&diagnostics),
         out_{std::string(), SourceMap(std::move(source), filling, side), {}, {}, true, {}},
         side_(side),
         map_(live != nullptr ? *live : out_.map),
@@ -112,6 +114,10 @@ class Compiler {
   };
 
   void CompileLine(std::string_view line, std::size_t number);
+  // Reports a line cut at kLongestLine bytes; a text line's other
+  // findings, made by the cut as often as not, are then not told.
+  void LineCut(std::string_view line, std::size_t number);
+  void Navigation(const Directive& directive, std::size_t number);
   bool ParseDirective(std::string_view line, std::size_t number, Directive& directive);
   // Keeps in options_ the options of `directive` that are `allowed`,
   // reporting the others.
@@ -188,12 +194,12 @@ class Compiler {
   }
 
   void Error(std::size_t line, std::size_t column, std::string message, std::string hint = {}) {
-    diagnostics_.Error({line, column}, std::move(message), std::move(hint));
+    diagnostics_->Error({line, column}, std::move(message), std::move(hint));
   }
   // An error in what the loader reads back: its layout is not the one written.
   void ReadBackError(std::size_t position, std::string message) {
     out_.read_as_written = false;
-    Report(diagnostics_, map_, Severity::kError, position, std::move(message));
+    Report(*diagnostics_, map_, Severity::kError, position, std::move(message));
   }
   // The document written so far, from document position base_ on: a
   // recording compile, run only to place findings, and one that hands its
@@ -231,7 +237,20 @@ class Compiler {
   const SourceText& source_;
   std::unique_ptr<SourceLines> lines_;  // the pass being compiled
   const std::string* directives_;
-  Diagnostics& diagnostics_;
+  // Where findings go: given_, or a line's own when it is told otherwise.
+  Diagnostics* diagnostics_;
+  Diagnostics* given_;
+  Diagnostics muted_;                // a cut line's findings: what is wrong with it is its length
+  std::size_t navigation_line_ = 0;  // the first @navigation's
+  // What @value may still write: in text lines, and in directive lines,
+  // which a skim reads too and must spend alike, so that its names are
+  // the compile's.
+  ValueBudget text_budget_, directive_budget_;
+  LexLimit DirectiveLimit() {
+    LexLimit limit;
+    limit.budget = &directive_budget_;
+    return limit;
+  }
   Compiled out_;
   Side side_;
   // The @example open, and the @if: where each began.
@@ -268,13 +287,16 @@ class Compiler {
 Compiled Compiler::Run() {
   if (gather_ == nullptr) MakePlan();
   if (!windowed_) Document().reserve(source_.SizeHint());  // a document is about its source's size
-  lines_ = source_.Lines(reports_ ? &diagnostics_ : nullptr);
+  lines_ = source_.Lines(reports_ ? given_ : nullptr);
   std::string_view line;
   // A skim needs only the directives, and no line's number.
   while (skim_ ? lines_->NextDirective(line) : lines_->Next(line)) {
+    diagnostics_ = given_;
+    if (!skim_ && lines_->Cut()) LineCut(line, lines_->Number());
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     CompileLine(line, skim_ ? 0 : lines_->Number());
   }
+  diagnostics_ = given_;
   if (state_ == State::kBeforeTitle) {
     Error(1, 1, "the source has no @title line");
     out_.read_as_written = false;
@@ -370,10 +392,7 @@ void Compiler::CompileLine(std::string_view line, std::size_t number) {
   } else if (directive.word == "set") {
     Set(directive, number);
   } else if (directive.word == "navigation") {
-    TakeOptions(directive, number, {});
-    if (!directive.content.empty())
-      Error(number, directive.content_column, "@navigation takes no text");
-    if (gather_ != nullptr) gather_->navigation = true;
+    Navigation(directive, number);
   } else if (directive.word == "index") {
     Index(directive, number);
   } else if (directive.word == "printindex") {
@@ -387,6 +406,38 @@ void Compiler::CompileLine(std::string_view line, std::size_t number) {
     // without its file.
     Error(number, 1, "@include stands only in a source read from its file, whose folder it names");
   }
+}
+
+void Compiler::LineCut(std::string_view line, std::size_t number) {
+  std::string message = "the line is longer than " + Thousands(kLongestLine) +
+                        " bytes, the most a line holds: it is cut there";
+  if (lines_->LeftUnread()) {
+    message += ", and as it runs on past " + Thousands(LineFile::kReadPastMost) +
+               " bytes more, the rest of its file is not read";
+  }
+  Error(number, CountCharacters(line) + 1, std::move(message));
+  // A text line's findings at its cut (half an escape or a link) are the
+  // cut's; a directive's are kept, since they may be about what came
+  // before it, such as the topic a heading ends.
+  const bool directive = !line.empty() && line[0] == '@' && !line.starts_with("@value{");
+  if (!directive) diagnostics_ = &muted_;
+}
+
+void Compiler::Navigation(const Directive& directive, std::size_t number) {
+  TakeOptions(directive, number, {});
+  if (!directive.content.empty()) {
+    Error(number, directive.content_column, "@navigation takes no text");
+  }
+  if (gather_ != nullptr) gather_->navigation = true;
+  if (skim_) return;
+  if (navigation_line_ != 0) {
+    diagnostics_->Warning(
+        {number, 1},
+        "@navigation is given already, at " + std::string(kOtherPlace) + ": once is enough",
+        "remove this one", {navigation_line_, 1});
+    return;
+  }
+  navigation_line_ = number;
 }
 
 void Compiler::Set(const Directive& directive, std::size_t number) {
@@ -405,10 +456,24 @@ void Compiler::Set(const Directive& directive, std::size_t number) {
   const std::string_view value = content.substr(std::min(space + 1, content.size()));
   const std::size_t column = directive.content_column + space + 1;
   Variable variable;
-  LexContent(value, LexMode::kText, number, column, variable.text, &diagnostics_, &variables_);
-  LexContent(value, LexMode::kPlain, number, column, variable.plain, nullptr, &variables_);
+  // Counted once, in the form told of: the other is about its size.
+  LexLimit text_limit = DirectiveLimit(), plain_limit;
+  LexContent(value, LexMode::kText, number, column, variable.text, diagnostics_, &variables_,
+             nullptr, &text_limit);
+  LexContent(value, LexMode::kPlain, number, column, variable.plain, nullptr, &variables_, nullptr,
+             &plain_limit);
+  // Values that each hold the one before twice would double at every
+  // line: a value past the limit is left empty, so that its uses, and the
+  // values made of it, tell nothing more.
+  const bool too_long = variable.text.size() > kLongestLine || variable.plain.size() > kLongestLine;
+  if (too_long && !text_limit.passed) {
+    Error(number, column,
+          "the value is longer than " + Thousands(kLongestLine) +
+              " bytes, the most a value holds: it is left empty");
+  }
+  if (too_long || text_limit.passed || plain_limit.passed) variable = {};
   variables_[std::string(name)] = std::move(variable);
-  map_.ValuesChanged();
+  map_.ValueSet(name);
 }
 
 bool Compiler::ParseDirective(std::string_view line, std::size_t number, Directive& directive) {
@@ -610,7 +675,7 @@ void Compiler::CheckName(const Directive& directive, std::size_t number) {
   const std::size_t kept = name.find_last_not_of(' ');
   const std::size_t spaces = name.size() - kept - 1;
   if (spaces == 0) return;
-  diagnostics_.Warning(
+  diagnostics_->Warning(
       {number, directive.content_column + CountCharacters(name.substr(0, kept + 1))},
       "the name ends in " + std::to_string(spaces) + (spaces == 1 ? " space" : " spaces") +
           ", which every link to the topic must hold too",
@@ -676,8 +741,9 @@ void Compiler::Index(const Directive& directive, std::size_t number) {
       Error(number, column, "an empty index term", "write @index TERM[, TERM...]");
     } else {
       Plan::Entry entry;
+      LexLimit limit = DirectiveLimit();
       LexContent(term, LexMode::kText, number, column, entry.term,
-                 gather_ == nullptr ? &diagnostics_ : nullptr, &variables_);
+                 gather_ == nullptr ? diagnostics_ : nullptr, &variables_, nullptr, &limit);
       // Sorted by what shows: markers left out, case ignored.
       for (const char c : entry.term) {
         const auto byte = static_cast<std::uint8_t>(c);
@@ -819,8 +885,9 @@ std::vector<GeneratedTopic> IndexTopics(const std::vector<Compiler::Plan::Entry>
 void Compiler::PrintIndex(const Directive& directive, std::size_t number) {
   TakeOptions(directive, number, {});
   std::string name;
+  LexLimit limit = DirectiveLimit();
   LexContent(directive.content, LexMode::kPlain, number, directive.content_column, name,
-             gather_ == nullptr ? &diagnostics_ : nullptr, &variables_);
+             gather_ == nullptr ? diagnostics_ : nullptr, &variables_, nullptr, &limit);
   if (!Linkable(name)) {
     Error(number, directive.content_column, "@printindex needs the name of the index's topic",
           "write @printindex NAME");
@@ -892,7 +959,8 @@ void Compiler::NavigationLines(std::size_t number) {
   for (const std::string& part : parts) line += (line.empty() ? "" : "   ") + part;
   topic_.blank_lines.clear();  // the line stands apart by one blank, whatever the text left
   out_.marks.push_back({static_cast<std::uint32_t>(topic_count_),
-                        static_cast<std::uint32_t>(topic_.text_lines), LineMark::Kind::kNavigation});
+                        static_cast<std::uint32_t>(topic_.text_lines),
+                        LineMark::Kind::kNavigation});
   GeneratedLine({}, number);
   if (Cells(line) <= static_cast<std::size_t>(format::kTextWidth)) {
     GeneratedLine(line, number);
@@ -950,14 +1018,14 @@ void Compiler::ExampleLine(std::string_view line, std::size_t number) {
     Document() += static_cast<char>(kLineEnd);
     Document() += static_cast<char>(kLineFeed);
   }
-  out_.marks.push_back({static_cast<std::uint32_t>(topic_count_),
-                        static_cast<std::uint32_t>(topic_.text_lines),
-                        example_begins_ ? LineMark::Kind::kExampleBegins : LineMark::Kind::kExample});
+  out_.marks.push_back(
+      {static_cast<std::uint32_t>(topic_count_), static_cast<std::uint32_t>(topic_.text_lines),
+       example_begins_ ? LineMark::Kind::kExampleBegins : LineMark::Kind::kExample});
   example_begins_ = false;
   ++topic_.text_lines;
   map_.Add(Size(), number, 1, Where(line), line.size(), LexMode::kVerbatim, true);
   const std::size_t begin = Size();
-  LexContent(line, LexMode::kVerbatim, number, 1, Document(), &diagnostics_);
+  LexContent(line, LexMode::kVerbatim, number, 1, Document(), diagnostics_);
   const std::size_t tilde = line.find('~');
   if (tilde == std::string_view::npos) return;
   Error(number, CountCharacters(line.substr(0, tilde)) + 1,
@@ -1013,8 +1081,10 @@ void Compiler::BeginTextLine(std::size_t number, std::string_view content) {
     Document() += static_cast<char>(kLineFeed);
   }
   map_.Add(Size(), number, 1, Where(content), content.size(), LexMode::kText, true);
-  const bool raw_codes = LexContent(content, LexMode::kText, number, 1, Document(), &diagnostics_,
-                                    &variables_, &topic_.brackets);
+  LexLimit limit;
+  limit.budget = &text_budget_;
+  const bool raw_codes = LexContent(content, LexMode::kText, number, 1, Document(), diagnostics_,
+                                    &variables_, &topic_.brackets, &limit);
   topic_.raw_codes = topic_.raw_codes || raw_codes;
 }
 
@@ -1089,8 +1159,9 @@ std::size_t Compiler::Emit(std::string_view content, LexMode mode, std::size_t n
                            std::size_t column, bool* raw_codes) {
   const std::size_t begin = Size();
   map_.Add(begin, number, column, Where(content), content.size(), mode, state_ == State::kInTopic);
-  const bool wrote_codes =
-      LexContent(content, mode, number, column, Document(), &diagnostics_, &variables_);
+  LexLimit limit = DirectiveLimit();
+  const bool wrote_codes = LexContent(content, mode, number, column, Document(), diagnostics_,
+                                      &variables_, nullptr, &limit);
   if (raw_codes != nullptr) *raw_codes = wrote_codes;
   return begin;
 }
@@ -1146,11 +1217,19 @@ SourceMap::PieceSpan SourceMap::TakePiece(Pieces& into) {
   into.kept.insert(into.kept.end(), kept_.begin() + static_cast<std::ptrdiff_t>(span.kept_from),
                    kept_.end());
   kept_taken_ = kept_.size();
-  if (values_changed_ && lexed_with_ != nullptr) {
-    into.values.push_back(*lexed_with_);
-    span.values = into.values.size();
+  span.values_at = into.values.size();
+  if (lexed_with_ != nullptr) {
+    std::sort(values_set_.begin(), values_set_.end());
+    values_set_.erase(std::unique(values_set_.begin(), values_set_.end()), values_set_.end());
+    for (std::string& name : values_set_) {
+      const auto value = lexed_with_->find(name);
+      if (value == lexed_with_->end()) continue;
+      into.bytes += name.size() + value->second.text.size() + value->second.plain.size();
+      into.values.emplace_back(std::move(name), value->second);
+    }
   }
-  values_changed_ = false;
+  values_set_.clear();
+  span.values_count = into.values.size() - span.values_at;
   return span;
 }
 
@@ -1159,7 +1238,9 @@ void SourceMap::Adopt(Pieces& from, const PieceSpan& span) {
   kept_.resize(span.kept_from);
   const auto kept = from.kept.begin() + static_cast<std::ptrdiff_t>(span.kept_at);
   kept_.insert(kept_.end(), kept, kept + static_cast<std::ptrdiff_t>(span.kept_count));
-  if (span.values != 0) variables_ = from.values[span.values - 1];
+  for (std::size_t value = span.values_at; value < span.values_at + span.values_count; ++value) {
+    variables_.insert_or_assign(from.values[value].first, from.values[value].second);
+  }
 }
 
 const SourceMap::Stretch* SourceMap::Find(const std::vector<Stretch>& stretches,

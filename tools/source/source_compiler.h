@@ -87,8 +87,8 @@ class SourceMap : public Locator {
   }
   // A live map: the values the compile has now, which it owns.
   void LexWith(const Variables* variables) { lexed_with_ = variables; }
-  // A live map: the compile has given a name a value.
-  void ValuesChanged() { values_changed_ = true; }
+  // A live map: the compile has given `name` a value.
+  void ValueSet(std::string_view name) { values_set_.emplace_back(name); }
 
   // Several pieces' stretches one after another, on their way from a
   // live map to a live map of the same source that places the pieces'
@@ -99,13 +99,13 @@ class SourceMap : public Locator {
     std::size_t text = 0;       // its text's stretches
     std::size_t kept_from = 0;  // the kept stretches from this one on are
     std::size_t kept_at = 0, kept_count = 0;
-    std::size_t values = 0;  // 1 + the values' index, or 0 when they have not changed
+    std::size_t values_at = 0, values_count = 0;  // the values given since the piece before
   };
   // Adds to `into` what this live map has added since the last piece was
   // taken: the stretches of the piece's text (given away, the list
   // swapped for one `into` had spare), those outside text from the last
-  // one taken on (whose end may have come since), and the values when
-  // they have changed.
+  // one taken on (whose end may have come since), and the values given
+  // since the last piece was taken, each name's last.
   PieceSpan TakePiece(Pieces& into);
   // Takes a piece another live map gave: places as that map did when it
   // gave the piece. Its text's stretches are swapped for this map's, which
@@ -152,8 +152,8 @@ class SourceMap : public Locator {
   mutable std::vector<LexPoint> marks_;
   mutable Variables variables_;
   const Variables* lexed_with_ = nullptr;
-  bool values_changed_ = true;
-  std::size_t kept_taken_ = 0;  // kept_ stretches a piece has taken
+  std::vector<std::string> values_set_;  // the names given values since the last piece
+  std::size_t kept_taken_ = 0;           // kept_ stretches a piece has taken
 
  public:
   struct Pieces {
@@ -162,7 +162,9 @@ class SourceMap : public Locator {
     std::vector<std::vector<Stretch>> texts;
     std::vector<std::vector<Stretch>> spare;  // cleared, for TakePiece
     std::vector<Stretch> kept;
-    std::vector<Variables> values;
+    // The names given values, with those values, piece after piece: the
+    // map that places findings takes them in order, and is never copied.
+    std::vector<std::pair<std::string, Variable>> values;
     std::size_t bytes = 0;  // what the stretches take
     void Clear() {
       // A large list is let go: kept, any list could come to hold as much.

@@ -25,13 +25,6 @@ bool IsInclude(std::string_view line) {
          line[kInclude.size()] == '\r';
 }
 
-// The file's path as the cycle check compares it.
-std::string RealPath(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
-  return error ? path : real.string();
-}
-
 }  // namespace
 
 class FileLines final : public SourceLines {
@@ -52,7 +45,6 @@ class FileLines final : public SourceLines {
       Failed(error);
       return;
     }
-    main->real = RealPath(main->path);
     open_.push_back(std::move(main));
     StartStretch(0, 1, SourceFiles::kMain);
   }
@@ -66,6 +58,8 @@ class FileLines final : public SourceLines {
       }
       ++top.line;
       ++number_;
+      cut_ = top.file.Cut();
+      left_unread_ = top.file.LeftUnread();
       if (!IsInclude(line)) return true;
       // Kept as a comment, so that findings about it have a line to stand on.
       comment_.assign(line).front() = '#';
@@ -100,9 +94,8 @@ class FileLines final : public SourceLines {
 
  private:
   struct Open {
-    LineFile file;
+    LineFile file{kLongestLine};
     std::string path;
-    std::string real;       // as the cycle check compares it
     std::size_t index = 0;  // into the recorded files
     std::size_t line = 0;   // its lines given so far
     std::size_t site = SourceFiles::kMain;
@@ -127,8 +120,10 @@ class FileLines final : public SourceLines {
       StartStretch(open_.back()->index, open_.back()->line + 1, open_.back()->site);
   }
 
+  // What keeps an include from being read: told before the findings it
+  // may cause, such as the links to the topics it would have given.
   void Error(Place place, std::string message, std::string hint = {}) {
-    if (Recording()) diagnostics_->Error(place, std::move(message), std::move(hint));
+    if (Recording()) diagnostics_->Cause(place, std::move(message), std::move(hint));
   }
 
   void Include(std::string_view line) {
@@ -147,23 +142,35 @@ class FileLines final : public SourceLines {
       Error(place, "includes nest more than " + std::to_string(SourceFiles::kDeepest) + " deep");
       return;
     }
-    auto included = std::make_unique<Open>();
-    included->real = RealPath(path);
-    if (std::any_of(open_.begin(), open_.end(),
-                    [&](const auto& open) { return open->real == included->real; })) {
-      Error(place, "a cycle of includes: " + path + " is being included already");
+    // Includes that each include others twice would go on for ever
+    // without a cycle: a bound on them all keeps any source finite.
+    if (included_ == SourceFiles::kMostIncludes) {
+      if (!too_many_told_) {
+        Error(place, "more than " + Thousands(SourceFiles::kMostIncludes) +
+                         " files are included: this @include and those after it are not read");
+      }
+      too_many_told_ = true;
       return;
     }
+    auto included = std::make_unique<Open>();
     std::string error;
     InputKind kind = InputKind::kSource;
     if (!KindOfFile(path, kind, error) || !included->file.Open(path, error)) {
       Error(place, error);
       return;
     }
+    // Told by what the file is, not by its name: a link or another name
+    // of a file being included is the same cycle.
+    if (std::any_of(open_.begin(), open_.end(),
+                    [&](const auto& open) { return open->file.SameFileAs(included->file); })) {
+      Error(place, "a cycle of includes: " + path + " is being included already");
+      return;
+    }
     if (kind != InputKind::kSource) {
       Error(place, path + " is not a help source");
       return;
     }
+    ++included_;
     included->path = path;
     included->index = files_.FileNumber(path);
     if (Recording()) {
@@ -178,21 +185,22 @@ class FileLines final : public SourceLines {
   const SourceFiles& files_;
   Diagnostics* diagnostics_;  // null: another pass tells the errors
   std::vector<std::unique_ptr<Open>> open_;
+  std::size_t included_ = 0;  // files included so far
+  bool too_many_told_ = false;
   std::string comment_;      // the @include line given last, as a comment
   SourceOffset comment_at_;  // where that line stands
 };
 
-SourceFiles::SourceFiles(std::string path) : files_{std::move(path)} {
+SourceFiles::SourceFiles(std::string path) : files_{path}, numbers_{{std::move(path), 0}} {
   struct stat info {};
   if (::stat(files_[0].c_str(), &info) == 0) size_hint_ = static_cast<std::size_t>(info.st_size);
 }
 
 std::size_t SourceFiles::FileNumber(const std::string& path) const {
   const std::lock_guard lock(mutex_);
-  const auto known = std::find(files_.begin(), files_.end(), path);
-  if (known != files_.end()) return static_cast<std::size_t>(known - files_.begin());
-  files_.push_back(path);
-  return files_.size() - 1;
+  const auto [known, added] = numbers_.try_emplace(path, files_.size());
+  if (added) files_.push_back(path);
+  return known->second;
 }
 
 std::string SourceFiles::Read(SourceOffset where, std::size_t size) const {
@@ -236,16 +244,14 @@ std::string SourceFiles::Chain(std::size_t line) const {
       stretches_.begin(), stretches_.end(), line,
       [](std::size_t wanted, const Stretch& stretch) { return wanted < stretch.first_line; });
   if (after == stretches_.begin() || (after - 1)->site == kMain) return {};
-  const Origin origin = OriginOf(line);
-  return "in " + std::string(origin.file) + ":" + std::to_string(origin.line) +
-         SiteChain((after - 1)->site);
+  return SiteChain((after - 1)->site);
 }
 
 std::string SourceFiles::SiteChain(std::size_t site) const {
   std::string chain;
   for (; site != kMain; site = sites_[site].parent) {
-    chain +=
-        ", included from " + files_[sites_[site].file] + ":" + std::to_string(sites_[site].line);
+    chain += chain.empty() ? "included from " : ", included from ";
+    chain += files_[sites_[site].file] + ":" + std::to_string(sites_[site].line);
   }
   return chain;
 }

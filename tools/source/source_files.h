@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tools/source/diagnostics.h"
@@ -26,9 +27,10 @@ class SourceFiles : public SourceText, public LineOrigins {
   explicit SourceFiles(std::string path);
 
   // An include that names no file, cannot be read, would include a source
-  // that is being included already, or nests past kDeepest, is an error
-  // at its @include line, told by the pass given `diagnostics`; the text
-  // goes on without it.
+  // that is being included already (under any name), nests past
+  // kDeepest, or comes after kMostIncludes others, is an error at its
+  // @include line, told by the pass given `diagnostics`; the text goes on
+  // without it.
   std::unique_ptr<SourceLines> Lines(Diagnostics* diagnostics = nullptr) const override;
   std::size_t SizeHint() const override { return size_hint_; }
   std::string Read(SourceOffset where, std::size_t size) const override;
@@ -60,6 +62,8 @@ class SourceFiles : public SourceText, public LineOrigins {
   // At most this deep, so that a chain of includes stays readable and the
   // files open at once few.
   static constexpr std::size_t kDeepest = 64;
+  // At most this many files included in all, each time a file is named.
+  static constexpr std::size_t kMostIncludes = 10000;
 
   std::string SiteChain(std::size_t site) const;
   // The number of file `path` among files_, which it joins when new.
@@ -68,8 +72,9 @@ class SourceFiles : public SourceText, public LineOrigins {
   std::size_t size_hint_ = 0;
   // Passes run on more than one thread: a check places findings on its own.
   mutable std::mutex mutex_;
-  // The files any pass has read, the source first.
+  // The files any pass has read, the source first, and their numbers.
   mutable std::vector<std::string> files_;
+  mutable std::unordered_map<std::string, std::size_t> numbers_;
   // Recorded by the pass that reports, which runs on one thread.
   mutable std::vector<Stretch> stretches_;
   mutable std::vector<Site> sites_;

@@ -287,6 +287,12 @@ constexpr std::string_view kValueOpen = "@value{";
   return {Kind::kByte, length, 1, byte, code_point};
 }
 
+// The name of the @value{NAME} at `at` in `content`.
+std::string_view ValueName(std::string_view content, std::size_t at) {
+  const std::size_t begin = at + kValueOpen.size();
+  return content.substr(begin, content.find('}', begin) - begin);
+}
+
 std::string Quoted(char32_t code_point) {
   std::string glyph = "'";
   AppendUtf8(code_point, glyph);
@@ -308,6 +314,16 @@ std::string ValueHint(std::string_view name, const Variables* variables) {
   }
   return best == nullptr ? "give it a value first with @set " + std::string(name) + " VALUE"
                          : "did you mean '" + *best + "'?";
+}
+
+// What to write for a character code page 437 lacks: the form import
+// writes for it (' for ’, -- for —), when there is one.
+std::string PlainFormHint(char32_t code_point) {
+  std::string scratch;
+  const std::string_view nearest = NearestOf(code_point, scratch);
+  if (nearest.empty()) return "leave it out: it takes no room";
+  if (nearest == "?") return {};
+  return "write " + std::string(nearest) + " in its place";
 }
 
 // The finding a fault gives, with its hint.
@@ -335,7 +351,7 @@ std::pair<std::string, std::string> FaultText(const Lexeme& lexeme, const Variab
     case Kind::kNoGlyph:
       return {Quoted(lexeme.code_point) + " (" + CodePointText(lexeme.code_point) +
                   ") has no code-page-437 form",
-              {}};
+              PlainFormHint(lexeme.code_point)};
     case Kind::kCodeGlyph:
       return {Quoted(lexeme.code_point) + " is byte " + std::to_string(lexeme.byte) + ", " +
                   CodeName(lexeme.byte) + ", which the viewer never shows: write \\x" +
@@ -380,8 +396,9 @@ void UnpairedBracket(Diagnostics* diagnostics, Place place, char bracket) {
 
 bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
                 std::string& bytes, Diagnostics* diagnostics, const Variables* variables,
-                BracketPairing* pairing) {
+                BracketPairing* pairing, LexLimit* limit) {
   bool wrote_codes = false;
+  const std::size_t first_byte = bytes.size();
   const RunBytes& plain = kPlainBytes[static_cast<std::size_t>(mode)];
   // The bracket open on the line: its byte in `bytes`, character and column.
   constexpr std::size_t kNone = std::string::npos;
@@ -409,8 +426,35 @@ bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::s
     }
     const Lexeme lexeme = NextLexeme(content, mode, at, variables);
     if (lexeme.kind == Kind::kValue) {
-      bytes += *lexeme.value;
-      wrote_codes = wrote_codes || lexeme.value->find_first_of("\r\x11") != std::string::npos;
+      const std::size_t size = lexeme.value->size();
+      const bool too_long =
+          limit != nullptr && (limit->passed || bytes.size() - first_byte + size > limit->longest);
+      const bool spent = limit != nullptr && limit->budget != nullptr && size > limit->budget->left;
+      if (too_long || spent) {
+        if (diagnostics != nullptr && !limit->passed && !(spent && limit->budget->told)) {
+          const std::string value = "@value{" + std::string(ValueName(content, at)) + "}";
+          if (too_long) {
+            diagnostics->Error({line, column},
+                               value + " would take this past " + Thousands(limit->longest) +
+                                   " bytes, the most a value, a name or a line holds: it and "
+                                   "the values after it are left out");
+          } else {
+            diagnostics->Error({line, column},
+                               value + " would take what @value writes past " +
+                                   Thousands(kMostValueBytes) +
+                                   " bytes in all, the most a source may have it write: it and "
+                                   "every @value after it are left out");
+            limit->budget->told = true;
+          }
+        }
+        // Once the budget is spent, no later value is written either.
+        if (spent) limit->budget->left = 0;
+        limit->passed = true;
+      } else {
+        bytes += *lexeme.value;
+        if (limit != nullptr && limit->budget != nullptr) limit->budget->left -= size;
+        wrote_codes = wrote_codes || lexeme.value->find_first_of("\r\x11") != std::string::npos;
+      }
     } else if (lexeme.kind == Kind::kByte) {
       const char c = content[at];
       const bool bracket = pairing != nullptr && lexeme.length == 1 &&
@@ -468,7 +512,13 @@ std::size_t ColumnOfByte(std::string_view content, LexMode mode, std::size_t ind
                          std::vector<LexPoint>* marks, const Variables* variables) {
   while (point.at < content.size()) {
     const Lexeme lexeme = NextLexeme(content, mode, point.at, variables);
-    const std::size_t written = lexeme.Bytes();
+    std::size_t written = lexeme.Bytes();
+    // As LexContent left them out, past the longest line.
+    if (lexeme.kind == Kind::kValue &&
+        (point.values_passed || point.bytes + written > kLongestLine)) {
+      point.values_passed = point.values_passed || written > 0;
+      written = 0;
+    }
     if (point.bytes + written > index) {
       // A value's bytes all stand at its @value.
       return lexeme.kind == Kind::kValue ? point.column : point.column + (index - point.bytes);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/source/diagnostics.h"
+#include "tools/source/source_text.h"
 
 namespace tools {
 
@@ -57,12 +58,32 @@ std::size_t CountCharacters(std::string_view text);
 // nothing, is reported and written as the character it is, so that the one
 // error is the only finding (as a marker it would pair with the next one
 // and shift every link after it). A bracket is one byte either way.
+//
+// With `limit`, @value stops adding bytes once they would take what the
+// content writes past `limit->longest`: the @value that would is
+// reported, and it and every @value after it write nothing, `passed` set.
+// Without @value a content writes at most a byte for each of its own.
 struct BracketPairing {
   bool open_at_end = false;  // the line before ended inside a link
 };
+// What @value may write in all, over a compile's text lines, and again
+// over its directive lines: a value can be used on every line, and no
+// source should make the tool write or hold more than this through them.
+inline constexpr std::size_t kMostValueBytes = std::size_t{16} << 20;
+struct ValueBudget {
+  std::size_t left = kMostValueBytes;
+  bool told = false;  // the @value that spent it was reported
+};
+// With `budget`, a @value whose bytes the budget no longer holds is
+// reported, the first time, and it and every later @value write nothing.
+struct LexLimit {
+  std::size_t longest = kLongestLine;
+  bool passed = false;
+  ValueBudget* budget = nullptr;
+};
 bool LexContent(std::string_view content, LexMode mode, std::size_t line, std::size_t column,
                 std::string& bytes, Diagnostics* diagnostics, const Variables* variables = nullptr,
-                BracketPairing* pairing = nullptr);
+                BracketPairing* pairing = nullptr, LexLimit* limit = nullptr);
 
 // A point between two steps of the lexer in a content: its offset, its
 // column, and the bytes written before it.
@@ -70,6 +91,7 @@ struct LexPoint {
   std::size_t at = 0;
   std::size_t column = 1;
   std::size_t bytes = 0;
+  bool values_passed = false;  // a @value passed the longest line: the later ones wrote nothing
 };
 
 // How far apart, in source bytes, ColumnOfByte leaves its marks.

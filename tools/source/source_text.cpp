@@ -14,6 +14,8 @@ class LinesInMemory final : public SourceLines {
     if (at_ >= text_.size()) return false;
     const std::size_t feed = std::min(text_.find('\n', at_), text_.size());
     line = text_.substr(at_, feed - at_);
+    cut_ = line.size() > kLongestLine;
+    if (cut_) line = line.substr(0, kLongestLine);
     at_ = feed + 1;
     ++number_;
     return true;

@@ -9,7 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "format/document_format.h"
+
 namespace tools {
+
+// The longest line a source may hold, in bytes, and the longest a value,
+// a name or a line may grow to as it is compiled: the viewer's own limit.
+inline constexpr auto kLongestLine = static_cast<std::size_t>(format::kMaxLineLength);
 
 class Diagnostics;
 
@@ -34,9 +40,17 @@ class SourceLines {
   std::size_t Number() const { return number_; }
   // Where `byte`, in the line given last, stands.
   virtual SourceOffset Where(const char* byte) const = 0;
+  // Whether the line Next gave last was longer than kLongestLine bytes
+  // and is given cut there, the rest passed over unstored; and whether
+  // the rest of its file is left unread after it, since it ran on past
+  // any length worth reading.
+  bool Cut() const { return cut_; }
+  bool LeftUnread() const { return left_unread_; }
 
  protected:
   std::size_t number_ = 0;
+  bool cut_ = false;
+  bool left_unread_ = false;
 };
 
 class SourceText {

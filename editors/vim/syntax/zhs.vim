@@ -39,7 +39,7 @@ syntax match zhsName / .*$/ contained contains=zhsValue,@Spell
 " An example's lines are shown as written: no markup, no directive, until
 " its end.
 syntax region zhsExample matchgroup=zhsDirective start=/^@example\s*$/
-      \ end=/^@end\s\+example\s*$/ contains=NONE
+      \ end=/^@end\s\+example\s*$/ contains=@NoSpell
 
 " An escape starts before the character it takes, so an escaped bracket or
 " star starts nothing. Of two matches at one place the later one wins: a
@@ -56,14 +56,6 @@ syntax match zhsRule /\~/
 " @value{NAME} stands for the text @set gave NAME, in text and names alike.
 syntax match zhsValue /@value{[^}]*}/
 
-" An example's lines are shown as written: no markup, no escapes, no
-" directives up to its end. @if terminal and @if web mark lines for one side.
-syntax region zhsExample matchgroup=zhsDirective start=/^@example\s*$/
-      \ end=/^@end\s\+example\s*$/ contains=@NoSpell
-syntax match zhsSide /^@\%(if\s\+\%(terminal\|web\)\|end\s\+if\)\s*$/
-
-highlight default link zhsExample PreProc
-highlight default link zhsSide Statement
 highlight default link zhsComment Comment
 highlight default link zhsDirective Statement
 highlight default link zhsUnknownDirective Error

@@ -44,6 +44,8 @@ constexpr const char* kClean = "@title T\n@topic HELP\nText.\n";
 
 TEST(CheckSource, CleanDocumentHasNoFindings) { EXPECT_EQ(CheckOutput(kClean), ""); }
 
+const std::string kBracketHint = "write \\[ for a literal bracket\n";
+
 TEST(CheckSource, ReportsEachFaultAtItsPlace) {
   const std::string kLoneStar =
       "this highlight marker has no partner on its line: the viewer draws the rest of the line "
@@ -61,14 +63,15 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "@title T\n@topic HELP\nSee [B], [C] and [NOWHERE].\n@topic B\n@topic C\n",
        "t.zhs:3:18: error: link to 'NOWHERE': no topic has that name\n"},
       {"underscore link to no topic", "@title T\n@topic HELP\nA {word} here.\n",
-       "t.zhs:3:3: error: the underscore link leads to 3 underscores: no topic has that name\n"},
+       "t.zhs:3:3: error: the underscore link leads to 3 underscores: no topic has that name; "
+       "write \\{ for a literal brace\n"},
       {"underscore link reaches its topic", "@title T\n@topic HELP\nA {word}.\n@topic ___\nx\n",
        ""},
       {"empty underscore link", "@title T\n@topic HELP\nA {} b.\n",
        "t.zhs:3:3: error: an underscore link needs at least one character between its markers\n"},
       {"duplicated name", "@title T\n@topic HELP\nx\n@topic HELP\ny\n",
-       "t.zhs:4:1: error: topic 'HELP' is already defined at line 2: the search always finds "
-       "that one\n"},
+       "t.zhs:4:1: error: topic 'HELP' is already defined at t.zhs:2:1, which the search always "
+       "finds\n"},
       // Names of lengths too far apart are passed over before they are
       // compared: the one two edits short, spaces at its ends, is not.
       {"a misspelling two edits from a name with spaces at its ends",
@@ -81,20 +84,20 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "nor HELP\n"},
       {"names given three times and twice, interleaved",
        "@title T\n@topic HELP\n[A]\n@topic A\nx\n@topic HELP\ny\n@topic A\nz\n@topic HELP\nw\n",
-       "t.zhs:6:1: error: topic 'HELP' is already defined at line 2: the search always finds "
-       "that one\n"
-       "t.zhs:8:1: error: topic 'A' is already defined at line 4: the search always finds "
-       "that one\n"
-       "t.zhs:10:1: error: topic 'HELP' is already defined at line 2: the search always finds "
-       "that one\n"},
+       "t.zhs:6:1: error: topic 'HELP' is already defined at t.zhs:2:1, which the search always "
+       "finds\n"
+       "t.zhs:8:1: error: topic 'A' is already defined at t.zhs:4:1, which the search always "
+       "finds\n"
+       "t.zhs:10:1: error: topic 'HELP' is already defined at t.zhs:2:1, which the search always "
+       "finds\n"},
       {"name begins an earlier name", "@title T\n@topic HELPFUL\n[HELP]\n@topic HELP\ny\n",
        "t.zhs:4:1: error: the search for topic 'HELP' stops at the heading of topic 'HELPFUL' "
-       "(line 2), which comes earlier and begins with that name\n"},
+       "(at t.zhs:2:1), which comes earlier and begins with that name\n"},
       {"a later, longer name is fine", "@title T\n@topic HELP\n[HELPFUL]\n@topic HELPFUL\ny\n", ""},
       {"code 16 and a name in text before its heading",
        "@title T\n@topic HELP\n►KEYS [KEYS]\n@topic KEYS\ny\n",
        "t.zhs:3:1: error: code 16 followed by 'KEYS' stands here, before that topic's heading "
-       "(line 4): the search for it stops here\n"},
+       "(at t.zhs:4:1): the search for it stops here\n"},
       {"no HELP topic", "@title T\n@topic START\nx\n",
        "t.zhs:1:8: error: the document has no HELP topic, which the help key shows\n"},
       // Without the title the first heading must not be read as the title,
@@ -127,6 +130,15 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "bracket\n"
        "t.zhs:3:18: error: link to 'FILE...': no topic has that name; write \\[ for a literal "
        "bracket\n"},
+      {"more of what a synopsis puts in brackets",
+       "@title T\n@topic HELP\nls [OPTIONS] [=N] [:UID] [.MINOR] {A|c|d|r|t|u|x} [NOPE]\n",
+       "t.zhs:3:4: error: link to 'OPTIONS': no topic has that name; " + kBracketHint +
+           "t.zhs:3:14: error: link to '=N': no topic has that name; " + kBracketHint +
+           "t.zhs:3:19: error: link to ':UID': no topic has that name; " + kBracketHint +
+           "t.zhs:3:26: error: link to '.MINOR': no topic has that name; " + kBracketHint +
+           "t.zhs:3:35: error: the underscore link leads to 12 underscores: no topic has that "
+           "name; write \\{ for a literal brace\n"
+           "t.zhs:3:51: error: link to 'NOPE': no topic has that name\n"},
       {"name over 100 bytes", "@title T\n@topic HELP\nx\n@topic " + std::string(101, 'N') + "\n",
        "t.zhs:4:1: error: the name is 101 bytes: the search is sure to find names of up to 100\n"
        "t.zhs:4:1: warning: no link leads to topic '" +
@@ -137,11 +149,28 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "t.zhs:3:70: warning: the link is drawn through column 76, past the text area's column 75\n"
        "t.zhs:3:74: warning: the line is wider than the 72 columns of the text area\n"},
       {"a line of exactly 72 columns", "@title T\n@topic HELP\n" + std::string(72, 'a') + "\n", ""},
-      {"a line past what a line holds", "@title T\n@topic HELP\n" + std::string(32767, 'a') + "*\n",
+      // A source line is cut where it passes the limit, and only the cut
+      // is told of what stands on it; a line that values make longer is
+      // told where its bytes pass it.
+      {"a source line past what a line holds",
+       "@title T\n@topic HELP\n" + std::string(32767, 'a') + "*[\\x\n",
        "t.zhs:3:73: warning: the line is wider than the 72 columns of the text area\n"
-       "t.zhs:3:32768: error: a line holds at most 32,767 bytes\n"
-       "t.zhs:3:32768: warning: " +
-           kLoneStar},
+       "t.zhs:3:32768: error: the line is longer than 32,767 bytes, the most a line holds: it is "
+       "cut there\n"},
+      {"a finding after a value left out",
+       "@title T\n@set A " + std::string(20000, 'a') +
+           "\n@topic HELP\n@value{A} @value{A} [GONE]\n",
+       "t.zhs:4:1: warning: the line is wider than the 72 columns of the text area\n"
+       "t.zhs:4:11: error: @value{A} would take this past 32,767 bytes, the most a value, a name "
+       "or a line holds: it and the values after it are left out\n"
+       "t.zhs:4:21: error: link to 'GONE': no topic has that name\n"
+       "t.zhs:4:21: warning: the link is drawn through column 20009, past the text area's column "
+       "75\n"},
+      {"a line that a value makes too long",
+       "@title T\n@set A " + std::string(32000, 'a') + "\n@topic HELP\n@value{A}" +
+           std::string(800, 'b') + "\n",
+       "t.zhs:4:1: warning: the line is wider than the 72 columns of the text area\n"
+       "t.zhs:4:777: error: a line holds at most 32,767 bytes\n"},
       {"text after a rule", "@title T\n@topic HELP\nab~cd\n",
        "t.zhs:3:4: warning: text after a rule is not shown: the rule fills the line; a tilde is "
        "the rule marker and cannot be shown: write the word it stands for (about, home, not)\n"},
@@ -195,7 +224,7 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "@title T\n@topic HELP\n{archive} and\n  {segment}, {archive}, {segment}\n@topic "
        "______\ng\n",
        "t.zhs:4:3: warning: the underscore link 'segment' leads to the topic of 6 underscores, as "
-       "'archive' at line 3, column 1 does: underscore links of one length share one topic\n"},
+       "'archive' at t.zhs:3:1 does: underscore links of one length share one topic\n"},
       {"a link differing by case", "@title T\n@topic HELP\n[usage]\n@topic USAGE\nx\n",
        "t.zhs:3:1: error: link to 'usage': no topic has that name; did you mean 'USAGE'?\n"
        "t.zhs:4:1: warning: no link leads to topic 'USAGE', and it is neither the first topic nor "
@@ -210,7 +239,7 @@ TEST(CheckSource, ReportsEachFaultAtItsPlace) {
        "t.zhs:3:1: error: link to 'QUIT': no topic has that name\n"
        "t.zhs:3:8: error: link to 'ZAP': no topic has that name\n"},
       {"every finding in one run", "@title T\n@topic HELP\nab – [NOWHERE]\n",
-       "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form\n"
+       "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form; write - in its place\n"
        "t.zhs:3:6: error: link to 'NOWHERE': no topic has that name\n"},
       {"a directive in capitals", "@title T\n@Topic HELP\nx\n",
        "t.zhs:2:1: error: unknown directive @Topic; directives are lower case: did you mean "
@@ -272,7 +301,7 @@ TEST(CheckSource, TellsLongNamesApartPastTheirFirstBytes) {
       {"a long name given twice",
        "@title T\n@topic HELP\n" + kLinks + topics + "@topic " + kLongB + "\ny\n",
        "t.zhs:18:1: error: topic " + tools::Quote(kLongB) +
-           " is already defined at line 16: the search always finds that one\n"},
+           " is already defined at t.zhs:16:1, which the search always finds\n"},
   };
   for (const Case& c : cases) {
     const std::string findings = CheckOutput(c.source);
@@ -297,7 +326,8 @@ TEST(CheckSource, PlacesManyFindingsOnOneLongLine) {
     line += text;
     column += characters;
   };
-  for (int link = 0; link < 3000; ++link) {
+  // Short of the longest line a source may hold.
+  for (int link = 0; link < 1900; ++link) {
     if (link == 1700) {
       expected += "t.zhs:3:" + std::to_string(column) +
                   ": warning: this highlight marker has no partner on its line: the viewer draws "
@@ -440,6 +470,28 @@ TEST(CheckBinary, FindsWhereEverySearchStops) {
     ASSERT_EQ(pieces.str(), whole.str()) << round;
   }
   EXPECT_GT(stopped, 500);  // the documents do make the search stop early
+}
+
+}  // namespace
+
+namespace {
+
+// Findings after a value are placed with the value as it was where they
+// stand: the checker takes each value as the compile gives it, piece by
+// piece, also across many topics that each give one.
+TEST(CheckSource, PlacesFindingsWithTheValuesOfTheirPiece) {
+  std::string many;
+  for (int topic = 0; topic < 300; ++topic) {
+    const std::string number = std::to_string(topic);
+    std::string next = "LAST";
+    if (topic < 299) next.assign("T").append(std::to_string(topic + 1));
+    many.append("@set V").append(number).append(" v\n@topic T").append(number).append("\n[");
+    many.append(next).append("] @value{V").append(number).append("}\n");
+  }
+  EXPECT_EQ(CheckOutput("@title T\n@set A long value\n@topic HELP\n[T0] @value{A} [GONE]\n" + many +
+                        "@set A v\n@topic LAST\n[HELP] @value{A} [GONE]\n"),
+            "t.zhs:4:16: error: link to 'GONE': no topic has that name\n"
+            "t.zhs:907:18: error: link to 'GONE': no topic has that name\n");
 }
 
 }  // namespace

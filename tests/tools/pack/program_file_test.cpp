@@ -333,6 +333,54 @@ TEST_F(FileTest, LinesComeWholeWhereverTheChunksEnd) {
   }
 }
 
+// A line past the longest a file's reader holds is given cut, flagged,
+// and read past; the lines after it come whole, at their own offsets,
+// whether it is read by Next or passed over for the next directive.
+TEST_F(FileTest, LongLinesAreCutAndReadPast) {
+  constexpr std::size_t kChunk = std::size_t{256} << 10;
+  const std::string past_chunks(3 * kChunk + 5, 'x');
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+    std::vector<bool> cut;
+  } cases[] = {
+      {"just the longest", "12345678\n@b\n", {"12345678", "@b"}, {false, false}},
+      {"one byte past it", "123456789\n@b\n", {"12345678", "@b"}, {true, false}},
+      {"past it, in the chunk", "123456789abc\n@b", {"12345678", "@b"}, {true, false}},
+      {"several chunks long",
+       past_chunks + "\n@b\nc\n",
+       {"xxxxxxxx", "@b", "c"},
+       {true, false, false}},
+      {"the last line, without a line feed",
+       "@b\n" + past_chunks,
+       {"@b", "xxxxxxxx"},
+       {false, true}},
+  };
+  for (const auto& c : cases) {
+    WriteFile("lines", c.bytes);
+    tools::LineFile file(8);
+    std::string error;
+    ASSERT_TRUE(file.Open(Path("lines"), error)) << error;
+    std::vector<std::string> lines;
+    std::vector<bool> cut;
+    std::string_view line;
+    while (file.Next(line)) {
+      // Each line stands where the file holds it.
+      EXPECT_EQ(c.bytes.substr(file.OffsetOf(line.data()), line.size()), line) << c.what;
+      lines.emplace_back(line);
+      cut.push_back(file.Cut());
+    }
+    EXPECT_EQ(lines, c.lines) << c.what;
+    EXPECT_EQ(cut, c.cut) << c.what;
+    EXPECT_FALSE(file.LeftUnread()) << c.what;
+    tools::LineFile directives(8);
+    ASSERT_TRUE(directives.Open(Path("lines"), error)) << error;
+    ASSERT_TRUE(directives.NextStartingWith('@', line)) << c.what;
+    EXPECT_EQ(line, "@b") << c.what;
+  }
+}
+
 TEST_F(FileTest, AFilesKindIsToldAsItsBytesTellIt) {
   const std::string text(1 << 20, 'x');
   const struct {

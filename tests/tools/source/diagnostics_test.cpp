@@ -77,4 +77,38 @@ TEST(Diagnostics, PrintsColumnsInBytes) {
   }
 }
 
+// The other place a message names is written as its own place is, file
+// and byte column included; what keeps input from being read comes first.
+TEST(Diagnostics, PrintsOtherPlacesAndCausesAsTheirOwn) {
+  // Lines 1-2 are main.zhs's, 3 on are chap.zhs's from its line 1.
+  class TwoFiles : public tools::LineOrigins {
+   public:
+    Origin OriginOf(std::size_t line) const override {
+      return line < 3 ? Origin{"main.zhs", line} : Origin{"chap.zhs", line - 2};
+    }
+    std::string Chain(std::size_t line) const override {
+      return line < 3 ? "" : "included from main.zhs:2";
+    }
+  } origins;
+  const tools::SourceInMemory source("@topic HELP\n@include chap.zhs\né @topic HELP\n");
+  tools::Diagnostics diagnostics;
+  diagnostics.Error({3, 3}, "defined at " + std::string(tools::kOtherPlace) + " too", {}, {1, 1});
+  diagnostics.Warning({1, 2}, "seen at " + std::string(tools::kOtherPlace), {}, {3, 3});
+  diagnostics.Cause({2, 10}, "cannot read");
+  tools::PrintOptions options;
+  options.origins = &origins;
+  std::ostringstream characters, bytes;
+  diagnostics.Print(characters, "main.zhs", options);
+  options.byte_columns_of = &source;
+  diagnostics.Print(bytes, "main.zhs", options);
+  EXPECT_EQ(characters.str(),
+            "main.zhs:2:10: error: cannot read\n"
+            "main.zhs:1:2: warning: seen at chap.zhs:1:3\n"
+            "chap.zhs:1:3: error: defined at main.zhs:1:1 too (included from main.zhs:2)\n");
+  EXPECT_EQ(bytes.str(),
+            "main.zhs:2:10: error: cannot read\n"
+            "main.zhs:1:2: warning: seen at chap.zhs:1:4\n"
+            "chap.zhs:1:4: error: defined at main.zhs:1:1 too (included from main.zhs:2)\n");
+}
+
 }  // namespace

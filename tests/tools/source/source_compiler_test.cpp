@@ -118,7 +118,7 @@ TEST(CompileSource, StopsOnErrorsAtTheirPlace) {
        "@bytes, @include, @set, @navigation, @index, @printindex, @if and @example; write \\@ for "
        "a text line that begins with @\n"},
       {"no code-page-437 form", "@title T\n@topic A\nab – c\n",
-       "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form\n"},
+       "t.zhs:3:4: error: '–' (U+2013) has no code-page-437 form; write - in its place\n"},
       {"a glyph the viewer never shows", "@title T\n@topic A\nab◄\n",
        "t.zhs:3:3: error: '◄' is byte 17, the end marker, which the viewer never shows: write "
        "\\x11 "
@@ -257,3 +257,64 @@ TEST(CompileSource, IndexDirectivesStopOnErrorsAtTheirPlace) {
 }
 
 }  // namespace
+
+// Values stop growing at the longest a line holds: the one @value that
+// would pass it is told, once, and a value past it is left empty, so that
+// what is made of it tells nothing more and stays small.
+TEST(CompileSource, ValuesStopAtTheLongestALineHolds) {
+  const std::string half(20000, 'a');
+  const std::string most(32767, 'a');
+  std::string uses, names;
+  for (int use = 0; use < 1000; ++use) {
+    uses += "@value{A}\n";
+    names.append("@topic @value{A}").append(std::to_string(use)).append("\nx\n");
+  }
+  const struct {
+    std::string what, source, findings;
+    std::size_t document_most;
+  } cases[] = {
+      {"a value just at the limit",
+       "@title T\n@set A " + most.substr(0, 32760) +
+           "\n@set B @value{A}1234567\n@topic HELP\n"
+           "@value{B}\n",
+       "", 33000},
+      {"a value made of two too long",
+       "@title T\n@set A " + half +
+           "\n@set B @value{A}@value{A}\n@set C @value{B}@value{B}\n"
+           "@topic HELP\n@value{C}@value{B}\n",
+       "t.zhs:3:17: error: @value{A} would take this past 32,767 bytes, the most a value, a name "
+       "or a line holds: it and the values after it are left out\n",
+       100},
+      {"a value and text after it too long",
+       "@title T\n@set A " + most.substr(0, 32000) + "\n@set B @value{A}" + std::string(800, 'b') +
+           "\n@topic HELP\n@value{B}\n",
+       "t.zhs:3:8: error: the value is longer than 32,767 bytes, the most a value holds: it is "
+       "left empty\n",
+       100},
+      {"a line of values",
+       "@title T\n@set A " + half + "\n@topic HELP\n@value{A} @value{A} @value{A}\n",
+       "t.zhs:4:11: error: @value{A} would take this past 32,767 bytes, the most a value, a name "
+       "or a line holds: it and the values after it are left out\n",
+       20100},
+      {"a name of values", "@title T\n@set A " + half + "\n@topic @value{A}@value{A}\n",
+       "t.zhs:3:17: error: @value{A} would take this past 32,767 bytes, the most a value, a name "
+       "or a line holds: it and the values after it are left out\n",
+       20100},
+      // What values write in all is bounded too, in text lines and,
+      // apart, in directives: the first @value past it is told.
+      {"a value on every line", "@title T\n@set A " + half + "\n@topic HELP\n" + uses,
+       "t.zhs:842:1: error: @value{A} would take what @value writes past 16,777,216 bytes in all, "
+       "the most a source may have it write: it and every @value after it are left out\n",
+       16800000 + uses.size()},
+      {"a value in every name", "@title T\n@set A " + half + "\n" + names,
+       "t.zhs:1679:8: error: @value{A} would take what @value writes past 16,777,216 bytes in "
+       "all, the most a source may have it write: it and every @value after it are left out\n",
+       16800000 + names.size()},
+  };
+  for (const auto& c : cases) {
+    std::string findings;
+    const std::string document = Compile(c.source, &findings);
+    EXPECT_EQ(findings, c.findings) << c.what;
+    EXPECT_LE(document.size(), c.document_most) << c.what;
+  }
+}

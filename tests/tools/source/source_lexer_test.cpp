@@ -112,3 +112,31 @@ TEST(LexContent, LongRunsComeOutWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// A character code page 437 lacks gets the hint of the form import writes
+// for it, from the one table both read.
+TEST(LexContent, SuggestsThePlainFormImportWrites) {
+  const struct {
+    const char* character;
+    const char* hint;
+  } cases[] = {
+      {"’", "write ' in its place"},
+      {"—", "write -- in its place"},
+      {"“", "write \" in its place"},
+      {"”", "write \" in its place"},
+      {"ő", "write o in its place"},
+      {"\u200B", "leave it out: it takes no room"},
+      {"😀", ""},
+  };
+  for (const auto& c : cases) {
+    tools::Diagnostics diagnostics;
+    std::string bytes;
+    tools::LexContent(c.character, tools::LexMode::kText, 1, 1, bytes, &diagnostics);
+    ASSERT_EQ(diagnostics.Items().size(), 1u) << c.character;
+    EXPECT_EQ(diagnostics.Items()[0].hint, c.hint) << c.character;
+  }
+}
+
+}  // namespace
