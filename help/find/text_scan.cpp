@@ -57,38 +57,36 @@ bool IsUnseen(std::uint8_t byte) {
 }
 
 // The fast mode's run over whole 64-byte blocks (and the byte after each,
-// for a paired key): counts line ends and notes line starts until a block
-// holds a candidate or an event (an end marker, or a line end right after
-// a line end) or the bytes run out. The block that stops the run is left
-// to the caller, its masks in `block`.
+// for a paired key): counts line ends until a block holds a candidate or
+// an event (an end marker, or a line end right after a line end) or the
+// bytes run out. The block that stops the run is left to the caller, its
+// masks in `block`. Line starts are not noted here: the caller finds the
+// few it needs, from the bytes, when the slow mode takes over.
 struct FastRun {
   const std::uint8_t* bytes = nullptr;  // the buffer
   std::size_t at = 0, size = 0;         // next block, bytes in the buffer
-  std::int64_t base = 0;                // document position of bytes[0]
   KeyBytes keys;
   std::uint64_t carry = 0;  // the last block ended with a line end
   int line = 0;
-  std::int64_t* line_starts = nullptr;  // kLineStarts entries, by line number
-  std::size_t line_start_mask = 0;
   // Out: whether a block stopped the run, and what it holds.
   bool stopped = false;
   BlockMasks block;
   std::uint64_t events = 0;  // end markers and doubled line ends
 };
 
-// Counts the line ends of `line_ends` (bits of the block at `block_start`)
-// and notes where each next line starts.
-void NoteLineEnds(FastRun& run, std::uint64_t line_ends, std::int64_t block_start) {
-  for (; line_ends != 0; line_ends &= line_ends - 1) {
-    ++run.line;
-    run.line_starts[static_cast<std::size_t>(run.line) & run.line_start_mask] =
-        block_start + __builtin_ctzll(line_ends) + 2;
-  }
+// The bits set in `bits`. Without -mpopcnt the builtin calls libgcc_s,
+// which the viewer does not otherwise link; the AVX2 run counts with the
+// instruction instead.
+int CountBits(std::uint64_t bits) {
+  int count = 0;
+  for (; bits != 0; bits &= bits - 1) ++count;
+  return count;
 }
 
 using MasksFunction = BlockMasks (*)(const std::uint8_t*, const KeyBytes&);
+using CountFunction = int (*)(std::uint64_t);
 
-template <MasksFunction kMasks>
+template <MasksFunction kMasks, CountFunction kCount>
 [[gnu::always_inline]] inline void RunBlocks(FastRun& run) {
   constexpr std::size_t kBlock = 64;
   for (; run.at + kBlock < run.size; run.at += kBlock) {
@@ -102,24 +100,27 @@ template <MasksFunction kMasks>
       run.events = events;
       return;
     }
-    NoteLineEnds(run, masks.line_ends, run.base + static_cast<std::int64_t>(run.at));
+    run.line += kCount(masks.line_ends);
     run.carry = masks.line_ends >> 63;
   }
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void RunBlocksAvx2(FastRun& run) {
-  RunBlocks<scan::MasksAvx2>(run);
+__attribute__((target("avx2,popcnt"))) int CountBitsPopcnt(std::uint64_t bits) {
+  return __builtin_popcountll(bits);
 }
-void RunBlocksSse2(FastRun& run) { RunBlocks<scan::MasksSse2>(run); }
+__attribute__((target("avx2,popcnt"))) void RunBlocksAvx2(FastRun& run) {
+  RunBlocks<scan::MasksAvx2, CountBitsPopcnt>(run);
+}
+void RunBlocksSse2(FastRun& run) { RunBlocks<scan::MasksSse2, CountBits>(run); }
 
-// AVX2 in the processor and its registers saved by the system. Asked of
+// AVX2 and POPCNT in the processor and its registers saved by the system. Asked of
 // the processor directly: the compiler's own probe costs kilobytes.
 bool HasAvx2() {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-  constexpr unsigned kOsxsave = 1u << 27, kAvx = 1u << 28;
-  if ((ecx & (kOsxsave | kAvx)) != (kOsxsave | kAvx)) return false;
+  constexpr unsigned kPopcnt = 1u << 23, kOsxsave = 1u << 27, kAvx = 1u << 28;
+  if ((ecx & (kPopcnt | kOsxsave | kAvx)) != (kPopcnt | kOsxsave | kAvx)) return false;
   unsigned saved_low = 0, saved_high = 0;
   __asm__("xgetbv" : "=a"(saved_low), "=d"(saved_high) : "c"(0));
   constexpr unsigned kXmmYmm = 6;
@@ -137,7 +138,7 @@ void RunFast(FastRun& run) {
   }
 }
 #else
-void RunFast(FastRun& run) { RunBlocks<scan::MasksScalar>(run); }
+void RunFast(FastRun& run) { RunBlocks<scan::MasksScalar, CountBits>(run); }
 #endif
 
 }  // namespace
@@ -389,6 +390,21 @@ void DocumentScan::PushLineStart(std::int64_t position) {
   line_starts_[static_cast<std::size_t>(line_) % kLineStarts] = position;
 }
 
+// The fast mode counts lines without noting where they start: this notes
+// the starts of the lines the slow mode may look back to from `position`,
+// from the line ends passed since the fast mode began. Earlier lines the
+// slow mode noted itself.
+void DocumentScan::FindLineStarts(std::int64_t position) {
+  const int lines = std::min(phrase_.BlanksBeforeKey() + 2, static_cast<int>(kLineStarts) - 1);
+  const std::int64_t from = std::max(fast_start_, buffer_start_);
+  int line = line_;
+  for (std::int64_t at = position - 1; at >= from && line > line_ - lines && line > 1; --at) {
+    if (buffer_[static_cast<std::size_t>(at - buffer_start_)] == format::kLineEnd) {
+      line_starts_[static_cast<std::size_t>(line--) % kLineStarts] = at + 2;
+    }
+  }
+}
+
 void DocumentScan::BeginTopicText(std::int64_t position) {
   part_ = Part::kText;
   line_ = 1;
@@ -405,24 +421,21 @@ void DocumentScan::ScanFast() {
   run.bytes = buffer_.data();
   run.at = at_;
   run.size = size_;
-  run.base = buffer_start_;
   run.keys = {key_, key_other_, next_, next_other_, phrase_.Paired()};
   run.carry = carry_;
   run.line = line_;
-  run.line_starts = line_starts_.data();
-  run.line_start_mask = kLineStarts - 1;
   constexpr std::size_t kBlock = 64;
   for (;;) {
     run.stopped = false;
     RunFast(run);
     if (!run.stopped) break;
-    const std::int64_t block_start = run.base + static_cast<std::int64_t>(run.at);
+    const std::int64_t block_start = buffer_start_ + static_cast<std::int64_t>(run.at);
     const std::uint64_t line_ends = run.block.line_ends;
     const int unsettled = run.events == 0 && direct_
                               ? SettleCandidates(block_start, run.block.keys, line_ends, run.line)
                               : 0;
     if (unsettled < 0) {
-      NoteLineEnds(run, line_ends, block_start);
+      run.line += CountBits(line_ends);
       run.carry = line_ends >> 63;
       run.at += kBlock;
       continue;
@@ -430,10 +443,10 @@ void DocumentScan::ScanFast() {
     // The slow mode takes over at the first candidate or event it must see.
     const std::uint64_t events = run.events | run.block.keys;
     const int first = run.events == 0 && direct_ ? unsettled : __builtin_ctzll(events);
-    NoteLineEnds(run, line_ends & ((std::uint64_t{1} << first) - 1), block_start);
     at_ = run.at;
-    line_ = run.line;
+    line_ = run.line + CountBits(line_ends & ((std::uint64_t{1} << first) - 1));
     const std::int64_t event = block_start + first;
+    FindLineStarts(event);
     slow_until_ = event + 1;
     if (run.block.keys != 0) {
       // A phrase may begin lines before a candidate anywhere in the block.
@@ -506,19 +519,6 @@ DocumentScan::Verdict DocumentScan::Verify(std::int64_t key_position, std::int64
   last += buffer_start_;
   return Verdict::kYes;
 }
-
-namespace {
-
-// The bits set in `bits`. Without -mpopcnt the builtin calls libgcc_s,
-// which the viewer does not otherwise link; this runs only near the last
-// line searched, so a loop is fast enough.
-int CountBits(std::uint64_t bits) {
-  int count = 0;
-  for (; bits != 0; bits &= bits - 1) ++count;
-  return count;
-}
-
-}  // namespace
 
 int DocumentScan::SettleCandidates(std::int64_t block_start, std::uint64_t keys,
                                    std::uint64_t line_ends, int line) {

@@ -219,6 +219,7 @@ class DocumentScan {
   void Restart(std::size_t lines_back);
   void BeginTopicText(std::int64_t position);
   void PushLineStart(std::int64_t position);
+  void FindLineStarts(std::int64_t position);
   bool LineHasText(int line) const;
   void Record(std::int64_t end_position);
 
