@@ -391,22 +391,31 @@ void DocumentScan::PushLineStart(std::int64_t position) {
 }
 
 // The fast mode counts lines without noting where they start: this notes
-// the starts of the lines the slow mode may look back to from `position`,
-// from the line ends passed since the fast mode began. Earlier lines the
-// slow mode noted itself.
-void DocumentScan::FindLineStarts(std::int64_t position) {
-  const int lines = std::min(phrase_.BlanksBeforeKey() + 2, static_cast<int>(kLineStarts) - 1);
+// the starts of the lines the slow mode may look back to, from the line
+// ends the fast mode passed before `position`, on whose line `line` it
+// stopped. Earlier lines the slow mode noted itself.
+void DocumentScan::FindLineStarts(std::int64_t position, int line) {
+  const int lowest =
+      std::max(line_ - phrase_.BlanksBeforeKey() - 1, line - static_cast<int>(kLineStarts) + 2);
   const std::int64_t from = std::max(fast_start_, buffer_start_);
-  int line = line_;
-  for (std::int64_t at = position - 1; at >= from && line > line_ - lines && line > 1; --at) {
+  for (std::int64_t at = position - 1; at >= from && line >= lowest && line > 1; --at) {
     if (buffer_[static_cast<std::size_t>(at - buffer_start_)] == format::kLineEnd) {
       line_starts_[static_cast<std::size_t>(line--) % kLineStarts] = at + 2;
     }
   }
 }
 
+// Finds the line starts an event's hand-over left to find, if any: only
+// when the slow mode needs them, since most events end the topic.
+void DocumentScan::FindPendingLineStarts() {
+  if (starts_pending_ == 0) return;
+  FindLineStarts(starts_pending_, starts_line_);
+  starts_pending_ = 0;
+}
+
 void DocumentScan::BeginTopicText(std::int64_t position) {
   part_ = Part::kText;
+  starts_pending_ = 0;
   line_ = 1;
   column_ = 0;
   column_known_ = true;
@@ -446,10 +455,10 @@ void DocumentScan::ScanFast() {
     at_ = run.at;
     line_ = run.line + CountBits(line_ends & ((std::uint64_t{1} << first) - 1));
     const std::int64_t event = block_start + first;
-    FindLineStarts(event);
     slow_until_ = event + 1;
     if (run.block.keys != 0) {
       // A phrase may begin lines before a candidate anywhere in the block.
+      FindLineStarts(event, line_);
       Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
       return;
     }
@@ -457,6 +466,8 @@ void DocumentScan::ScanFast() {
     // itself, not knowing the column: a key byte later on this line makes
     // it start the line again.
     fast_ = false;
+    starts_pending_ = event;
+    starts_line_ = line_;
     at_ = static_cast<std::size_t>(event - buffer_start_);
     skip_next_ = event - 1 >= fast_start_ && buffer_[at_ - 1] == format::kLineEnd;
     end_pending_ = false;
@@ -599,7 +610,8 @@ void DocumentScan::ScanSlow() {
     }
     const std::int64_t position = buffer_start_ + static_cast<std::int64_t>(at_);
     const std::uint8_t byte = buffer_[at_];
-    if (!column_known_ && part_ == Part::kText && (byte == key_ || byte == key_other_)) {
+    if (!column_known_ && part_ == Part::kText && IsKey(byte)) {
+      FindPendingLineStarts();
       slow_until_ = position + 1;
       Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
       continue;
@@ -608,6 +620,7 @@ void DocumentScan::ScanSlow() {
     ++at_;
     if (part_ == Part::kText && !tail_ && !skip_next_ && !end_pending_ && position >= slow_until_ &&
         matcher_.SinceKey() >= phrase_.Size()) {
+      FindPendingLineStarts();
       fast_ = true;
       fast_start_ = position + 1;
       carry_ = 0;
@@ -630,7 +643,10 @@ void DocumentScan::StepSlow(std::uint8_t byte, std::int64_t position) {
       name_.Assign(Slice(name_.View(), 0, name_length));
       matcher_.Reset();
       const std::string_view name = name_.View();
-      for (std::size_t i = 0; i < name.size(); ++i) {
+      // A match holds the key byte: a name without it is not read.
+      bool keyed = false;
+      for (const char c : name) keyed |= IsKey(static_cast<std::uint8_t>(c));
+      for (std::size_t i = 0; keyed && i < name.size(); ++i) {
         const auto at = static_cast<std::int64_t>(i);
         if (matcher_.Feed(static_cast<std::uint8_t>(name[i]), {0, static_cast<int>(i) + 1},
                           heading_ + 1 + at)) {
