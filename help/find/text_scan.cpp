@@ -89,20 +89,27 @@ using CountFunction = int (*)(std::uint64_t);
 template <MasksFunction kMasks, CountFunction kCount>
 [[gnu::always_inline]] inline void RunBlocks(FastRun& run) {
   constexpr std::size_t kBlock = 64;
-  for (; run.at + kBlock < run.size; run.at += kBlock) {
-    BlockMasks masks = kMasks(run.bytes + run.at, run.keys);
-    if (run.line > kSearchedLines) masks.keys = 0;
-    const std::uint64_t doubled = masks.line_ends & ((masks.line_ends << 1) | run.carry);
+  // In registers while the run lasts, not in `run`.
+  std::size_t at = run.at;
+  std::uint64_t carry = run.carry;
+  int line = run.line;
+  for (; at + kBlock < run.size; at += kBlock) {
+    BlockMasks masks = kMasks(run.bytes + at, run.keys);
+    if (line > kSearchedLines) masks.keys = 0;
+    const std::uint64_t doubled = masks.line_ends & ((masks.line_ends << 1) | carry);
     const std::uint64_t events = masks.end_markers | doubled;
     if ((events | masks.keys) != 0) {
       run.stopped = true;
       run.block = masks;
       run.events = events;
-      return;
+      break;
     }
-    run.line += kCount(masks.line_ends);
-    run.carry = masks.line_ends >> 63;
+    line += kCount(masks.line_ends);
+    carry = masks.line_ends >> 63;
   }
+  run.at = at;
+  run.carry = carry;
+  run.line = line;
 }
 
 #if defined(__x86_64__)
