@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The text search beside grep and ripgrep on 100 MB of real prose.
 
-    bench/text_scan_speed.py [--build-dir DIR] [--runs N] [--no-memory]
+    bench/text_scan_speed.py [--build-dir DIR] [--runs N] [--no-memory] [--words N]
 
 Builds a help document of this machine's manual pages (bench/manual_pages.py;
 the rendered pages are kept in the build directory for the next run) as a
@@ -9,8 +9,12 @@ program file and as the plain text a reader sees of it. Then times, for
 words of every frequency, with the page cache warm: the viewer's scan of
 the program file (the `benchmarks` binary of a Release build,
 BM_TextScanOfFile), the packed viewer in an 80x25 pseudo-terminal from
-ENTER in its find window to the list on screen, and `LC_ALL=C grep -c -F
-[-i]` and `rg -c -F [-i]` (Debian package ripgrep) on the plain text.
+ENTER in its find window to the list on screen, `LC_ALL=C grep -c -F
+[-i]` and `rg -c -F [-i]` (Debian package ripgrep) on the plain text, and
+the read of the program file from the page cache through a 256 KB buffer,
+the floor of any scan that reads it. The viewer, grep, rg and the read
+take turns run by run, so that a busy spell of the machine falls on all
+of them alike; each is given as its median with the lowest and highest.
 Peak resident memory of the
 scan, and of the viewer, is taken after searching 1 MB and 1 GB documents
 of bench/compare's kind.
@@ -132,14 +136,36 @@ def peak_kb(benchmarks, program, word):
     return json.loads(out)["benchmarks"][0]["peak_kB"]
 
 
-def timed(argv, runs):
-    times = []
+def timed(argv):
+    """ms of one run of `argv`, its output into a pipe: grep stops at the
+    first match when it writes to /dev/null."""
+    start = time.perf_counter()
+    subprocess.run(argv, stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
+    return (time.perf_counter() - start) * 1000
+
+
+def read_file(path):
+    """ms to read `path` from the page cache through a 256 KB buffer."""
+    buffer = bytearray(1 << 18)
+    start = time.perf_counter()
+    with open(path, "rb", buffering=0) as source:
+        while source.readinto(buffer):
+            pass
+    return (time.perf_counter() - start) * 1000
+
+
+def alternated(runners, runs):
+    """Each runner's times over `runs` rounds, the runners taking turns."""
+    times = [[] for _ in runners]
     for _ in range(runs):
-        start = time.perf_counter()
-        # Into a pipe: grep stops at the first match when it writes to /dev/null.
-        subprocess.run(argv, stdout=subprocess.PIPE, env=dict(os.environ, LC_ALL="C"))
-        times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times)
+        for index, runner in enumerate(runners):
+            times[index].append(runner())
+    return times
+
+
+def spread(times):
+    """'median (lowest–highest)' of ms."""
+    return "%.1f (%.1f–%.1f)" % (statistics.median(times), min(times), max(times))
 
 
 # Words of every frequency in the manual pages: (what, phrase, exact case).
@@ -190,13 +216,16 @@ def man_page_rows(args, benchmarks, image, directory):
     for path in (program, text):
         subprocess.run(["cat", path], stdout=subprocess.DEVNULL)  # warm the cache
     rows = []
-    for what, word, exact in WORDS:
+    for what, word, exact in WORDS[:args.words]:
         flags = ["-c", "-F"] + ([] if exact else ["-i"])
         ours = scan(benchmarks, program, word)
-        viewer = statistics.median(viewer_find(program, word) for _ in range(args.runs))
-        grep = timed(["grep"] + flags + [word, text], args.runs)
-        rg = timed(["rg"] + flags + [word, text], args.runs)
-        rows.append((what, word, ours, viewer, grep, rg))
+        times = alternated([
+            lambda: viewer_find(program, word),
+            lambda: timed(["grep"] + flags + [word, text]),
+            lambda: timed(["rg"] + flags + [word, text]),
+            lambda: read_file(program),
+        ], args.runs)
+        rows.append((what, word, ours, times))
     os.remove(program)
     os.remove(text)
     return rows, makeup
@@ -205,7 +234,9 @@ def man_page_rows(args, benchmarks, image, directory):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", default=os.path.join(REPO, "build"))
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--words", type=int, default=len(WORDS),
+                        help="time only the first N words")
     parser.add_argument("--no-memory", action="store_true",
                         help="leave out the 1 MB and 1 GB memory figures")
     args = parser.parse_args()
@@ -216,12 +247,16 @@ def main():
         rows, makeup = man_page_rows(args, benchmarks, image, directory)
         print("Manual pages of this machine: %(bytes)d bytes, %(topics)d topics, %(lines)d lines "
               "(%(blank_lines)d blank), %(highlights)d highlights, %(links)d links" % makeup)
-        print("medians of %d runs, ms" % args.runs)
-        print("| search | scan | viewer, ENTER to the list | grep | rg | viewer / grep | viewer / rg |")
-        print("|---|---|---|---|---|---|---|")
-        for what, word, ours, viewer, grep, rg in rows:
-            print("| %s `%s` | %.0f | %.0f | %.0f | %.0f | %.2f | %.2f |" %
-                  (what, word, ours, viewer, grep, rg, viewer / grep, viewer / rg))
+        print("ms, median (lowest–highest) of %d alternated runs; the ratios are of "
+              "the medians" % args.runs)
+        print("| search | scan | viewer, ENTER to the list | grep | rg | read | "
+              "viewer / grep | viewer / rg | viewer / read |")
+        print("|---|---|---|---|---|---|---|---|---|")
+        for what, word, ours, (viewer, grep, rg, read) in rows:
+            middle = [statistics.median(t) for t in (viewer, grep, rg, read)]
+            print("| %s `%s` | %.1f | %s | %s | %s | %s | %.2f | %.2f | %.2f |" %
+                  (what, word, ours, spread(viewer), spread(grep), spread(rg), spread(read),
+                   middle[0] / middle[1], middle[0] / middle[2], middle[0] / middle[3]))
         if args.no_memory:
             return
         small, _ = write_files(directory, 1 << 20, image)

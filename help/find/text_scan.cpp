@@ -21,13 +21,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "help/find/block_masks.h"
+
 #if defined(__x86_64__)
 #include <cpuid.h>
-#include <immintrin.h>
 #endif
 
 namespace help {
 namespace {
+
+using scan::BlockMasks;
+using scan::KeyBytes;
 
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::uint8_t kTab = 9;
@@ -52,174 +56,78 @@ bool IsUnseen(std::uint8_t byte) {
   return IsLinkMarker(byte) || byte == format::kHighlightMarker || byte == format::kEndMarker;
 }
 
-// The bytes the fast mode looks for: the key byte in both cases and, for a
-// paired key, the byte after it in both cases.
-struct KeyBytes {
-  std::uint8_t key = 0, other = 0;
-  std::uint8_t next = 0, next_other = 0;
-  bool paired = false;
-};
-
-// What one 64-byte block holds: line ends, end markers, and candidates:
-// key bytes, or for a paired key, key bytes followed by the next byte or
-// by a marker (a link, highlight or end-marker pair may stand between).
-struct BlockMasks {
-  std::uint64_t line_ends = 0, end_markers = 0, keys = 0;
-};
-
-#if defined(__x86_64__)
-__attribute__((target("avx2"))) std::uint64_t Bits(__m256i equal, unsigned shift) {
-  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(equal)))
-         << shift;
-}
-
-__attribute__((target("avx2"))) BlockMasks MasksAvx2(const std::uint8_t* block,
-                                                     const KeyBytes& keys) {
-  const __m256i line_end = _mm256_set1_epi8(static_cast<char>(format::kLineEnd));
-  const __m256i end_marker = _mm256_set1_epi8(static_cast<char>(format::kEndMarker));
-  const __m256i key = _mm256_set1_epi8(static_cast<char>(keys.key));
-  const __m256i other = _mm256_set1_epi8(static_cast<char>(keys.other));
-  const __m256i next = _mm256_set1_epi8(static_cast<char>(keys.next));
-  const __m256i next_other = _mm256_set1_epi8(static_cast<char>(keys.next_other));
-  const __m256i first_marker = _mm256_set1_epi8(static_cast<char>(format::kEndMarker));
-  const __m256i marker_span = _mm256_set1_epi8(format::kLinkMarker - format::kEndMarker);
-  BlockMasks masks;
-  for (unsigned half = 0; half < 2; ++half) {
-    const auto* at = reinterpret_cast<const __m256i*>(block + 32 * half);
-    const __m256i bytes = _mm256_loadu_si256(at);
-    masks.line_ends |= Bits(_mm256_cmpeq_epi8(bytes, line_end), 32 * half);
-    masks.end_markers |= Bits(_mm256_cmpeq_epi8(bytes, end_marker), 32 * half);
-    __m256i found = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, key), _mm256_cmpeq_epi8(bytes, other));
-    if (keys.paired) {
-      const __m256i after =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half + 1));
-      const __m256i from_marker = _mm256_sub_epi8(after, first_marker);
-      const __m256i marker =
-          _mm256_cmpeq_epi8(_mm256_min_epu8(from_marker, marker_span), from_marker);
-      found = _mm256_and_si256(
-          found, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(after, next),
-                                                 _mm256_cmpeq_epi8(after, next_other)),
-                                 marker));
-    }
-    masks.keys |= Bits(found, 32 * half);
-  }
-  return masks;
-}
-
-BlockMasks MasksSse2(const std::uint8_t* block, const KeyBytes& keys) {
-  const __m128i line_end = _mm_set1_epi8(static_cast<char>(format::kLineEnd));
-  const __m128i end_marker = _mm_set1_epi8(static_cast<char>(format::kEndMarker));
-  const __m128i key = _mm_set1_epi8(static_cast<char>(keys.key));
-  const __m128i other = _mm_set1_epi8(static_cast<char>(keys.other));
-  const __m128i next = _mm_set1_epi8(static_cast<char>(keys.next));
-  const __m128i next_other = _mm_set1_epi8(static_cast<char>(keys.next_other));
-  const __m128i first_marker = _mm_set1_epi8(static_cast<char>(format::kEndMarker));
-  const __m128i marker_span = _mm_set1_epi8(format::kLinkMarker - format::kEndMarker);
-  BlockMasks masks;
-  for (int quarter = 0; quarter < 4; ++quarter) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter));
-    const auto shift = static_cast<unsigned>(16 * quarter);
-    const auto bits = [&](__m128i equal) {
-      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(equal)))
-             << shift;
-    };
-    masks.line_ends |= bits(_mm_cmpeq_epi8(bytes, line_end));
-    masks.end_markers |= bits(_mm_cmpeq_epi8(bytes, end_marker));
-    __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, key), _mm_cmpeq_epi8(bytes, other));
-    if (keys.paired) {
-      const __m128i after =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter + 1));
-      const __m128i from_marker = _mm_sub_epi8(after, first_marker);
-      const __m128i marker = _mm_cmpeq_epi8(_mm_min_epu8(from_marker, marker_span), from_marker);
-      found = _mm_and_si128(found, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(after, next),
-                                                             _mm_cmpeq_epi8(after, next_other)),
-                                                marker));
-    }
-    masks.keys |= bits(found);
-  }
-  return masks;
-}
-
-#else
-BlockMasks Masks(const std::uint8_t* block, const KeyBytes& keys) {
-  BlockMasks masks;
-  for (unsigned i = 0; i < 64; ++i) {
-    const std::uint64_t bit = std::uint64_t{1} << i;
-    const std::uint8_t after = block[i + 1];
-    const bool next = after == keys.next || after == keys.next_other ||
-                      (after >= format::kEndMarker && after <= format::kLinkMarker);
-    if (block[i] == format::kLineEnd) masks.line_ends |= bit;
-    if (block[i] == format::kEndMarker) masks.end_markers |= bit;
-    if ((block[i] == keys.key || block[i] == keys.other) && (!keys.paired || next)) {
-      masks.keys |= bit;
-    }
-  }
-  return masks;
-}
-#endif
-
 // The fast mode's run over whole 64-byte blocks (and the byte after each,
-// for a paired key): counts line ends and notes line starts until a block
-// holds a candidate or an event (an end marker, or a line end right after
-// a line end) or the bytes run out. The block that stops the run is left
-// to the caller, its masks in `block`.
+// for a paired key): counts line ends until a block holds a candidate or
+// an event (an end marker, or a line end right after a line end) or the
+// bytes run out. The block that stops the run is left to the caller, its
+// masks in `block`. Line starts are not noted here: the caller finds the
+// few it needs, from the bytes, when the slow mode takes over.
 struct FastRun {
   const std::uint8_t* bytes = nullptr;  // the buffer
   std::size_t at = 0, size = 0;         // next block, bytes in the buffer
-  std::int64_t base = 0;                // document position of bytes[0]
   KeyBytes keys;
   std::uint64_t carry = 0;  // the last block ended with a line end
   int line = 0;
-  std::int64_t* line_starts = nullptr;  // kLineStarts entries, by line number
-  std::size_t line_start_mask = 0;
   // Out: whether a block stopped the run, and what it holds.
   bool stopped = false;
   BlockMasks block;
   std::uint64_t events = 0;  // end markers and doubled line ends
 };
 
-// Counts the line ends of `line_ends` (bits of the block at `block_start`)
-// and notes where each next line starts.
-void NoteLineEnds(FastRun& run, std::uint64_t line_ends, std::int64_t block_start) {
-  for (; line_ends != 0; line_ends &= line_ends - 1) {
-    ++run.line;
-    run.line_starts[static_cast<std::size_t>(run.line) & run.line_start_mask] =
-        block_start + __builtin_ctzll(line_ends) + 2;
-  }
+// The bits set in `bits`. Without -mpopcnt the builtin calls libgcc_s,
+// which the viewer does not otherwise link; the AVX2 run counts with the
+// instruction instead.
+int CountBits(std::uint64_t bits) {
+  int count = 0;
+  for (; bits != 0; bits &= bits - 1) ++count;
+  return count;
 }
 
 using MasksFunction = BlockMasks (*)(const std::uint8_t*, const KeyBytes&);
+using CountFunction = int (*)(std::uint64_t);
 
-template <MasksFunction kMasks>
+template <MasksFunction kMasks, CountFunction kCount>
 [[gnu::always_inline]] inline void RunBlocks(FastRun& run) {
   constexpr std::size_t kBlock = 64;
-  for (; run.at + kBlock < run.size; run.at += kBlock) {
-    BlockMasks masks = kMasks(run.bytes + run.at, run.keys);
-    if (run.line > kSearchedLines) masks.keys = 0;
-    const std::uint64_t doubled = masks.line_ends & ((masks.line_ends << 1) | run.carry);
+  // In registers while the run lasts, not in `run`.
+  std::size_t at = run.at;
+  std::uint64_t carry = run.carry;
+  int line = run.line;
+  for (; at + kBlock < run.size; at += kBlock) {
+    BlockMasks masks = kMasks(run.bytes + at, run.keys);
+    if (line > kSearchedLines) masks.keys = 0;
+    const std::uint64_t doubled = masks.line_ends & ((masks.line_ends << 1) | carry);
     const std::uint64_t events = masks.end_markers | doubled;
     if ((events | masks.keys) != 0) {
       run.stopped = true;
       run.block = masks;
       run.events = events;
-      return;
+      break;
     }
-    NoteLineEnds(run, masks.line_ends, run.base + static_cast<std::int64_t>(run.at));
-    run.carry = masks.line_ends >> 63;
+    line += kCount(masks.line_ends);
+    carry = masks.line_ends >> 63;
   }
+  run.at = at;
+  run.carry = carry;
+  run.line = line;
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) void RunBlocksAvx2(FastRun& run) { RunBlocks<MasksAvx2>(run); }
-void RunBlocksSse2(FastRun& run) { RunBlocks<MasksSse2>(run); }
+__attribute__((target("avx2,popcnt"))) int CountBitsPopcnt(std::uint64_t bits) {
+  return __builtin_popcountll(bits);
+}
+__attribute__((target("avx2,popcnt"))) void RunBlocksAvx2(FastRun& run) {
+  RunBlocks<scan::MasksAvx2, CountBitsPopcnt>(run);
+}
+void RunBlocksSse2(FastRun& run) { RunBlocks<scan::MasksSse2, CountBits>(run); }
 
-// AVX2 in the processor and its registers saved by the system. Asked of
+// AVX2 and POPCNT in the processor and its registers saved by the system. Asked of
 // the processor directly: the compiler's own probe costs kilobytes.
 bool HasAvx2() {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-  constexpr unsigned kOsxsave = 1u << 27, kAvx = 1u << 28;
-  if ((ecx & (kOsxsave | kAvx)) != (kOsxsave | kAvx)) return false;
+  constexpr unsigned kPopcnt = 1u << 23, kOsxsave = 1u << 27, kAvx = 1u << 28;
+  if ((ecx & (kPopcnt | kOsxsave | kAvx)) != (kPopcnt | kOsxsave | kAvx)) return false;
   unsigned saved_low = 0, saved_high = 0;
   __asm__("xgetbv" : "=a"(saved_low), "=d"(saved_high) : "c"(0));
   constexpr unsigned kXmmYmm = 6;
@@ -237,7 +145,7 @@ void RunFast(FastRun& run) {
   }
 }
 #else
-void RunFast(FastRun& run) { RunBlocks<Masks>(run); }
+void RunFast(FastRun& run) { RunBlocks<scan::MasksScalar, CountBits>(run); }
 #endif
 
 }  // namespace
@@ -489,8 +397,32 @@ void DocumentScan::PushLineStart(std::int64_t position) {
   line_starts_[static_cast<std::size_t>(line_) % kLineStarts] = position;
 }
 
+// The fast mode counts lines without noting where they start: this notes
+// the starts of the lines the slow mode may look back to, from the line
+// ends the fast mode passed before `position`, on whose line `line` it
+// stopped. Earlier lines the slow mode noted itself.
+void DocumentScan::FindLineStarts(std::int64_t position, int line) {
+  const int lowest =
+      std::max(line_ - phrase_.BlanksBeforeKey() - 1, line - static_cast<int>(kLineStarts) + 2);
+  const std::int64_t from = std::max(fast_start_, buffer_start_);
+  for (std::int64_t at = position - 1; at >= from && line >= lowest && line > 1; --at) {
+    if (buffer_[static_cast<std::size_t>(at - buffer_start_)] == format::kLineEnd) {
+      line_starts_[static_cast<std::size_t>(line--) % kLineStarts] = at + 2;
+    }
+  }
+}
+
+// Finds the line starts an event's hand-over left to find, if any: only
+// when the slow mode needs them, since most events end the topic.
+void DocumentScan::FindPendingLineStarts() {
+  if (starts_pending_ == 0) return;
+  FindLineStarts(starts_pending_, starts_line_);
+  starts_pending_ = 0;
+}
+
 void DocumentScan::BeginTopicText(std::int64_t position) {
   part_ = Part::kText;
+  starts_pending_ = 0;
   line_ = 1;
   column_ = 0;
   column_known_ = true;
@@ -505,24 +437,21 @@ void DocumentScan::ScanFast() {
   run.bytes = buffer_.data();
   run.at = at_;
   run.size = size_;
-  run.base = buffer_start_;
   run.keys = {key_, key_other_, next_, next_other_, phrase_.Paired()};
   run.carry = carry_;
   run.line = line_;
-  run.line_starts = line_starts_.data();
-  run.line_start_mask = kLineStarts - 1;
   constexpr std::size_t kBlock = 64;
   for (;;) {
     run.stopped = false;
     RunFast(run);
     if (!run.stopped) break;
-    const std::int64_t block_start = run.base + static_cast<std::int64_t>(run.at);
+    const std::int64_t block_start = buffer_start_ + static_cast<std::int64_t>(run.at);
     const std::uint64_t line_ends = run.block.line_ends;
     const int unsettled = run.events == 0 && direct_
                               ? SettleCandidates(block_start, run.block.keys, line_ends, run.line)
                               : 0;
     if (unsettled < 0) {
-      NoteLineEnds(run, line_ends, block_start);
+      run.line += CountBits(line_ends);
       run.carry = line_ends >> 63;
       run.at += kBlock;
       continue;
@@ -530,13 +459,13 @@ void DocumentScan::ScanFast() {
     // The slow mode takes over at the first candidate or event it must see.
     const std::uint64_t events = run.events | run.block.keys;
     const int first = run.events == 0 && direct_ ? unsettled : __builtin_ctzll(events);
-    NoteLineEnds(run, line_ends & ((std::uint64_t{1} << first) - 1), block_start);
     at_ = run.at;
-    line_ = run.line;
+    line_ = run.line + CountBits(line_ends & ((std::uint64_t{1} << first) - 1));
     const std::int64_t event = block_start + first;
     slow_until_ = event + 1;
     if (run.block.keys != 0) {
       // A phrase may begin lines before a candidate anywhere in the block.
+      FindLineStarts(event, line_);
       Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
       return;
     }
@@ -544,6 +473,8 @@ void DocumentScan::ScanFast() {
     // itself, not knowing the column: a key byte later on this line makes
     // it start the line again.
     fast_ = false;
+    starts_pending_ = event;
+    starts_line_ = line_;
     at_ = static_cast<std::size_t>(event - buffer_start_);
     skip_next_ = event - 1 >= fast_start_ && buffer_[at_ - 1] == format::kLineEnd;
     end_pending_ = false;
@@ -606,19 +537,6 @@ DocumentScan::Verdict DocumentScan::Verify(std::int64_t key_position, std::int64
   last += buffer_start_;
   return Verdict::kYes;
 }
-
-namespace {
-
-// The bits set in `bits`. Without -mpopcnt the builtin calls libgcc_s,
-// which the viewer does not otherwise link; this runs only near the last
-// line searched, so a loop is fast enough.
-int CountBits(std::uint64_t bits) {
-  int count = 0;
-  for (; bits != 0; bits &= bits - 1) ++count;
-  return count;
-}
-
-}  // namespace
 
 int DocumentScan::SettleCandidates(std::int64_t block_start, std::uint64_t keys,
                                    std::uint64_t line_ends, int line) {
@@ -699,7 +617,8 @@ void DocumentScan::ScanSlow() {
     }
     const std::int64_t position = buffer_start_ + static_cast<std::int64_t>(at_);
     const std::uint8_t byte = buffer_[at_];
-    if (!column_known_ && part_ == Part::kText && (byte == key_ || byte == key_other_)) {
+    if (!column_known_ && part_ == Part::kText && IsKey(byte)) {
+      FindPendingLineStarts();
       slow_until_ = position + 1;
       Restart(static_cast<std::size_t>(phrase_.BlanksBeforeKey()));
       continue;
@@ -708,6 +627,7 @@ void DocumentScan::ScanSlow() {
     ++at_;
     if (part_ == Part::kText && !tail_ && !skip_next_ && !end_pending_ && position >= slow_until_ &&
         matcher_.SinceKey() >= phrase_.Size()) {
+      FindPendingLineStarts();
       fast_ = true;
       fast_start_ = position + 1;
       carry_ = 0;
@@ -730,7 +650,10 @@ void DocumentScan::StepSlow(std::uint8_t byte, std::int64_t position) {
       name_.Assign(Slice(name_.View(), 0, name_length));
       matcher_.Reset();
       const std::string_view name = name_.View();
-      for (std::size_t i = 0; i < name.size(); ++i) {
+      // A match holds the key byte: a name without it is not read.
+      bool keyed = false;
+      for (const char c : name) keyed |= IsKey(static_cast<std::uint8_t>(c));
+      for (std::size_t i = 0; keyed && i < name.size(); ++i) {
         const auto at = static_cast<std::int64_t>(i);
         if (matcher_.Feed(static_cast<std::uint8_t>(name[i]), {0, static_cast<int>(i) + 1},
                           heading_ + 1 + at)) {

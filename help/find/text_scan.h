@@ -219,6 +219,9 @@ class DocumentScan {
   void Restart(std::size_t lines_back);
   void BeginTopicText(std::int64_t position);
   void PushLineStart(std::int64_t position);
+  void FindLineStarts(std::int64_t position, int line);
+  [[gnu::noinline]] void FindPendingLineStarts();
+  bool IsKey(std::uint8_t byte) const { return byte == key_ || byte == key_other_; }
   bool LineHasText(int line) const;
   void Record(std::int64_t end_position);
 
@@ -240,6 +243,10 @@ class DocumentScan {
   int column_ = 0;               // stored bytes of the line so far
   bool column_known_ = false;    // false after the slow mode took up mid-line
   std::int64_t fast_start_ = 0;  // document position where the fast mode began
+  // Where the fast mode last stopped at an event, on line starts_line_,
+  // while the starts of the lines before are still to find; 0: none.
+  std::int64_t starts_pending_ = 0;
+  int starts_line_ = 0;
   std::int64_t heading_ = 0;
   format::HeadingLineReader heading_line_;
   std::int64_t text_start_ = 0;  // document position of the topic's first text byte

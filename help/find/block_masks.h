@@ -1,0 +1,127 @@
+// Block masks: what the text scan's fast mode finds in one 64-byte block,
+// in three twins that must agree bit for bit: AVX2, SSE2 and plain C++.
+// The scan picks one by the processor; the unit tests run all three on the
+// same blocks, which is why they live here and not inside the scan.
+//
+// Each reads 65 bytes: the block and the byte after it.
+#pragma once
+
+#include <cstdint>
+
+#include "format/document_format.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace help::scan {
+
+// The bytes the fast mode looks for: the key byte in both cases and, for a
+// paired key, the byte after it in both cases.
+struct KeyBytes {
+  std::uint8_t key = 0, other = 0;
+  std::uint8_t next = 0, next_other = 0;
+  bool paired = false;
+};
+
+// What one 64-byte block holds: line ends, end markers, and candidates:
+// key bytes, or for a paired key, key bytes followed by the next byte or
+// by a marker (a link, highlight or end-marker pair may stand between).
+struct BlockMasks {
+  std::uint64_t line_ends = 0, end_markers = 0, keys = 0;
+};
+
+#if defined(__x86_64__)
+inline __attribute__((target("avx2"))) std::uint64_t Bits(__m256i equal, unsigned shift) {
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(equal)))
+         << shift;
+}
+
+inline __attribute__((target("avx2"))) BlockMasks MasksAvx2(const std::uint8_t* block,
+                                                            const KeyBytes& keys) {
+  const __m256i line_end = _mm256_set1_epi8(static_cast<char>(format::kLineEnd));
+  const __m256i end_marker = _mm256_set1_epi8(static_cast<char>(format::kEndMarker));
+  const __m256i key = _mm256_set1_epi8(static_cast<char>(keys.key));
+  const __m256i other = _mm256_set1_epi8(static_cast<char>(keys.other));
+  const __m256i next = _mm256_set1_epi8(static_cast<char>(keys.next));
+  const __m256i next_other = _mm256_set1_epi8(static_cast<char>(keys.next_other));
+  const __m256i first_marker = _mm256_set1_epi8(static_cast<char>(format::kEndMarker));
+  const __m256i marker_span = _mm256_set1_epi8(format::kLinkMarker - format::kEndMarker);
+  BlockMasks masks;
+  for (unsigned half = 0; half < 2; ++half) {
+    const auto* at = reinterpret_cast<const __m256i*>(block + 32 * half);
+    const __m256i bytes = _mm256_loadu_si256(at);
+    masks.line_ends |= Bits(_mm256_cmpeq_epi8(bytes, line_end), 32 * half);
+    masks.end_markers |= Bits(_mm256_cmpeq_epi8(bytes, end_marker), 32 * half);
+    __m256i found = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, key), _mm256_cmpeq_epi8(bytes, other));
+    if (keys.paired) {
+      const __m256i after =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half + 1));
+      const __m256i from_marker = _mm256_sub_epi8(after, first_marker);
+      const __m256i marker =
+          _mm256_cmpeq_epi8(_mm256_min_epu8(from_marker, marker_span), from_marker);
+      found = _mm256_and_si256(
+          found, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(after, next),
+                                                 _mm256_cmpeq_epi8(after, next_other)),
+                                 marker));
+    }
+    masks.keys |= Bits(found, 32 * half);
+  }
+  return masks;
+}
+
+inline BlockMasks MasksSse2(const std::uint8_t* block, const KeyBytes& keys) {
+  const __m128i line_end = _mm_set1_epi8(static_cast<char>(format::kLineEnd));
+  const __m128i end_marker = _mm_set1_epi8(static_cast<char>(format::kEndMarker));
+  const __m128i key = _mm_set1_epi8(static_cast<char>(keys.key));
+  const __m128i other = _mm_set1_epi8(static_cast<char>(keys.other));
+  const __m128i next = _mm_set1_epi8(static_cast<char>(keys.next));
+  const __m128i next_other = _mm_set1_epi8(static_cast<char>(keys.next_other));
+  const __m128i first_marker = _mm_set1_epi8(static_cast<char>(format::kEndMarker));
+  const __m128i marker_span = _mm_set1_epi8(format::kLinkMarker - format::kEndMarker);
+  BlockMasks masks;
+  for (int quarter = 0; quarter < 4; ++quarter) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter));
+    const auto shift = static_cast<unsigned>(16 * quarter);
+    const auto bits = [&](__m128i equal) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(equal)))
+             << shift;
+    };
+    masks.line_ends |= bits(_mm_cmpeq_epi8(bytes, line_end));
+    masks.end_markers |= bits(_mm_cmpeq_epi8(bytes, end_marker));
+    __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, key), _mm_cmpeq_epi8(bytes, other));
+    if (keys.paired) {
+      const __m128i after =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter + 1));
+      const __m128i from_marker = _mm_sub_epi8(after, first_marker);
+      const __m128i marker = _mm_cmpeq_epi8(_mm_min_epu8(from_marker, marker_span), from_marker);
+      found = _mm_and_si128(found, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(after, next),
+                                                             _mm_cmpeq_epi8(after, next_other)),
+                                                marker));
+    }
+    masks.keys |= bits(found);
+  }
+  return masks;
+}
+
+#endif
+
+// The same without SIMD: the scan of processors with no SSE2, and the
+// reference its twins are tested against.
+inline BlockMasks MasksScalar(const std::uint8_t* block, const KeyBytes& keys) {
+  BlockMasks masks;
+  for (unsigned i = 0; i < 64; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const std::uint8_t after = block[i + 1];
+    const bool next = after == keys.next || after == keys.next_other ||
+                      (after >= format::kEndMarker && after <= format::kLinkMarker);
+    if (block[i] == format::kLineEnd) masks.line_ends |= bit;
+    if (block[i] == format::kEndMarker) masks.end_markers |= bit;
+    if ((block[i] == keys.key || block[i] == keys.other) && (!keys.paired || next)) {
+      masks.keys |= bit;
+    }
+  }
+  return masks;
+}
+
+}  // namespace help::scan
