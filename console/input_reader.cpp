@@ -23,7 +23,12 @@ void QueueEvents(const InputEvent* events, int count) {
 
 void HandleResize() {
   char drain[16];
-  while (read(Get().wake[0], drain, sizeof drain) > 0) {
+  ssize_t n = 0;
+  while ((n = read(Get().wake[0], drain, sizeof drain)) > 0) {
+    // A resume that asked the terminal again says so with a 1.
+    for (ssize_t i = 0; i < n; ++i) {
+      if (drain[i] != 0) Get().decoder.AwaitAnswers();
+    }
   }
   // A resize, or a resume after a suspend: either way the terminal's
   // size and contents are to be learnt again.

@@ -45,7 +45,7 @@ struct Guard {
   char enter[128] = {};
   std::size_t enter_length = 0;
   volatile std::sig_atomic_t suspended = 0;
-  // The terminal is asked how xterm's modes stand.
+  // The enter string asks the terminal for reports.
   bool asks = false;
   bool can_stop = false;
   bool exit_hook = false;
@@ -104,8 +104,8 @@ void OnSuspend(int) {
     tcsetattr(STDOUT_FILENO, TCSANOW, &guard.viewer);
     WriteAll(guard.enter, guard.enter_length);
     // The input reader learns through the resize pipe that the screen
-    // must be painted whole.
-    const char byte = 0;
+    // must be painted whole, and whether answers are to come.
+    const char byte = guard.asks ? 1 : 0;
     if (write(Get().wake[1], &byte, 1) < 0) {
       // The pipe is full: a repaint is already waiting.
     }
@@ -185,9 +185,7 @@ void RestoreTerminal() {
 
 void EnterTerminal() {
   WriteAll(guard.enter, guard.enter_length);
-  if (!guard.asks) return;
-  WriteAll(kXtermQueries, sizeof kXtermQueries - 1);
-  Get().decoder.AwaitAnswers();
+  if (guard.asks) Get().decoder.AwaitAnswers();
 }
 
 void SetHandler(int signal_number, void (*handler)(int), int flags) {

@@ -48,20 +48,19 @@ long NowMs();
 // follow the mouse) and SGR coordinates, which have no 223-column limit.
 inline constexpr char kMouseOn[] = "\033[?1002h\033[?1003h\033[?1006h";
 inline constexpr char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1002l";
-// For a terminal with xterm's modes: metaSendsEscape (mode 1036) saved
-// and set, ALT as an ESC prefix where xterm's default of the 8th bit
-// would make ALT-F arrive as a typed æ; and left and right margin mode
-// (69, DECLRMM) set, for the screen writer to scroll in. At the end 1036
-// is put back as it was and 69 off.
-inline constexpr char kXtermModesOn[] = "\033[?1036s\033[?1036h\033[?69h";
-inline constexpr char kXtermModesBack[] = "\033[?1036r\033[?69l";
-// Asked once, at the start, of such a terminal: how the two modes stand.
-// An xterm that plays a VT100, as by default, knows mode 69 but keeps it
-// reset: only a report that it is set counts. The key decoder reads the
-// answers (DECRPM); nothing waits for them, but the decoder holds a
+// For a terminal with xterm's modes: metaSendsEscape (mode 1036) saved,
+// set and asked after, ALT as an ESC prefix where xterm's default of the
+// 8th bit would make ALT-F arrive as a typed æ; and left and right margin
+// mode (69, DECLRMM) set and asked after, for the screen writer to scroll
+// in. An xterm that plays a VT100, as by default, knows mode 69 but keeps
+// it reset: only a report that it is set counts. The key decoder reads
+// the answers (DECRPM); nothing waits for them, but the decoder holds a
 // sequence begun longer until the device attributes, asked for last and
-// answered by nearly every terminal, have come.
-inline constexpr char kXtermQueries[] = "\033[?1036$p\033[?69$p\033[c";
+// answered by nearly every terminal, have come. At the end 1036 is put
+// back as it was and 69 off.
+inline constexpr char kXtermModesOn[] =
+    "\033[?1036s\033[?1036h\033[?1036$p\033[?69h\033[?69$p\033[c";
+inline constexpr char kXtermModesBack[] = "\033[?1036r\033[?69l";
 
 // Saves the terminal's modes and file status flags; false when it has no
 // modes.
@@ -73,8 +72,7 @@ bool WriteAll(const char* bytes, std::size_t length);
 // Builds the restore string, and the string that enters the screen, from
 // terminfo; call once it is loaded.
 void BuildRestoreString(int lines);
-// Enters full-screen mode (alternate screen, mouse tracking) and asks the
-// terminal how its modes stand.
+// Enters full-screen mode: alternate screen, mouse tracking.
 void EnterTerminal();
 // Arms the restore (at exit and on the terminating signals) and makes the
 // terminal blocking for the viewer's run.
