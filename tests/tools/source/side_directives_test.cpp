@@ -56,10 +56,10 @@ TEST(ExampleDirective, TellsTheSiteWhichLinesItHolds) {
       "@end example\n@topic B\n@example\nd\n@end  example  \n",
       diagnostics);
   ASSERT_EQ(diagnostics.ErrorCount(), 0u);
-  const tools::LineMarks expected = {
-      {0, 1, Kind::kExampleBegins}, {0, 2, Kind::kExample}, {0, 3, Kind::kExample},
-      {0, 4, Kind::kExampleBegins}, {0, 5, Kind::kNavigation}, {1, 0, Kind::kExampleBegins},
-      {1, 1, Kind::kNavigation}};
+  const tools::LineMarks expected = {{0, 1, Kind::kExampleBegins}, {0, 2, Kind::kExample},
+                                     {0, 3, Kind::kExample},       {0, 4, Kind::kExampleBegins},
+                                     {0, 5, Kind::kNavigation},    {1, 0, Kind::kExampleBegins},
+                                     {1, 1, Kind::kNavigation}};
   EXPECT_EQ(compiled.marks, expected);
 }
 
