@@ -36,3 +36,19 @@ function(zediru_room folder)
     set_property(GLOBAL APPEND PROPERTY ZEDIRU_VIEWER_ROOMS ${library})
   endif()
 endfunction()
+
+# zediru_seam(ROOM CORE_SOURCES TERMINAL_SOURCES MEMORY_SOURCES): a room
+# with two sides behind one header, as console and mouse have: ROOM_core
+# (objects both sides share), ROOM (the terminal's) and ROOM_memory (the
+# in-memory double the unit tests drive). Each argument is a list.
+function(zediru_seam room core terminal memory)
+  add_library(${room}_core OBJECT ${core})
+  add_library(${room} STATIC $<TARGET_OBJECTS:${room}_core> ${terminal})
+  add_library(${room}_memory STATIC $<TARGET_OBJECTS:${room}_core> ${memory})
+  foreach(library ${room}_core ${room} ${room}_memory)
+    target_include_directories(${library} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${library} PUBLIC format)
+    zediru_set_options(${library})
+    set_property(GLOBAL APPEND PROPERTY ZEDIRU_VIEWER_ROOMS ${library})
+  endforeach()
+endfunction()
