@@ -3,6 +3,7 @@
 // exported, every link of its pages leading to a page of the site; an
 // input that starts as an ELF image is taken as the head of a packed
 // program, zero-padded to the document's place with a document behind it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -27,17 +28,26 @@ constexpr std::string_view kPackedDocument =
     "A\x01\r\nx\x11\r\n";
 
 // Every link of the site leads to one of its pages, and to an anchor that
-// page has; the files are the ones Files() names, each once.
+// page has; the files are the ones Files() names, each written once, in
+// one piece or in pieces that follow each other (the search index comes a
+// piece at a time).
 void ExportSite(std::string_view document, const tools::DocumentLayout& layout,
                 const tools::HtmlOptions& options) {
   std::map<std::string, std::string> site;
   std::vector<std::string> order;
   tools::HtmlSite export_site(document, layout, options);
   const bool written = export_site.Write([&](const std::string& file, std::string_view bytes) {
+    if (!order.empty() && order.back() == file) {
+      site[file] += bytes;
+      return true;
+    }
     order.push_back(file);
     return site.emplace(file, bytes).second;
   });
-  if (!written || order != export_site.Files()) std::abort();
+  std::vector<std::string> named = export_site.Files();
+  std::sort(named.begin(), named.end());
+  std::sort(order.begin(), order.end());
+  if (!written || order != named) std::abort();
   constexpr std::string_view kHref = "href=\"";
   for (const auto& [file, html] : site) {
     if (!file.ends_with(".html")) continue;  // the search index's text may say href="
