@@ -14,18 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/sanitized.h"
 #include "tests/tools/test_folder.h"
 #include "tools/source/source_compiler.h"
-
-// A sanitizer's shadow memory cannot live under an address-space limit.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define ZEDIRU_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || \
-    __has_feature(thread_sanitizer)
-#define ZEDIRU_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
@@ -34,9 +25,8 @@ namespace fs = std::filesystem;
 class HostileSource : public tools::testing::TestFolder {
  protected:
   void SetUp() override {
-#ifdef ZEDIRU_SANITIZED
-    GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
-#endif
+    if (tests::kSanitized)
+      GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
   }
 
   // Runs `zedhelp ARGS` in the test's folder with at most `memory` bytes

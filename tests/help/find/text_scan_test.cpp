@@ -13,6 +13,7 @@
 
 #include "help/windows/line_editor.h"
 #include "tests/help/fixture_document.h"
+#include "tests/sanitized.h"
 
 namespace {
 
@@ -349,15 +350,8 @@ std::vector<std::string> ReferencePlaces(std::string_view document,
 // The sanitizers slow the scan and its plain reading many times over, so
 // there the test takes fewer rounds (the long ones still run past the
 // scan's buffer), to keep a wide margin under its timeout on a busy machine.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
-constexpr int kShortRounds = kSanitized ? 6 : 30, kLongRounds = kSanitized ? 2 : 10,
-              kDenseRounds = kSanitized ? 1 : 6;
+constexpr int kShortRounds = tests::kSanitized ? 6 : 30, kLongRounds = tests::kSanitized ? 2 : 10,
+              kDenseRounds = tests::kSanitized ? 1 : 6;
 
 TEST_F(TextSearchTest, AgreesWithAPlainReadingOfEveryTopic) {
   std::mt19937 random(20261224);

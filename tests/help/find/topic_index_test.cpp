@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/help/fixture_document.h"
+#include "tests/sanitized.h"
 
 namespace {
 
@@ -191,18 +192,10 @@ TEST_F(TopicIndexTest, EveryNameOfALargeDocumentIsKept) {
   EXPECT_EQ(Matches(""), (NameList{"A", "B"}));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-constexpr bool kSanitized = __has_feature(address_sanitizer);
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Memory that runs out keeps the names read first, sorted and usable, and
 // counts the rest. Tried in a child whose data may grow by 2 MiB only.
 TEST_F(TopicIndexTest, ShortOfMemoryTheFirstNamesAreKept) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizers' own memory does not fit the limit";
+  if (tests::kSanitized) GTEST_SKIP() << "the sanitizers' own memory does not fit the limit";
   const std::string document = "T\r\n" + help::fixture::NumberedTopics(kLongStem, kManyTopics);
   file_ = std::make_unique<help::fixture::FixtureDocument>(*state_, document);
   const pid_t child = fork();
