@@ -463,6 +463,27 @@ def run_case(session):
         run_session(session)
 
 
+def background_faults(grid, shot, cells, cursor, pointer, rows_above=0, shown_rows=None):
+    """Where a cell that shows a letter, a digit or a blank has not the
+    background the in-memory console's `cells` give it. The terminal shows
+    the page's rows from row 1 + `rows_above`, `shown_rows` of them (all
+    when None); `cursor` is a page cell and `pointer` a terminal cell, both
+    left out, since they show inverted."""
+    wrong = []
+    for (row, column), (attribute, character) in cells.items():
+        shown_row = row - rows_above
+        if shown_row < 1 or (shown_rows is not None and shown_row > shown_rows):
+            continue
+        if not 0x20 <= character < 0x7F or (row, column) == cursor or (shown_row, column) == pointer:
+            continue
+        expected = BACKGROUNDS[(attribute >> 4) & 7]
+        shown = colour_class(grid.cell_colour(shot, shown_row, column))
+        if shown != expected:
+            wrong.append("row %d, column %d (%r) is %s, not %s" %
+                         (shown_row, column, chr(character), shown, expected))
+    return wrong
+
+
 def find_link(session, shot, rows=TEXT_ROWS):
     """The row and column of a cell drawn in a link's yellow, on the
     terminal's `rows`."""
@@ -535,15 +556,7 @@ def run_session(session):
         background the in-memory console holds for the same steps."""
         cells, cursor = memory_screen(session.memory_session, session.viewer, START_TOPIC,
                                       memory_steps)
-        wrong = []
-        for (row, column), (attribute, character) in cells.items():
-            if not 0x20 <= character < 0x7F or (row, column) in (cursor, session.pointer):
-                continue
-            expected = BACKGROUNDS[(attribute >> 4) & 7]
-            shown = colour_class(grid.cell_colour(shot, row, column))
-            if shown != expected:
-                wrong.append("row %d, column %d (%r) is %s, not %s" %
-                             (row, column, chr(character), shown, expected))
+        wrong = background_faults(grid, shot, cells, cursor, session.pointer)
         if wrong:
             raise Failure("%s: beside the in-memory console: %s%s" %
                           (step, "; ".join(wrong[:4]), " ..." if len(wrong) > 4 else ""))
@@ -634,18 +647,8 @@ def run_tmux_session(session):
         """The pane's rows show the page's from row 2 (backgrounds of the
         letters, digits and blanks as the in-memory console holds them);
         the last row is tmux's status line, in its green."""
-        wrong = []
-        for (row, column), (attribute, character) in cells.items():
-            shown_row = row - 1
-            if not 1 <= shown_row <= TMUX_PANE_ROWS or not 0x20 <= character < 0x7F:
-                continue
-            if (row, column) == cursor or (shown_row, column) == session.pointer:
-                continue
-            expected = BACKGROUNDS[(attribute >> 4) & 7]
-            shown = colour_class(grid.cell_colour(shot, shown_row, column))
-            if shown != expected:
-                wrong.append("row %d, column %d (%r) is %s, not %s" %
-                             (shown_row, column, chr(character), shown, expected))
+        wrong = background_faults(grid, shot, cells, cursor, session.pointer, rows_above=1,
+                                  shown_rows=TMUX_PANE_ROWS)
         if plain:
             for row in TEXT_ROWS:
                 look = colour_class(grid.cell_colour(shot, row - 1, 40))
