@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -38,5 +39,19 @@ class ScratchFolder {
  private:
   std::string path_;
 };
+
+// Whether a process of `user` and `group` may pass through every folder
+// above `path`: one that runs as another user (a spooler's filter, a
+// viewer run as nobody) must, to reach a scratch folder or the build tree.
+inline bool PassableBy(const std::string& path, uid_t user, gid_t group) {
+  for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
+       slash = path.rfind('/', slash - 1)) {
+    struct stat info {};
+    if (::stat(path.substr(0, slash).c_str(), &info) != 0) return false;
+    const mode_t pass = info.st_uid == user ? S_IXUSR : info.st_gid == group ? S_IXGRP : S_IXOTH;
+    if ((info.st_mode & pass) == 0) return false;
+  }
+  return true;
+}
 
 }  // namespace tests

@@ -41,19 +41,6 @@ namespace e2e {
 
 class CupsSpooler {
  public:
-  // Whether a process of `user` and `group` may pass through every folder
-  // above `path`, as the job's filter must to reach the queue's device.
-  static bool PassableBy(const std::string& path, uid_t user, gid_t group) {
-    for (std::size_t slash = path.rfind('/'); slash != std::string::npos && slash > 0;
-         slash = path.rfind('/', slash - 1)) {
-      struct stat info {};
-      if (::stat(path.substr(0, slash).c_str(), &info) != 0) return false;
-      const mode_t pass = info.st_uid == user ? S_IXUSR : info.st_gid == group ? S_IXGRP : S_IXOTH;
-      if ((info.st_mode & pass) == 0) return false;
-    }
-    return true;
-  }
-
   static constexpr const char* kQueue = "zediru";
 
   CupsSpooler() = default;
@@ -101,7 +88,7 @@ class CupsSpooler {
     }
     // The job's filter, run as `user`, reads the spool; cupsd writes the
     // device file, and the filter needs it writable when cupsd is no root.
-    if (root_user && !PassableBy(root, user_id, group_id)) {
+    if (root_user && !tests::PassableBy(root, user_id, group_id)) {
       why = user_name + " cannot pass through the folders above " + root +
             ": a TMPDIR closed to others (./run test makes one open as /tmp is)";
       return false;

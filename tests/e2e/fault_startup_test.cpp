@@ -15,6 +15,7 @@
 #include "e2e/pty_screen.h"
 #include "e2e/test_program.h"
 #include "help/state/texts.h"
+#include "tests/sanitized.h"
 #include "tests/scratch_folder.h"
 
 namespace {
@@ -41,6 +42,10 @@ TEST(FaultStartupTest, AnUnreadableProgramFileSaysWhyAfterTheTerminalIsBack) {
   constexpr const char* kSetpriv = "/usr/bin/setpriv";
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the viewer as user nobody";
   if (::access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "needs " << kSetpriv;
+  // A sanitizer build's viewer loads its code from the build tree.
+  if (tests::kSanitized && !tests::PassableBy(ZEDIRU_BINARY_DIR "/x", 65534, 65534)) {
+    GTEST_SKIP() << "user nobody cannot reach the build tree " ZEDIRU_BINARY_DIR;
+  }
   const tests::ScratchFolder folder("zediru_e2e_startup");
   const std::string program = folder.Path("ZEDIRU.exe");
   {
