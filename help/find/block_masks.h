@@ -3,7 +3,7 @@
 // The scan picks one by the processor; the unit tests run all three on the
 // same blocks, which is why they live here and not inside the scan.
 //
-// Each reads 65 bytes: the block and the byte after it.
+// Each reads 66 bytes: the block and the two bytes after it.
 #pragma once
 
 #include <cstdint>
@@ -17,16 +17,17 @@
 namespace help::scan {
 
 // The bytes the fast mode looks for: the key byte in both cases and, for a
-// paired key, the byte after it in both cases.
+// key of two or three bytes, the one or two after it in both cases.
 struct KeyBytes {
   std::uint8_t key = 0, other = 0;
   std::uint8_t next = 0, next_other = 0;
-  bool paired = false;
+  std::uint8_t third = 0, third_other = 0;
+  int width = 1;
 };
 
 // What one 64-byte block holds: line ends, end markers, and candidates:
-// key bytes, or for a paired key, key bytes followed by the next byte or
-// by a marker (a link, highlight or end-marker pair may stand between).
+// key bytes, each followed by the key's next bytes or by a marker (a link,
+// highlight or end-marker pair may stand between).
 struct BlockMasks {
   std::uint64_t line_ends = 0, end_markers = 0, keys = 0;
 };
@@ -37,6 +38,18 @@ inline __attribute__((target("avx2"))) std::uint64_t Bits(__m256i equal, unsigne
          << shift;
 }
 
+// The bytes that are markers: end, underscore-link, highlight or link.
+inline __attribute__((target("avx2"))) __m256i MarkersAvx2(__m256i bytes) {
+  const __m256i from_marker =
+      _mm256_sub_epi8(bytes, _mm256_set1_epi8(static_cast<char>(format::kEndMarker)));
+  const __m256i span = _mm256_set1_epi8(format::kLinkMarker - format::kEndMarker);
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(from_marker, span), from_marker);
+}
+
+inline __attribute__((target("avx2"))) __m256i EitherAvx2(__m256i bytes, __m256i one, __m256i two) {
+  return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, one), _mm256_cmpeq_epi8(bytes, two));
+}
+
 inline __attribute__((target("avx2"))) BlockMasks MasksAvx2(const std::uint8_t* block,
                                                             const KeyBytes& keys) {
   const __m256i line_end = _mm256_set1_epi8(static_cast<char>(format::kLineEnd));
@@ -45,25 +58,25 @@ inline __attribute__((target("avx2"))) BlockMasks MasksAvx2(const std::uint8_t* 
   const __m256i other = _mm256_set1_epi8(static_cast<char>(keys.other));
   const __m256i next = _mm256_set1_epi8(static_cast<char>(keys.next));
   const __m256i next_other = _mm256_set1_epi8(static_cast<char>(keys.next_other));
-  const __m256i first_marker = _mm256_set1_epi8(static_cast<char>(format::kEndMarker));
-  const __m256i marker_span = _mm256_set1_epi8(format::kLinkMarker - format::kEndMarker);
+  const __m256i third = _mm256_set1_epi8(static_cast<char>(keys.third));
+  const __m256i third_other = _mm256_set1_epi8(static_cast<char>(keys.third_other));
   BlockMasks masks;
   for (unsigned half = 0; half < 2; ++half) {
-    const auto* at = reinterpret_cast<const __m256i*>(block + 32 * half);
-    const __m256i bytes = _mm256_loadu_si256(at);
+    const std::uint8_t* at = block + 32 * half;
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     masks.line_ends |= Bits(_mm256_cmpeq_epi8(bytes, line_end), 32 * half);
     masks.end_markers |= Bits(_mm256_cmpeq_epi8(bytes, end_marker), 32 * half);
-    __m256i found = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, key), _mm256_cmpeq_epi8(bytes, other));
-    if (keys.paired) {
-      const __m256i after =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * half + 1));
-      const __m256i from_marker = _mm256_sub_epi8(after, first_marker);
-      const __m256i marker =
-          _mm256_cmpeq_epi8(_mm256_min_epu8(from_marker, marker_span), from_marker);
-      found = _mm256_and_si256(
-          found, _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(after, next),
-                                                 _mm256_cmpeq_epi8(after, next_other)),
-                                 marker));
+    __m256i found = EitherAvx2(bytes, key, other);
+    if (keys.width > 1) {
+      const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+      const __m256i marked = MarkersAvx2(after);
+      found = _mm256_and_si256(found, _mm256_or_si256(EitherAvx2(after, next, next_other), marked));
+      if (keys.width > 2) {
+        const __m256i later = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+        found = _mm256_and_si256(
+            found, _mm256_or_si256(_mm256_or_si256(EitherAvx2(later, third, third_other), marked),
+                                   MarkersAvx2(later)));
+      }
     }
     masks.keys |= Bits(found, 32 * half);
   }
@@ -77,11 +90,21 @@ inline BlockMasks MasksSse2(const std::uint8_t* block, const KeyBytes& keys) {
   const __m128i other = _mm_set1_epi8(static_cast<char>(keys.other));
   const __m128i next = _mm_set1_epi8(static_cast<char>(keys.next));
   const __m128i next_other = _mm_set1_epi8(static_cast<char>(keys.next_other));
+  const __m128i third = _mm_set1_epi8(static_cast<char>(keys.third));
+  const __m128i third_other = _mm_set1_epi8(static_cast<char>(keys.third_other));
   const __m128i first_marker = _mm_set1_epi8(static_cast<char>(format::kEndMarker));
   const __m128i marker_span = _mm_set1_epi8(format::kLinkMarker - format::kEndMarker);
+  const auto marker = [&](__m128i bytes) {
+    const __m128i from_marker = _mm_sub_epi8(bytes, first_marker);
+    return _mm_cmpeq_epi8(_mm_min_epu8(from_marker, marker_span), from_marker);
+  };
+  const auto either = [](__m128i bytes, __m128i one, __m128i two) {
+    return _mm_or_si128(_mm_cmpeq_epi8(bytes, one), _mm_cmpeq_epi8(bytes, two));
+  };
   BlockMasks masks;
   for (int quarter = 0; quarter < 4; ++quarter) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter));
+    const std::uint8_t* at = block + 16 * quarter;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const auto shift = static_cast<unsigned>(16 * quarter);
     const auto bits = [&](__m128i equal) {
       return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(equal)))
@@ -89,15 +112,17 @@ inline BlockMasks MasksSse2(const std::uint8_t* block, const KeyBytes& keys) {
     };
     masks.line_ends |= bits(_mm_cmpeq_epi8(bytes, line_end));
     masks.end_markers |= bits(_mm_cmpeq_epi8(bytes, end_marker));
-    __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, key), _mm_cmpeq_epi8(bytes, other));
-    if (keys.paired) {
-      const __m128i after =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * quarter + 1));
-      const __m128i from_marker = _mm_sub_epi8(after, first_marker);
-      const __m128i marker = _mm_cmpeq_epi8(_mm_min_epu8(from_marker, marker_span), from_marker);
-      found = _mm_and_si128(found, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(after, next),
-                                                             _mm_cmpeq_epi8(after, next_other)),
-                                                marker));
+    __m128i found = either(bytes, key, other);
+    if (keys.width > 1) {
+      const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+      const __m128i marked = marker(after);
+      found = _mm_and_si128(found, _mm_or_si128(either(after, next, next_other), marked));
+      if (keys.width > 2) {
+        const __m128i later = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2));
+        found = _mm_and_si128(
+            found,
+            _mm_or_si128(_mm_or_si128(either(later, third, third_other), marked), marker(later)));
+      }
     }
     masks.keys |= bits(found);
   }
@@ -110,14 +135,19 @@ inline BlockMasks MasksSse2(const std::uint8_t* block, const KeyBytes& keys) {
 // reference its twins are tested against.
 inline BlockMasks MasksScalar(const std::uint8_t* block, const KeyBytes& keys) {
   BlockMasks masks;
+  const auto marker = [](std::uint8_t byte) {
+    return byte >= format::kEndMarker && byte <= format::kLinkMarker;
+  };
   for (unsigned i = 0; i < 64; ++i) {
     const std::uint64_t bit = std::uint64_t{1} << i;
-    const std::uint8_t after = block[i + 1];
-    const bool next = after == keys.next || after == keys.next_other ||
-                      (after >= format::kEndMarker && after <= format::kLinkMarker);
+    const std::uint8_t after = block[i + 1], later = block[i + 2];
+    const bool next = after == keys.next || after == keys.next_other || marker(after);
+    const bool third =
+        later == keys.third || later == keys.third_other || marker(later) || marker(after);
     if (block[i] == format::kLineEnd) masks.line_ends |= bit;
     if (block[i] == format::kEndMarker) masks.end_markers |= bit;
-    if ((block[i] == keys.key || block[i] == keys.other) && (!keys.paired || next)) {
+    if ((block[i] == keys.key || block[i] == keys.other) && (keys.width < 2 || next) &&
+        (keys.width < 3 || third)) {
       masks.keys |= bit;
     }
   }

@@ -6,8 +6,8 @@
 //   each of the last 64 lines.
 // - The fast mode runs over 64-byte blocks of topic text with SIMD
 //   compares, counting line ends and noting line starts, until a block holds
-//   a candidate (the phrase's key byte in either case; for a paired key,
-//   followed by the byte after it or by a marker), an end marker, or a line
+//   a candidate (the phrase's key byte in either case, for a key of two or
+//   three bytes followed by the next or by a marker), an end marker, or a line
 //   end whose next byte is another line end. Candidates it can settle from
 //   the stored bytes alone it counts or passes and runs on. Otherwise the
 //   slow mode takes over from the start of the line the phrase may begin
@@ -56,8 +56,8 @@ bool IsUnseen(std::uint8_t byte) {
   return IsLinkMarker(byte) || byte == format::kHighlightMarker || byte == format::kEndMarker;
 }
 
-// The fast mode's run over whole 64-byte blocks (and the byte after each,
-// for a paired key): counts line ends until a block holds a candidate or
+// The fast mode's run over whole 64-byte blocks (and the two bytes after
+// each, for a wider key): counts line ends until a block holds a candidate or
 // an event (an end marker, or a line end right after a line end) or the
 // bytes run out. The block that stops the run is left to the caller, its
 // masks in `block`. Line starts are not noted here: the caller finds the
@@ -93,7 +93,7 @@ template <MasksFunction kMasks, CountFunction kCount>
   std::size_t at = run.at;
   std::uint64_t carry = run.carry;
   int line = run.line;
-  for (; at + kBlock < run.size; at += kBlock) {
+  for (; at + kBlock + 1 < run.size; at += kBlock) {
     BlockMasks masks = kMasks(run.bytes + at, run.keys);
     if (line > kSearchedLines) masks.keys = 0;
     const std::uint64_t doubled = masks.line_ends & ((masks.line_ends << 1) | carry);
@@ -168,7 +168,7 @@ bool SearchPhrase::Set(std::string_view text) {
     values_[static_cast<std::size_t>(size_++)] = Fold(byte);
   }
   key_index_ = -1;
-  paired_ = false;
+  key_width_ = 0;
   for (int i = 0; i < size_ && key_index_ < 0; ++i) {
     if (At(i) != kBlank) key_index_ = i;
   }
@@ -180,18 +180,25 @@ void SearchPhrase::ChooseKey(std::span<const std::uint32_t, 256> counts) {
   const auto count_of = [&](int index) {
     const auto value = static_cast<std::uint8_t>(At(index));
     const std::uint8_t other = ignore_case_ ? CapitalLetter(value) : value;
-    return std::uint64_t{counts[value]} + (other != value ? counts[other] : 0);
+    return std::uint64_t{counts[value]} + (other != value ? counts[other] : 0) + 1;
   };
+  // A wider key stops the fast mode less often whatever its bytes, so the
+  // widest that fits wins; among those, the least common by its bytes'
+  // counts.
   std::uint64_t least = 0;
-  for (int i = 0; i + 1 < size_; ++i) {
-    if (At(i) == kBlank || At(i + 1) == kBlank) continue;
-    const std::uint64_t pair = (count_of(i) + 1) * (count_of(i + 1) + 1);
-    if (paired_ && pair >= least) continue;
-    least = pair;
-    key_index_ = i;
-    paired_ = true;
+  for (int width = 3; width > 1 && KeyWidth() == 1; --width) {
+    for (int i = 0; i + width <= size_; ++i) {
+      std::uint64_t product = 1;
+      for (int j = i; j < i + width && product != 0; ++j) {
+        product = At(j) == kBlank ? 0 : product * count_of(j);
+      }
+      if (product == 0 || (KeyWidth() == width && product >= least)) continue;
+      least = product;
+      key_index_ = i;
+      key_width_ = width - 1;
+    }
   }
-  if (paired_) return;
+  if (KeyWidth() > 1) return;
   for (int i = 0; i < size_; ++i) {
     if (At(i) != kBlank && count_of(i) < count_of(key_index_)) key_index_ = i;
   }
@@ -337,11 +344,14 @@ void DocumentScan::ChooseKey() {
   const int key = phrase_.KeyIndex();
   key_ = static_cast<std::uint8_t>(phrase_.At(key));
   key_other_ = phrase_.IgnoresCase() ? CapitalLetter(key_) : key_;
-  next_ = phrase_.Paired() ? static_cast<std::uint8_t>(phrase_.At(key + 1)) : 0;
+  const int width = phrase_.KeyWidth();
+  next_ = width > 1 ? static_cast<std::uint8_t>(phrase_.At(key + 1)) : 0;
   next_other_ = phrase_.IgnoresCase() ? CapitalLetter(next_) : next_;
+  third_ = width > 2 ? static_cast<std::uint8_t>(phrase_.At(key + 2)) : 0;
+  third_other_ = phrase_.IgnoresCase() ? CapitalLetter(third_) : third_;
   // Candidates are settled in the fast mode when a match's first and last
   // bytes are no blanks: its place is then its bytes' place.
-  direct_ = phrase_.Paired() && phrase_.At(0) != kBlank && phrase_.At(phrase_.Size() - 1) != kBlank;
+  direct_ = width > 1 && phrase_.At(0) != kBlank && phrase_.At(phrase_.Size() - 1) != kBlank;
 }
 
 bool DocumentScan::Refill() {
@@ -437,7 +447,7 @@ void DocumentScan::ScanFast() {
   run.bytes = buffer_.data();
   run.at = at_;
   run.size = size_;
-  run.keys = {key_, key_other_, next_, next_other_, phrase_.Paired()};
+  run.keys = {key_, key_other_, next_, next_other_, third_, third_other_, phrase_.KeyWidth()};
   run.carry = carry_;
   run.line = line_;
   constexpr std::size_t kBlock = 64;

@@ -46,13 +46,13 @@ class SearchPhrase {
   bool Empty() const { return size_ == 0; }
   int Size() const { return size_; }
   std::uint16_t At(int index) const { return values_[static_cast<std::size_t>(index)]; }
-  // The byte of the phrase the scan looks for first, by its index: the
-  // first that is not a blank until ChooseKey picks, by `counts` of each
-  // byte value in the text, the least common pair of neighbours neither of
-  // them a blank (the key is then paired with the byte after it), or the
-  // least common byte when no such pair is in the phrase.
+  // The bytes of the phrase the scan looks for first, by the index of the
+  // first and their number: the first byte that is not a blank until
+  // ChooseKey picks, by `counts` of each byte value in the text, the least
+  // common run of three neighbours none of them a blank, else of two, else
+  // the least common byte.
   int KeyIndex() const { return key_index_; }
-  bool Paired() const { return paired_; }
+  int KeyWidth() const { return key_width_ + 1; }
   void ChooseKey(std::span<const std::uint32_t, 256> counts);
   // Blanks of the phrase before its key byte: the line ends a match may
   // cross before it.
@@ -67,7 +67,7 @@ class SearchPhrase {
   int size_ = 0;
   bool ignore_case_ = false;
   int key_index_ = 0;
-  bool paired_ = false;
+  int key_width_ = 0;  // less one: a scan in static storage costs no image bytes
 };
 
 // Where a match begins: its topic line (0 for the topic's name) and the
@@ -253,8 +253,9 @@ class DocumentScan {
   FixedText<format::kMaxLineLength> name_;
   std::array<std::int64_t, kLineStarts> line_starts_{};  // by line number, the last 64
   std::int64_t counted_heading_ = 0;
-  std::uint8_t key_ = 0, key_other_ = 0;    // the key byte in both cases
-  std::uint8_t next_ = 0, next_other_ = 0;  // with a paired key, the byte after it
+  std::uint8_t key_ = 0, key_other_ = 0;      // the key byte in both cases
+  std::uint8_t next_ = 0, next_other_ = 0;    // for a wider key, the byte after it
+  std::uint8_t third_ = 0, third_other_ = 0;  // and for the widest, the one after that
   bool direct_ = false;
   TextMatcher matcher_;
   std::uint64_t carry_ = 0;      // a line end stood last in the block before

@@ -17,8 +17,8 @@ namespace {
 using help::scan::BlockMasks;
 using help::scan::KeyBytes;
 
-// A block and the byte after it.
-using Block = std::array<std::uint8_t, 65>;
+// A block and the two bytes after it.
+using Block = std::array<std::uint8_t, 66>;
 
 using MasksFunction = BlockMasks (*)(const std::uint8_t*, const KeyBytes&);
 
@@ -40,7 +40,8 @@ std::vector<Twin> Twins() {
 std::string Describe(const Block& block, const KeyBytes& keys) {
   std::ostringstream text;
   text << "keys " << int{keys.key} << "/" << int{keys.other} << " next " << int{keys.next} << "/"
-       << int{keys.next_other} << (keys.paired ? " paired" : "") << ", block";
+       << int{keys.next_other} << " third " << int{keys.third} << "/" << int{keys.third_other}
+       << " width " << keys.width << ", block";
   for (const std::uint8_t byte : block) text << " " << int{byte};
   return text.str();
 }
@@ -86,7 +87,7 @@ TEST(BlockMasksTest, TwinsAgreeOnRandomBlocks) {
                                  255};
   for (int round = 0; round < 20000; ++round) {
     KeyBytes keys;
-    keys.paired = (round & 1) != 0;
+    keys.width = 1 + round % 3;
     const auto pick = [&] {
       return (random() & 3) == 0 ? static_cast<std::uint8_t>(random())
                                  : common[random() % std::size(common)];
@@ -95,6 +96,8 @@ TEST(BlockMasksTest, TwinsAgreeOnRandomBlocks) {
     keys.other = (random() & 1) != 0 ? keys.key : pick();
     keys.next = pick();
     keys.next_other = (random() & 1) != 0 ? keys.next : pick();
+    keys.third = pick();
+    keys.third_other = (random() & 1) != 0 ? keys.third : pick();
     Block block{};
     for (std::uint8_t& byte : block) byte = pick();
     ExpectTwinsAgree(block, keys);
@@ -102,8 +105,8 @@ TEST(BlockMasksTest, TwinsAgreeOnRandomBlocks) {
   }
 }
 
-// Each byte value as the key, alone and paired, in blocks of consecutive
-// values that together hold every value.
+// Each byte value as the key, alone and with one or two bytes after it,
+// in blocks of consecutive values that together hold every value.
 TEST(BlockMasksTest, TwinsAgreeForEveryByteValue) {
   Block block{};
   for (int value = 0; value < 256; ++value) {
@@ -112,10 +115,10 @@ TEST(BlockMasksTest, TwinsAgreeForEveryByteValue) {
         block[i] = static_cast<std::uint8_t>(start + static_cast<int>(i));
       }
       const auto byte = static_cast<std::uint8_t>(value);
-      ExpectTwinsAgree(block, {byte, byte, 0, 0, false});
-      ExpectTwinsAgree(
-          block, {byte, static_cast<std::uint8_t>(byte ^ 0x20), static_cast<std::uint8_t>(byte + 1),
-                  static_cast<std::uint8_t>(byte + 33), true});
+      const auto plus = [&](int step) { return static_cast<std::uint8_t>(byte + step); };
+      ExpectTwinsAgree(block, {byte, byte, 0, 0, 0, 0, 1});
+      ExpectTwinsAgree(block, {byte, plus(32), plus(1), plus(33), 0, 0, 2});
+      ExpectTwinsAgree(block, {byte, plus(32), plus(1), plus(33), plus(2), plus(34), 3});
     }
   }
 }
@@ -129,8 +132,9 @@ struct EdgeCase {
 
 // Where the halves and quarters of a block meet, and the byte after it.
 TEST(BlockMasksTest, FindsCandidatesAtTheEdgesOfTheBlockAndItsParts) {
-  const KeyBytes pair{'a', 'A', 'b', 'B', true};
-  const KeyBytes single{'a', 'A', 0, 0, false};
+  const KeyBytes single{'a', 'A', 0, 0, 0, 0, 1};
+  const KeyBytes pair{'a', 'A', 'b', 'B', 0, 0, 2};
+  const KeyBytes triple{'a', 'A', 'b', 'B', 'c', 'C', 3};
   const std::uint64_t top = std::uint64_t{1} << 63;
   const EdgeCase cases[] = {
       {"key first", {{0, 'a'}}, single, {0, 0, 1}},
@@ -158,6 +162,19 @@ TEST(BlockMasksTest, FindsCandidatesAtTheEdgesOfTheBlockAndItsParts) {
        {0, std::uint64_t{1} << 21,
         (std::uint64_t{1} << 10) | (std::uint64_t{1} << 20) | (std::uint64_t{1} << 30) |
             (std::uint64_t{1} << 40)}},
+      {"triple across the block's end", {{63, 'a'}, {64, 'b'}, {65, 'C'}}, triple, {0, 0, top}},
+      {"triple whose third byte differs", {{10, 'a'}, {11, 'b'}, {12, 'x'}}, triple, {}},
+      {"a marker stands in the triple",
+       {{10, 'a'},
+        {11, format::kHighlightMarker},
+        {20, 'a'},
+        {21, 'B'},
+        {22, format::kLinkMarker},
+        {30, 'A'},
+        {31, 'b'},
+        {32, 'c'}},
+       triple,
+       {0, 0, (std::uint64_t{1} << 10) | (std::uint64_t{1} << 20) | (std::uint64_t{1} << 30)}},
       {"line ends and end markers at the edges",
        {{0, format::kLineEnd}, {63, format::kEndMarker}, {64, format::kLineEnd}},
        single,

@@ -371,7 +371,8 @@ TEST_F(TextSearchTest, AgreesWithAPlainReadingOfEveryTopic) {
                                            "b ",
                                            " ab b",
                                            "aba",
-                                           "ab ab"};
+                                           "ab ab",
+                                           "bab"};
   for (int round = 0; round < kShortRounds + kLongRounds + kDenseRounds; ++round) {
     const bool dense = round >= kShortRounds + kLongRounds;
     std::string document(kTitle);
