@@ -625,6 +625,20 @@ void DocumentScan::ScanSlow() {
       ++at_;
       continue;
     }
+    if (part_ == Part::kName && !heading_line_.NameEnded()) {
+      // The name's bytes up to the heading line's first 13 at once.
+      const auto* from = reinterpret_cast<const char*>(buffer_.data() + at_);
+      const void* end = std::memchr(from, format::kLineEnd, size_ - at_);
+      const std::size_t run = end != nullptr
+                                  ? static_cast<std::size_t>(static_cast<const char*>(end) - from)
+                                  : size_ - at_;
+      if (run > 0) {
+        (void)name_.Append({from, run});
+        heading_line_.TakeRun(static_cast<std::int64_t>(run), buffer_[at_ + run - 1]);
+        at_ += run;
+        continue;
+      }
+    }
     const std::int64_t position = buffer_start_ + static_cast<std::int64_t>(at_);
     const std::uint8_t byte = buffer_[at_];
     if (!column_known_ && part_ == Part::kText && IsKey(byte)) {
