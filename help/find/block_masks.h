@@ -50,36 +50,51 @@ inline __attribute__((target("avx2"))) __m256i EitherAvx2(__m256i bytes, __m256i
   return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, one), _mm256_cmpeq_epi8(bytes, two));
 }
 
+// The candidates among the 32 bytes at `at`, given `found`, those of them
+// that are the key byte in either case.
+inline __attribute__((target("avx2"), always_inline)) __m256i CandidatesAvx2(__m256i found,
+                                                                             const std::uint8_t* at,
+                                                                             const KeyBytes& keys) {
+  const auto splat = [](std::uint8_t byte) { return static_cast<char>(byte); };
+  if (keys.width < 2) return found;
+  const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+  const __m256i marked = MarkersAvx2(after);
+  found =
+      _mm256_and_si256(found, _mm256_or_si256(EitherAvx2(after, _mm256_set1_epi8(splat(keys.next)),
+                                                         _mm256_set1_epi8(splat(keys.next_other))),
+                                              marked));
+  if (keys.width < 3) return found;
+  const __m256i later = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+  const __m256i third = EitherAvx2(later, _mm256_set1_epi8(splat(keys.third)),
+                                   _mm256_set1_epi8(splat(keys.third_other)));
+  return _mm256_and_si256(found,
+                          _mm256_or_si256(_mm256_or_si256(third, marked), MarkersAvx2(later)));
+}
+
+// Most blocks hold no key byte and no end marker: those masks are left at
+// nought after one test each.
 inline __attribute__((target("avx2"))) BlockMasks MasksAvx2(const std::uint8_t* block,
                                                             const KeyBytes& keys) {
   const __m256i line_end = _mm256_set1_epi8(static_cast<char>(format::kLineEnd));
   const __m256i end_marker = _mm256_set1_epi8(static_cast<char>(format::kEndMarker));
   const __m256i key = _mm256_set1_epi8(static_cast<char>(keys.key));
   const __m256i other = _mm256_set1_epi8(static_cast<char>(keys.other));
-  const __m256i next = _mm256_set1_epi8(static_cast<char>(keys.next));
-  const __m256i next_other = _mm256_set1_epi8(static_cast<char>(keys.next_other));
-  const __m256i third = _mm256_set1_epi8(static_cast<char>(keys.third));
-  const __m256i third_other = _mm256_set1_epi8(static_cast<char>(keys.third_other));
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
   BlockMasks masks;
-  for (unsigned half = 0; half < 2; ++half) {
-    const std::uint8_t* at = block + 32 * half;
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    masks.line_ends |= Bits(_mm256_cmpeq_epi8(bytes, line_end), 32 * half);
-    masks.end_markers |= Bits(_mm256_cmpeq_epi8(bytes, end_marker), 32 * half);
-    __m256i found = EitherAvx2(bytes, key, other);
-    if (keys.width > 1) {
-      const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-      const __m256i marked = MarkersAvx2(after);
-      found = _mm256_and_si256(found, _mm256_or_si256(EitherAvx2(after, next, next_other), marked));
-      if (keys.width > 2) {
-        const __m256i later = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
-        found = _mm256_and_si256(
-            found, _mm256_or_si256(_mm256_or_si256(EitherAvx2(later, third, third_other), marked),
-                                   MarkersAvx2(later)));
-      }
-    }
-    masks.keys |= Bits(found, 32 * half);
-  }
+  masks.line_ends =
+      Bits(_mm256_cmpeq_epi8(low, line_end), 0) | Bits(_mm256_cmpeq_epi8(high, line_end), 32);
+  const __m256i low_ends = _mm256_cmpeq_epi8(low, end_marker);
+  const __m256i high_ends = _mm256_cmpeq_epi8(high, end_marker);
+  const __m256i ends = _mm256_or_si256(low_ends, high_ends);
+  if (_mm256_testz_si256(ends, ends) == 0)
+    masks.end_markers = Bits(low_ends, 0) | Bits(high_ends, 32);
+  const __m256i low_keys = EitherAvx2(low, key, other);
+  const __m256i high_keys = EitherAvx2(high, key, other);
+  const __m256i found = _mm256_or_si256(low_keys, high_keys);
+  if (_mm256_testz_si256(found, found) != 0) return masks;
+  masks.keys = Bits(CandidatesAvx2(low_keys, block, keys), 0) |
+               Bits(CandidatesAvx2(high_keys, block + 32, keys), 32);
   return masks;
 }
 

@@ -116,7 +116,7 @@ template <MasksFunction kMasks, CountFunction kCount>
 __attribute__((target("avx2,popcnt"))) int CountBitsPopcnt(std::uint64_t bits) {
   return __builtin_popcountll(bits);
 }
-__attribute__((target("avx2,popcnt"))) void RunBlocksAvx2(FastRun& run) {
+__attribute__((target("avx2,popcnt"), optimize("O2"))) void RunBlocksAvx2(FastRun& run) {
   RunBlocks<scan::MasksAvx2, CountBitsPopcnt>(run);
 }
 void RunBlocksSse2(FastRun& run) { RunBlocks<scan::MasksSse2, CountBits>(run); }
