@@ -23,6 +23,7 @@ struct KeyBytes {
   std::uint8_t next = 0, next_other = 0;
   std::uint8_t third = 0, third_other = 0;
   int width = 1;
+  bool common = false;  // the key byte stands in most blocks: test it with the next
 };
 
 // What one 64-byte block holds: line ends, end markers, and candidates:
@@ -50,29 +51,34 @@ inline __attribute__((target("avx2"))) __m256i EitherAvx2(__m256i bytes, __m256i
   return _mm256_or_si256(_mm256_cmpeq_epi8(bytes, one), _mm256_cmpeq_epi8(bytes, two));
 }
 
+// Which of the 32 bytes at `at` the key's next byte follows, or a marker.
+inline __attribute__((target("avx2"), always_inline)) __m256i NextAvx2(const std::uint8_t* at,
+                                                                       const KeyBytes& keys) {
+  const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+  return _mm256_or_si256(EitherAvx2(after, _mm256_set1_epi8(static_cast<char>(keys.next)),
+                                    _mm256_set1_epi8(static_cast<char>(keys.next_other))),
+                         MarkersAvx2(after));
+}
+
 // The candidates among the 32 bytes at `at`, given `found`, those of them
 // that are the key byte in either case.
 inline __attribute__((target("avx2"), always_inline)) __m256i CandidatesAvx2(__m256i found,
                                                                              const std::uint8_t* at,
                                                                              const KeyBytes& keys) {
-  const auto splat = [](std::uint8_t byte) { return static_cast<char>(byte); };
   if (keys.width < 2) return found;
-  const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-  const __m256i marked = MarkersAvx2(after);
-  found =
-      _mm256_and_si256(found, _mm256_or_si256(EitherAvx2(after, _mm256_set1_epi8(splat(keys.next)),
-                                                         _mm256_set1_epi8(splat(keys.next_other))),
-                                              marked));
+  found = _mm256_and_si256(found, NextAvx2(at, keys));
   if (keys.width < 3) return found;
+  const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
   const __m256i later = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
-  const __m256i third = EitherAvx2(later, _mm256_set1_epi8(splat(keys.third)),
-                                   _mm256_set1_epi8(splat(keys.third_other)));
-  return _mm256_and_si256(found,
-                          _mm256_or_si256(_mm256_or_si256(third, marked), MarkersAvx2(later)));
+  const __m256i third = EitherAvx2(later, _mm256_set1_epi8(static_cast<char>(keys.third)),
+                                   _mm256_set1_epi8(static_cast<char>(keys.third_other)));
+  return _mm256_and_si256(
+      found, _mm256_or_si256(_mm256_or_si256(third, MarkersAvx2(after)), MarkersAvx2(later)));
 }
 
-// Most blocks hold no key byte and no end marker: those masks are left at
-// nought after one test each.
+// Most blocks hold no key byte (or, for a common key byte, not it and the
+// next) and no end marker: those masks are left at nought after one test
+// each.
 inline __attribute__((target("avx2"))) BlockMasks MasksAvx2(const std::uint8_t* block,
                                                             const KeyBytes& keys) {
   const __m256i line_end = _mm256_set1_epi8(static_cast<char>(format::kLineEnd));
@@ -89,8 +95,12 @@ inline __attribute__((target("avx2"))) BlockMasks MasksAvx2(const std::uint8_t* 
   const __m256i ends = _mm256_or_si256(low_ends, high_ends);
   if (_mm256_testz_si256(ends, ends) == 0)
     masks.end_markers = Bits(low_ends, 0) | Bits(high_ends, 32);
-  const __m256i low_keys = EitherAvx2(low, key, other);
-  const __m256i high_keys = EitherAvx2(high, key, other);
+  __m256i low_keys = EitherAvx2(low, key, other);
+  __m256i high_keys = EitherAvx2(high, key, other);
+  if (keys.common && keys.width > 1) {
+    low_keys = _mm256_and_si256(low_keys, NextAvx2(block, keys));
+    high_keys = _mm256_and_si256(high_keys, NextAvx2(block + 32, keys));
+  }
   const __m256i found = _mm256_or_si256(low_keys, high_keys);
   if (_mm256_testz_si256(found, found) != 0) return masks;
   masks.keys = Bits(CandidatesAvx2(low_keys, block, keys), 0) |

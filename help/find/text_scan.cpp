@@ -349,6 +349,9 @@ void DocumentScan::ChooseKey() {
   next_other_ = phrase_.IgnoresCase() ? CapitalLetter(next_) : next_;
   third_ = width > 2 ? static_cast<std::uint8_t>(phrase_.At(key + 2)) : 0;
   third_other_ = phrase_.IgnoresCase() ? CapitalLetter(third_) : third_;
+  // More than one in 512 bytes: in most 64-byte blocks.
+  const std::uint32_t key_count = counts[key_] + (key_other_ != key_ ? counts[key_other_] : 0);
+  common_key_ = std::uint64_t{key_count} * 512 > size_;
   // Candidates are settled in the fast mode when a match's first and last
   // bytes are no blanks: its place is then its bytes' place.
   direct_ = width > 1 && phrase_.At(0) != kBlank && phrase_.At(phrase_.Size() - 1) != kBlank;
@@ -447,7 +450,8 @@ void DocumentScan::ScanFast() {
   run.bytes = buffer_.data();
   run.at = at_;
   run.size = size_;
-  run.keys = {key_, key_other_, next_, next_other_, third_, third_other_, phrase_.KeyWidth()};
+  run.keys = {key_,         key_other_,         next_,      next_other_, third_,
+              third_other_, phrase_.KeyWidth(), common_key_};
   run.carry = carry_;
   run.line = line_;
   constexpr std::size_t kBlock = 64;
@@ -674,9 +678,17 @@ void DocumentScan::StepSlow(std::uint8_t byte, std::int64_t position) {
       name_.Assign(Slice(name_.View(), 0, name_length));
       matcher_.Reset();
       const std::string_view name = name_.View();
-      // A match holds the key byte: a name without it is not read.
+      // A match holds the key's bytes in a row (a name has no markers): a
+      // name without them is not read.
       bool keyed = false;
-      for (const char c : name) keyed |= IsKey(static_cast<std::uint8_t>(c));
+      const int width = phrase_.KeyWidth();
+      for (std::size_t i = 0; i + static_cast<std::size_t>(width) <= name.size(); ++i) {
+        const auto at = [&](std::size_t offset) {
+          return static_cast<std::uint8_t>(name[i + offset]);
+        };
+        keyed |= IsKey(at(0)) && (width < 2 || at(1) == next_ || at(1) == next_other_) &&
+                 (width < 3 || at(2) == third_ || at(2) == third_other_);
+      }
       for (std::size_t i = 0; keyed && i < name.size(); ++i) {
         const auto at = static_cast<std::int64_t>(i);
         if (matcher_.Feed(static_cast<std::uint8_t>(name[i]), {0, static_cast<int>(i) + 1},

@@ -256,6 +256,7 @@ class DocumentScan {
   std::uint8_t key_ = 0, key_other_ = 0;      // the key byte in both cases
   std::uint8_t next_ = 0, next_other_ = 0;    // for a wider key, the byte after it
   std::uint8_t third_ = 0, third_other_ = 0;  // and for the widest, the one after that
+  bool common_key_ = false;                   // the key byte stands in most blocks
   bool direct_ = false;
   TextMatcher matcher_;
   std::uint64_t carry_ = 0;      // a line end stood last in the block before

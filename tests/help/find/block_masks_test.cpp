@@ -41,7 +41,7 @@ std::string Describe(const Block& block, const KeyBytes& keys) {
   std::ostringstream text;
   text << "keys " << int{keys.key} << "/" << int{keys.other} << " next " << int{keys.next} << "/"
        << int{keys.next_other} << " third " << int{keys.third} << "/" << int{keys.third_other}
-       << " width " << keys.width << ", block";
+       << " width " << keys.width << (keys.common ? " common" : "") << ", block";
   for (const std::uint8_t byte : block) text << " " << int{byte};
   return text.str();
 }
@@ -88,6 +88,7 @@ TEST(BlockMasksTest, TwinsAgreeOnRandomBlocks) {
   for (int round = 0; round < 20000; ++round) {
     KeyBytes keys;
     keys.width = 1 + round % 3;
+    keys.common = (round / 3) % 2 != 0;
     const auto pick = [&] {
       return (random() & 3) == 0 ? static_cast<std::uint8_t>(random())
                                  : common[random() % std::size(common)];
