@@ -142,15 +142,15 @@ def topics(pages_rendered):
             yield topic, lines[part:part + TOPIC_LINES]
 
 
-WRITE_BYTES = 1 << 16
+WRITE_BYTES = 1 << 20
 
 
 def write(program, text, size, image, cache):
     """Writes the program file and the text file; returns the document's
     make-up as a dict (topics, bytes, lines, highlights, links, blank lines)."""
     makeup = dict(topics=0, bytes=0, lines=0, highlights=0, links=0, blank_lines=0)
-    # Written 64 KB at a time, as zedhelp writes a document: how a file is
-    # written decides the pieces it is kept in by the page cache, and a
+    # Written a megabyte at a time, as zedhelp writes a document: how a
+    # file is written decides the pieces the page cache keeps it in, and a
     # file written 8 KB at a time (Python's own buffer) takes every reader,
     # the viewer and rg alike, two to three times as long to read again.
     with open(program, "wb", buffering=WRITE_BYTES) as out, \
