@@ -116,7 +116,14 @@ template <MasksFunction kMasks, CountFunction kCount>
 __attribute__((target("avx2,popcnt"))) int CountBitsPopcnt(std::uint64_t bits) {
   return __builtin_popcountll(bits);
 }
-__attribute__((target("avx2,popcnt"), optimize("O2"))) void RunBlocksAvx2(FastRun& run) {
+// The loop every byte of a search passes is built for speed, not size;
+// clang has no such attribute.
+#if defined(__clang__)
+#define ZEDIRU_FAST_LOOP
+#else
+#define ZEDIRU_FAST_LOOP optimize("O2")
+#endif
+__attribute__((target("avx2,popcnt"), ZEDIRU_FAST_LOOP)) void RunBlocksAvx2(FastRun& run) {
   RunBlocks<scan::MasksAvx2, CountBitsPopcnt>(run);
 }
 void RunBlocksSse2(FastRun& run) { RunBlocks<scan::MasksSse2, CountBits>(run); }
