@@ -4,7 +4,6 @@
 #include "tools/command_line.h"
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <new>
 #include <optional>
@@ -388,14 +387,14 @@ int Session::Decompile(const Command& command) {
   if (KindOf(document) == InputKind::kProgram && !UnpackProgram(document, document, error)) {
     return FileError(path, error);
   }
-  std::deque<std::string> names;  // a deque, so that growing it moves none
+  NameCopies names;
   std::size_t read_to = 0;
   const auto release = [&](std::size_t to) {
     file.Release(document.data() + read_to, document.data() + to);
     read_to = to;
   };
   const DocumentLayout layout = ReadLayout(document, [&](TopicLayout& topic) {
-    topic.name = names.emplace_back(topic.name);
+    topic.name = names.Keep(topic.name);
     release(topic.gap_end);
   });
   if (!layout.fault.empty()) {

@@ -4,15 +4,13 @@
 // ends a name).
 #include "tools/document/lookup_model.h"
 
-#include <algorithm>
-#include <bit>
-
 namespace tools {
 
 LookupModel::LookupModel(std::span<const std::string_view> names) {
-  // A name branches off the names before it at most once: past the first
-  // child of each node, there is at most one edge a name.
-  edges_.resize(std::max<std::size_t>(16, std::bit_ceil(2 * names.size())));
+  // The edges grow as names branch off: many names share their nodes (a
+  // document of repeated names), and a table sized for every name would
+  // be mostly empty.
+  edges_.resize(16);
   std::size_t bytes = 2;
   for (const std::string_view name : names) bytes += name.size();
   nodes_.reserve(bytes);
@@ -36,6 +34,14 @@ std::size_t LookupModel::Slot(std::uint64_t key) const {
   return index;
 }
 
+void LookupModel::Rehash(std::size_t size) {
+  std::vector<Edge> edges(size);
+  edges.swap(edges_);
+  for (const Edge& edge : edges) {
+    if (edge.key != UINT64_MAX) edges_[Slot(edge.key)] = edge;
+  }
+}
+
 std::uint32_t LookupModel::Grow(std::uint32_t node, std::uint8_t byte) {
   const std::uint32_t existing = Child(node, byte);
   if (existing != kNone) return existing;
@@ -46,7 +52,9 @@ std::uint32_t LookupModel::Grow(std::uint32_t node, std::uint8_t byte) {
     nodes_[node].first_child = child;
     nodes_[node].first_byte = byte;
   } else {
+    if (2 * (edge_count_ + 1) > edges_.size()) Rehash(2 * edges_.size());
     edges_[Slot(Key(node, byte))] = {Key(node, byte), child};
+    ++edge_count_;
   }
   Node grown;
   grown.parent = node;

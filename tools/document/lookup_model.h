@@ -113,6 +113,7 @@ class LookupModel {
     return edges_[Slot(Key(node, byte))].child;
   }
   std::uint32_t Grow(std::uint32_t node, std::uint8_t byte);
+  void Rehash(std::size_t size);  // `size` a power of two
   void Link();
 
   // `node` when it ends a name not found yet, else NextUnfound(node).
@@ -140,7 +141,8 @@ class LookupModel {
   std::uint32_t state_ = 0;  // where the scan stands after the pieces so far
   std::size_t unfound_ = 0;  // names the scan has yet to find
   std::vector<Node> nodes_;
-  std::vector<Edge> edges_;
+  std::vector<Edge> edges_;  // at most half full
+  std::size_t edge_count_ = 0;
   std::array<std::uint32_t, 256> after_marker_ = [] {
     std::array<std::uint32_t, 256> none{};
     none.fill(kNone);
