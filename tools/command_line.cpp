@@ -598,8 +598,9 @@ int Session::WriteSite(const Command& command, const HtmlOptions& options, HtmlS
   std::string error;
   std::vector<std::string> kept;
   std::unordered_set<std::string> begun;  // a file may come in several pieces
-  const bool written = folder.Prepare(site.Files(), command.inputs, error) &&
-                       pages([&](const std::string& name, std::string_view bytes) {
+  // The names go once the folder is ready: a name for each topic.
+  const bool prepared = folder.Prepare(site.Files(), command.inputs, error);
+  const bool written = prepared && pages([&](const std::string& name, std::string_view bytes) {
                          return begun.insert(name).second ? folder.Write(name, bytes, error)
                                                           : folder.Append(name, bytes, error);
                        }) &&
@@ -640,9 +641,12 @@ int Session::ExportSourceSite(const Command& command, const std::string& path) {
                                     const DocumentLayout& written) {
     site.Resolve(piece, base, written);
   };
-  Compiled compiled = CompileSource(files, again, &resolve, Side::kWeb);
-  const DocumentLayout layout = compiled.Layout();
-  site.Finish(layout, compiled.marks);
+  {
+    // The site keeps what it needs of the layout: the pages' compile
+    // below makes its own as it goes.
+    Compiled compiled = CompileSource(files, again, &resolve, Side::kWeb);
+    site.Finish(compiled.TakeLayout(), compiled.marks);
+  }
   return WriteSite(command, options, site, [&](const SiteWriter& write) {
     bool written = true;
     const PieceSink pages = [&](std::string_view piece, std::size_t base,
