@@ -137,6 +137,7 @@ bool LookupModel::Sort(std::span<const std::string_view> names) {
                                return a.key == b.key && view(a) == view(b);
                              }),
                  entries_.end());
+  entries_.shrink_to_fit();  // repeated names leave most of it empty
   // In sorted order the names that begin a name come before it, each
   // begun by the one before it: a stack holds the chain of the name last
   // seen.
