@@ -84,7 +84,9 @@ TEST(LinkTargets, AgreeWithTheViewersSearchOnRandomDocuments) {
   const auto pick = [&random](std::size_t size) {
     return std::uniform_int_distribution<std::size_t>(0, size - 1)(random);
   };
-  const std::string letters = "AB\x10";
+  // A byte past 127 too: the names are sorted as the search compares
+  // them, byte by byte unsigned.
+  const std::string letters = "A\xC9\x10";
   for (int round = 0; round < 60; ++round) {
     std::string document = "T\r\n";
     const std::size_t topics = 1 + pick(40);
