@@ -3,6 +3,8 @@
 // only when everything went well.
 #include "tools/command_line.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <functional>
 #include <new>
@@ -597,14 +599,15 @@ int Session::WriteSite(const Command& command, const HtmlOptions& options, HtmlS
   SiteFolder folder(command.output);
   std::string error;
   std::vector<std::string> kept;
-  std::unordered_set<std::string> begun;  // a file may come in several pieces
+  std::unordered_set<std::string> begun;  // of the few files that come in pieces
   // The names go once the folder is ready: a name for each topic.
   const bool prepared = folder.Prepare(site.Files(), command.inputs, error);
-  const bool written = prepared && pages([&](const std::string& name, std::string_view bytes) {
-                         return begun.insert(name).second ? folder.Write(name, bytes, error)
-                                                          : folder.Append(name, bytes, error);
-                       }) &&
-                       folder.Commit(kept, error);
+  const bool written =
+      prepared && pages([&](const std::string& name, std::string_view bytes) {
+        const bool first = !ComesInPieces(name) || begun.insert(name).second;
+        return first ? folder.Write(name, bytes, error) : folder.Append(name, bytes, error);
+      }) &&
+      folder.Commit(kept, error);
   if (!written) {
     Fail(error);
     return kExitUsage;
@@ -636,6 +639,10 @@ int Session::ExportSourceSite(const Command& command, const std::string& path) {
   if (diagnostics.ErrorCount() > 0 && command.force) return ExportWholeSource(command);
   const int status = Findings(diagnostics, command, path, files.get(), files.get());
   if (status != kExitClean && !command.force) return status;
+  // Each pass frees what it grew with the topics, in the middle of the
+  // heap, where the next pass's tables do not all fit: given back, it is
+  // not counted twice.
+  malloc_trim(0);
   Diagnostics again;  // the check has told them
   const PieceSink resolve = [&site](std::string_view piece, std::size_t base,
                                     const DocumentLayout& written) {
@@ -647,6 +654,7 @@ int Session::ExportSourceSite(const Command& command, const std::string& path) {
     Compiled compiled = CompileSource(files, again, &resolve, Side::kWeb);
     site.Finish(compiled.TakeLayout(), compiled.marks);
   }
+  malloc_trim(0);
   return WriteSite(command, options, site, [&](const SiteWriter& write) {
     bool written = true;
     const PieceSink pages = [&](std::string_view piece, std::size_t base,

@@ -366,6 +366,8 @@ void HtmlSite::Builder::Finish(const DocumentLayout& layout, std::span<const Lin
     if (a.key != b.key) return a.key < b.key;
     return a.label < b.label;
   });
+  // From here on only a key's first letter is read, for its group.
+  for (IndexEntry& entry : index_) entry.key = entry.key.substr(0, 1);
   // The index holds the text once more, in UTF-8 and JSON, but goes out a
   // piece at a time: room for one piece of it is made once.
   search_.reserve(kFileChunk + kFileChunk / 4);
@@ -900,6 +902,10 @@ bool HtmlSite::Builder::Close(const SiteWriter& write) {
   if (Document() && !WriteContents(write)) return false;
   return options_.author_style.empty() ||
          write(std::string(kAuthorStylesheet), options_.author_style);
+}
+
+bool ComesInPieces(std::string_view file) {
+  return file == kSearchData || file == kTopicsPage || file == kContentsScript;
 }
 
 std::vector<std::string> TopicStems(std::span<const std::string_view> names) {
