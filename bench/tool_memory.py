@@ -4,6 +4,7 @@ sources of real prose and on the shapes that once made the tool hold the
 whole source or worse.
 
     bench/tool_memory.py ZEDHELP [--build-dir BUILD] [--keep DIR] [--export [SOURCE]]
+                         [--decompile] [--copies N]
 
 The prose is this machine's manual pages (bench/manual_pages.py: about 100
 MB, one topic a page), compiled and decompiled into a source. Beside it:
@@ -19,7 +20,13 @@ packages ship under /usr/share/doc (plain and gzip), joined and repeated
 to 100 MB and to 1 GB.
 
 With --export, `export --html --force` of the manual pages (or of SOURCE)
-instead: one run, its seconds and peak.
+instead: one run, its seconds and peak. Without SOURCE, the pages are made
+error-free first (bench/clean_pages.py) and, with --copies N, repeated N
+times (--copies 10: about 1.1 GB and 234,000 topics).
+
+With --decompile, `decompile` of the manual pages' document instead, its
+topics repeated N times with --copies N (10: about 1 GB and 212,000
+topics, the names repeating): one run, its seconds and peak.
 A second table is for hostile sources, each a few lines: values that
 double at each of 40 @set lines, a doubled value as a topic's name, an
 include of /proc/self/pagemap (a file that never ends a line),
@@ -33,6 +40,7 @@ ended it). --hostile gives that table alone.
 import argparse
 import glob
 import gzip
+import multiprocessing
 import os
 import resource
 import shutil
@@ -113,15 +121,65 @@ def hostile(zedhelp, work):
 
 def prose(zedhelp, build_dir, work):
     """The manual pages as a source, from the document bench/manual_pages.py makes."""
+    program = program_of(build_dir, work)
+    source = os.path.join(work, "pages.zhs")
+    subprocess.run([zedhelp, "decompile", program, "-o", source], check=True)
+    return source
+
+
+def program_of(build_dir, work):
+    """The manual pages' packed program, made once in `work`."""
+    program = os.path.join(work, "pages.exe")
+    if os.path.exists(program):
+        return program
     image_path = os.path.join(build_dir, "ZEDIRU.exe")
     with open(image_path, "rb") as image:
         viewer = image.read()
-    program = os.path.join(work, "pages.exe")
-    manual_pages.write(program, os.path.join(work, "pages.txt"), 100 << 20, viewer,
-                       os.path.join(build_dir, "bench", "manual_pages"))
-    source = os.path.join(work, "pages.zhs")
-    subprocess.run([zedhelp, "decompile", program, "-o", source], check=True)
-    os.remove(program)
+    # Made in a child: a child's peak memory counts what its parent held
+    # when it was started, and the rendered pages are hundreds of MB.
+    maker = multiprocessing.get_context("fork").Process(
+        target=manual_pages.write,
+        args=(program, os.path.join(work, "pages.txt"), 100 << 20, viewer,
+              os.path.join(build_dir, "bench", "manual_pages")))
+    maker.start()
+    maker.join()
+    if maker.exitcode != 0:
+        sys.exit("the manual pages' document could not be made")
+    return program
+
+
+def repeated_document(program, copies, path):
+    """The program's document with its topics written `copies` times, the
+    title line once; copied a chunk at a time (see `warned` below)."""
+    with open(program, "rb") as packed, open(path, "wb") as out:
+        packed.seek(manual_pages.IMAGE_LIMIT)
+        title = packed.readline()
+        out.write(title)
+        topics = manual_pages.IMAGE_LIMIT + len(title)
+        for _ in range(copies):
+            packed.seek(topics)
+            shutil.copyfileobj(packed, out, 1 << 20)
+
+
+def decompile(zedhelp, build_dir, work, copies):
+    program = program_of(build_dir, work)
+    document = os.path.join(work, "pages%d.hlp" % copies)
+    if not os.path.exists(document):
+        repeated_document(program, copies, document)
+    subprocess.run(["cat", document], stdout=subprocess.DEVNULL)  # warm the cache
+    source = os.path.join(work, "decompiled%d.zhs" % copies)
+    seconds, peak = run([zedhelp, "decompile", document, "-o", source])
+    size = os.path.getsize(document)
+    print(f"decompile of {size / 1e6:.0f} MB: {seconds:.2f} s, {peak / 1e6:.0f} MB")
+
+
+def clean_source(pages, work, copies):
+    """The pages made error-free (bench/clean_pages.py), `copies` times."""
+    source = os.path.join(work, "clean%d.zhs" % copies)
+    if not os.path.exists(source):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "clean_pages.py")
+        subprocess.run([sys.executable, script, pages, source, "--copies", str(copies)],
+                       check=True, stdout=subprocess.DEVNULL)
     return source
 
 
@@ -187,6 +245,9 @@ def main():
     parser.add_argument("--export", nargs="?", const="", metavar="SOURCE",
                         help="measure export --html, of the manual pages or SOURCE")
     parser.add_argument("--hostile", action="store_true", help="the hostile sources alone")
+    parser.add_argument("--decompile", action="store_true", help="measure decompile instead")
+    parser.add_argument("--copies", type=int, default=1,
+                        help="--decompile, --export: the manual pages this many times over")
     args = parser.parse_args()
     work = args.keep or tempfile.mkdtemp(prefix="tool_memory.")
     os.makedirs(work, exist_ok=True)
@@ -200,12 +261,18 @@ def main():
         if not args.keep:
             subprocess.run(["rm", "-rf", work])
         return
+    if args.decompile:
+        decompile(args.zedhelp, args.build_dir, work, args.copies)
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+        return
     pages = os.path.join(work, "pages.zhs")
     if not os.path.exists(pages) and not args.export:
         pages = prose(args.zedhelp, args.build_dir, work)
     if args.export is not None:
-        source = args.export or (pages if os.path.exists(pages) else
-                                 prose(args.zedhelp, args.build_dir, work))
+        if not args.export and not os.path.exists(pages):
+            pages = prose(args.zedhelp, args.build_dir, work)
+        source = args.export or clean_source(pages, work, args.copies)
         site = os.path.join(work, "site")
         seconds, peak = run([args.zedhelp, "export", "--html", "--force", source, "-o", site])
         size = os.path.getsize(source)

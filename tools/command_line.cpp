@@ -3,8 +3,9 @@
 // only when everything went well.
 #include "tools/command_line.h"
 
+#include <malloc.h>
+
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <new>
 #include <optional>
@@ -388,14 +389,14 @@ int Session::Decompile(const Command& command) {
   if (KindOf(document) == InputKind::kProgram && !UnpackProgram(document, document, error)) {
     return FileError(path, error);
   }
-  std::deque<std::string> names;  // a deque, so that growing it moves none
+  NameCopies names;
   std::size_t read_to = 0;
   const auto release = [&](std::size_t to) {
     file.Release(document.data() + read_to, document.data() + to);
     read_to = to;
   };
   const DocumentLayout layout = ReadLayout(document, [&](TopicLayout& topic) {
-    topic.name = names.emplace_back(topic.name);
+    topic.name = names.Keep(topic.name);
     release(topic.gap_end);
   });
   if (!layout.fault.empty()) {
@@ -598,13 +599,15 @@ int Session::WriteSite(const Command& command, const HtmlOptions& options, HtmlS
   SiteFolder folder(command.output);
   std::string error;
   std::vector<std::string> kept;
-  std::unordered_set<std::string> begun;  // a file may come in several pieces
-  const bool written = folder.Prepare(site.Files(), command.inputs, error) &&
-                       pages([&](const std::string& name, std::string_view bytes) {
-                         return begun.insert(name).second ? folder.Write(name, bytes, error)
-                                                          : folder.Append(name, bytes, error);
-                       }) &&
-                       folder.Commit(kept, error);
+  std::unordered_set<std::string> begun;  // of the few files that come in pieces
+  // The names go once the folder is ready: a name for each topic.
+  const bool prepared = folder.Prepare(site.Files(), command.inputs, error);
+  const bool written =
+      prepared && pages([&](const std::string& name, std::string_view bytes) {
+        const bool first = !ComesInPieces(name) || begun.insert(name).second;
+        return first ? folder.Write(name, bytes, error) : folder.Append(name, bytes, error);
+      }) &&
+      folder.Commit(kept, error);
   if (!written) {
     Fail(error);
     return kExitUsage;
@@ -636,14 +639,22 @@ int Session::ExportSourceSite(const Command& command, const std::string& path) {
   if (diagnostics.ErrorCount() > 0 && command.force) return ExportWholeSource(command);
   const int status = Findings(diagnostics, command, path, files.get(), files.get());
   if (status != kExitClean && !command.force) return status;
+  // Each pass frees what it grew with the topics, in the middle of the
+  // heap, where the next pass's tables do not all fit: given back, it is
+  // not counted twice.
+  malloc_trim(0);
   Diagnostics again;  // the check has told them
   const PieceSink resolve = [&site](std::string_view piece, std::size_t base,
                                     const DocumentLayout& written) {
     site.Resolve(piece, base, written);
   };
-  Compiled compiled = CompileSource(files, again, &resolve, Side::kWeb);
-  const DocumentLayout layout = compiled.Layout();
-  site.Finish(layout, compiled.marks);
+  {
+    // The site keeps what it needs of the layout: the pages' compile
+    // below makes its own as it goes.
+    Compiled compiled = CompileSource(files, again, &resolve, Side::kWeb);
+    site.Finish(compiled.TakeLayout(), compiled.marks);
+  }
+  malloc_trim(0);
   return WriteSite(command, options, site, [&](const SiteWriter& write) {
     bool written = true;
     const PieceSink pages = [&](std::string_view piece, std::size_t base,

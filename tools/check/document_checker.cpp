@@ -30,33 +30,51 @@ constexpr std::size_t kTextAreaRight = kTextAreaLeft + kTextColumns - 1;
 constexpr auto kTopicLines = static_cast<std::size_t>(format::kMaxTopicLines);
 constexpr auto kTopicLinks = static_cast<std::size_t>(format::kMaxTopicLinks);
 
-// The first topic of each name. The checker looks up every link's name,
-// and every name that could follow each code 16, so the table is one flat
-// array, not a node per name. A slot is one cache line holding the name's
-// first bytes, most often all of it: the links of a large document go to
-// names all over the table, and a lookup that read the name from
-// elsewhere would miss the cache twice.
+// `name` without spaces at its ends.
+std::string_view Trimmed(std::string_view name) {
+  const std::size_t begin = name.find_first_not_of(' ');
+  if (begin == std::string_view::npos) return {};
+  return name.substr(begin, name.find_last_not_of(' ') - begin + 1);
+}
+
+// `name` into `folded` as "did you mean" compares it: upper case, without
+// spaces at the ends.
+void Fold(std::string_view name, std::string& folded) {
+  folded.assign(Trimmed(name));
+  for (char& c : folded) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+std::string Folded(std::string_view name) {
+  std::string folded;
+  Fold(name, folded);
+  return folded;
+}
+
+// The first topic of each name (or of each name folded). The checker
+// looks up every link's name, and every name that could follow each code
+// 16, so the table is one flat array, not a node per name. A slot is the
+// topic's number and 32 bits of its name's hash, 8 bytes: the names stay
+// in the layout, read only when a hash matches, so that a document of
+// hundreds of thousands of topics keeps a table of a few megabytes.
 class NameTable {
  public:
-  explicit NameTable(std::size_t names) {
+  // The names are those of `names`' topics, which must outlive the table.
+  NameTable(const DocumentLayout& names, bool folded) : names_(names), folded_(folded) {
     std::size_t size = 16;
-    while (size < 2 * names) size *= 2;  // at most half full: probes stay short
+    while (size < 2 * names.topics.size()) size *= 2;  // at most half full: probes stay short
     slots_.resize(size);
   }
 
-  // Enters topic `topic` under `name` unless a topic has that name
-  // already; the topic the table holds for it.
+  // Enters topic `topic` under `name` (its name, or its name folded)
+  // unless a topic has that name already; the topic the table holds for it.
   std::size_t Add(std::string_view name, std::size_t topic) {
     const std::uint64_t hash = format::Fnv(name);
     Slot& slot = slots_[Probe(hash, name)];
     if (slot.topic != kEmpty) return slot.topic;
-    slot.hash = hash;
-    slot.topic = topic;
-    slot.name_size = name.size();
-    slot.rest_offset = rest_.size();
-    const std::size_t head = std::min(name.size(), kHead);
-    std::copy_n(name.begin(), head, slot.head.begin());
-    rest_.append(name.substr(head));
+    slot.tag = Tag(hash);
+    slot.topic = static_cast<std::uint32_t>(topic);
     return topic;
   }
 
@@ -78,25 +96,25 @@ class NameTable {
   }
 
  private:
-  static constexpr std::size_t kEmpty = SIZE_MAX;
-  static constexpr std::size_t kHead = 32;
-  struct alignas(64) Slot {
-    std::uint64_t hash = 0;
-    std::size_t topic = kEmpty;
-    std::size_t name_size = 0;
-    std::size_t rest_offset = 0;  // into rest_, of the bytes past the head
-    std::array<char, kHead> head{};
+  // Topic numbers fit 32 bits: a topic takes at least five bytes, and a
+  // document of 4 billion of them is past what any reader could load.
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    std::uint32_t tag = 0;  // the hash's high half; its low bits place the slot
+    std::uint32_t topic = kEmpty;
   };
 
+  static std::uint32_t Tag(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
   // Where the probe for a name of hash `hash` begins.
   std::size_t Home(std::uint64_t hash) const { return (hash ^ (hash >> 29)) & (slots_.size() - 1); }
 
   bool Holds(const Slot& slot, std::uint64_t hash, std::string_view name) const {
-    if (slot.hash != hash || slot.name_size != name.size()) return false;
-    const std::size_t head = std::min(name.size(), kHead);
-    return std::string_view(slot.head.data(), head) == name.substr(0, head) &&
-           std::string_view(rest_).substr(slot.rest_offset, name.size() - head) ==
-               name.substr(head);
+    if (slot.tag != Tag(hash)) return false;
+    const std::string_view held = names_.topics[slot.topic].name;
+    if (!folded_) return held == name;
+    std::string folded;
+    Fold(held, folded);
+    return folded == name;
   }
 
   // The slot that holds `name`, or the empty one where it would go.
@@ -108,8 +126,9 @@ class NameTable {
     }
   }
 
+  const DocumentLayout& names_;
+  bool folded_;
   std::vector<Slot> slots_;
-  std::string rest_;  // the names' bytes past their heads, one after another
 };
 
 // Whether a link's name reads as text in brackets rather than a topic's
@@ -207,11 +226,13 @@ class DocumentChecker::Checker {
   // headings at the end; they are kept aside to go after those.
   Diagnostics texts_;
   Diagnostics* out_ = &texts_;
-  NameTable first_of_name_{names_.topics.size()};
+  NameTable first_of_name_{names_, false};
   // Each topic of `names_` whose name an earlier one has, with that one.
-  std::vector<std::pair<std::size_t, std::size_t>> earlier_of_name_;
-  std::vector<std::pair<std::size_t, std::size_t>> links_;  // topic to topic
-  std::vector<std::string_view> link_names_;                // the topic's, as guessed
+  // Topics are numbered in 32 bits here, as in NameTable: these grow with
+  // the document's topics and links.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> earlier_of_name_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> links_;  // topic to topic
+  std::vector<std::string_view> link_names_;                    // the topic's, as guessed
   // Each underscore-link length's first text and where it stood, and the
   // texts already reported as sharing their topic with it.
   std::vector<std::pair<std::string, std::size_t>> underscore_texts_;  // by length
@@ -232,7 +253,10 @@ void DocumentChecker::Checker::Start() {
   for (std::size_t index = 0; index < topics.size(); ++index) {
     if (index + kAhead < topics.size()) first_of_name_.Prefetch(topics[index + kAhead].name);
     const std::size_t first = first_of_name_.Add(topics[index].name, index);
-    if (first != index) earlier_of_name_.emplace_back(index, first);
+    if (first != index) {
+      earlier_of_name_.emplace_back(static_cast<std::uint32_t>(index),
+                                    static_cast<std::uint32_t>(first));
+    }
   }
   std::vector<std::string_view> names;
   names.reserve(names_.topics.size());
@@ -537,7 +561,7 @@ void DocumentChecker::Checker::CheckLink(const TopicReader& reader, std::size_t 
       Error(open, "link to " + Quote(name) + ": no topic has that name", std::move(hint));
     }
   } else {
-    links_.emplace_back(topic, static_cast<std::size_t>(target));
+    links_.emplace_back(static_cast<std::uint32_t>(topic), static_cast<std::uint32_t>(target));
   }
   // The link is drawn over its own text: the highlight markers before it
   // and in its name take no cell.
@@ -567,28 +591,6 @@ void DocumentChecker::Checker::CheckUnderscoreLink(const TopicReader& reader, st
               std::to_string(length) + " underscores, as " + Quote(first_text) + " at " +
               std::string(kOtherPlace) + " does: underscore links of one length share one topic",
           {}, first_open);
-}
-
-// `name` without spaces at its ends.
-std::string_view Trimmed(std::string_view name) {
-  const std::size_t begin = name.find_first_not_of(' ');
-  if (begin == std::string_view::npos) return {};
-  return name.substr(begin, name.find_last_not_of(' ') - begin + 1);
-}
-
-// `name` into `folded` as "did you mean" compares it: upper case, without
-// spaces at the ends.
-void Fold(std::string_view name, std::string& folded) {
-  folded.assign(Trimmed(name));
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
-
-std::string Folded(std::string_view name) {
-  std::string folded;
-  Fold(name, folded);
-  return folded;
 }
 
 // The topic whose name "did you mean" offers for `folded` (a name as
@@ -628,7 +630,7 @@ std::string DidYouMean(const DocumentLayout& names, long topic) {
 
 std::string DocumentChecker::Checker::Suggestion(std::string_view name) {
   if (!folded_names_) {
-    folded_names_ = std::make_unique<NameTable>(names_.topics.size());
+    folded_names_ = std::make_unique<NameTable>(names_, true);
     for (std::size_t index = 0; index < names_.topics.size(); ++index) {
       folded_names_->Add(Folded(names_.topics[index].name), index);
     }
@@ -683,17 +685,17 @@ void DocumentChecker::Checker::CheckReach() {
   std::vector<std::size_t> first_link(count + 1, 0);
   for (const auto& link : links_) ++first_link[link.first + 1];
   for (std::size_t topic = 0; topic < count; ++topic) first_link[topic + 1] += first_link[topic];
-  std::vector<std::size_t> targets(links_.size());
+  std::vector<std::uint32_t> targets(links_.size());
   std::vector<std::size_t> filled(first_link.begin(), first_link.end() - 1);
   for (const auto& link : links_) targets[filled[link.first]++] = link.second;
 
   std::vector<bool> reached(count, false);
-  std::vector<std::size_t> to_visit = {0};
+  std::vector<std::uint32_t> to_visit = {0};
   if (const long help_topic = FindName(format::kHelpTopic); help_topic >= 0) {
-    to_visit.push_back(static_cast<std::size_t>(help_topic));
+    to_visit.push_back(static_cast<std::uint32_t>(help_topic));
   }
   while (!to_visit.empty()) {
-    const std::size_t topic = to_visit.back();
+    const std::uint32_t topic = to_visit.back();
     to_visit.pop_back();
     if (reached[topic]) continue;
     reached[topic] = true;
@@ -703,8 +705,8 @@ void DocumentChecker::Checker::CheckReach() {
   }
   // A topic that only unreached topics link to is part of an island: name
   // one of them, since "no link leads to it" would be untrue.
-  constexpr std::size_t kNone = SIZE_MAX;
-  std::vector<std::size_t> linked_from(count, kNone);
+  constexpr std::uint32_t kNone = UINT32_MAX;
+  std::vector<std::uint32_t> linked_from(count, kNone);
   for (const auto& [from, to] : links_) {
     if (from != to && linked_from[to] == kNone) linked_from[to] = from;
   }

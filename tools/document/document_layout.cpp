@@ -117,6 +117,29 @@ DocumentLayout ReadLayout(std::string_view document,
   return layout;
 }
 
+std::string_view NameCopies::Keep(std::string_view name) {
+  if (name.empty()) return {};
+  char* copy = nullptr;
+  if (name.size() > kBlock / 4) {
+    // A long name takes a block of its own, and the room left in the
+    // last one stays for the names after it.
+    copy = blocks_
+               .insert(blocks_.end() - (blocks_.empty() ? 0 : 1),
+                       std::make_unique_for_overwrite<char[]>(name.size()))
+               ->get();
+  } else {
+    if (room_ < name.size()) {
+      free_ = blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(kBlock)).get();
+      room_ = kBlock;
+    }
+    copy = free_;
+    free_ += name.size();
+    room_ -= name.size();
+  }
+  std::memcpy(copy, name.data(), name.size());
+  return {copy, name.size()};
+}
+
 bool TopicReader::NextRun() {
   if (ended_ || next_ >= document_.size() || scanner_.EndMarkerPending()) return Next();
   const std::uint8_t first = At(document_, next_);

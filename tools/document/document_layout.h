@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,23 +23,25 @@
 
 namespace tools {
 
-enum class TopicEnd {
+enum class TopicEnd : std::uint8_t {
   kClosed,           // end marker and closing byte
   kMarkerAtFileEnd,  // the end marker is the document's last byte
   kMissing,          // the document ends first: the loader would read code 0 on
 };
 
+// One for every topic, held for the whole document: the small fields go
+// last, so that no padding stands between them.
 struct TopicLayout {
   std::size_t heading = 0;     // position of the code 16
   std::string_view name;       // into the document
-  std::uint8_t count = 0;      // the count byte
   std::size_t line_end = 0;    // position of the heading line's 13
   std::size_t text_begin = 0;  // the loader's first byte
   std::size_t text_end = 0;    // position of the end marker, or the document's end
+  std::size_t gap_begin = 0;   // after the closing byte
+  std::size_t gap_end = 0;     // the next heading, or the document's end
+  int line_count = 0;          // lines the loader makes of the text
+  std::uint8_t count = 0;      // the count byte
   TopicEnd end = TopicEnd::kClosed;
-  std::size_t gap_begin = 0;  // after the closing byte
-  std::size_t gap_end = 0;    // the next heading, or the document's end
-  int line_count = 0;         // lines the loader makes of the text
 
   bool operator==(const TopicLayout&) const = default;
 };
@@ -54,6 +57,21 @@ struct DocumentLayout {
   std::size_t fault_position = 0;
 
   bool operator==(const DocumentLayout&) const = default;
+};
+
+// Copies of the topics' names, for a reader that lets the document's
+// bytes go behind it: one after another in blocks that never move, so
+// that each copy stays where it was made and costs its bytes, not a
+// string's header and an allocation of its own.
+class NameCopies {
+ public:
+  std::string_view Keep(std::string_view name);
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{64} << 10;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;  // the last block's room
+  std::size_t room_ = 0;
 };
 
 // Splits `document` into its parts. Never fails: a document that is cut

@@ -1,18 +1,20 @@
-// The lookup model's automaton: a trie of the patterns "16 NAME" with
-// failure links (the longest proper suffix of a node's pattern that is also
-// a node) and output links (the nearest node on the failure chain that
-// ends a name).
+// The lookup model's two forms: the names sorted, with for each the
+// longest name that begins it; and the automaton, a trie of the patterns
+// "16 NAME" with failure links (the longest proper suffix of a node's
+// pattern that is also a node) and output links (the nearest node on the
+// failure chain that ends a name).
 #include "tools/document/lookup_model.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace tools {
 
 LookupModel::LookupModel(std::span<const std::string_view> names) {
-  // A name branches off the names before it at most once: past the first
-  // child of each node, there is at most one edge a name.
-  edges_.resize(std::max<std::size_t>(16, std::bit_ceil(2 * names.size())));
+  if (Sort(names)) return;
+  // The edges grow as names branch off: many names share their nodes (a
+  // document of repeated names), and a table sized for every name would
+  // be mostly empty.
+  edges_.resize(16);
   std::size_t bytes = 2;
   for (const std::string_view name : names) bytes += name.size();
   nodes_.reserve(bytes);
@@ -36,6 +38,14 @@ std::size_t LookupModel::Slot(std::uint64_t key) const {
   return index;
 }
 
+void LookupModel::Rehash(std::size_t size) {
+  std::vector<Edge> edges(size);
+  edges.swap(edges_);
+  for (const Edge& edge : edges) {
+    if (edge.key != UINT64_MAX) edges_[Slot(edge.key)] = edge;
+  }
+}
+
 std::uint32_t LookupModel::Grow(std::uint32_t node, std::uint8_t byte) {
   const std::uint32_t existing = Child(node, byte);
   if (existing != kNone) return existing;
@@ -46,7 +56,9 @@ std::uint32_t LookupModel::Grow(std::uint32_t node, std::uint8_t byte) {
     nodes_[node].first_child = child;
     nodes_[node].first_byte = byte;
   } else {
+    if (2 * (edge_count_ + 1) > edges_.size()) Rehash(2 * edges_.size());
     edges_[Slot(Key(node, byte))] = {Key(node, byte), child};
+    ++edge_count_;
   }
   Node grown;
   grown.parent = node;
@@ -86,6 +98,134 @@ void LookupModel::Link() {
     }
     const Node& fail = nodes_[entry.fail];
     entry.output = fail.name != kNone ? entry.fail : fail.output;
+  }
+}
+
+std::uint64_t LookupModel::KeyOf(std::string_view text) {
+  // Keys that differ order their names as the names do: a name that ends
+  // sooner has zeros where the other has bytes, and is a prefix of it.
+  std::uint64_t key = 0;
+  const std::size_t bytes = std::min<std::size_t>(text.size(), 8);
+  for (std::size_t at = 0; at < bytes; ++at) {
+    key |= std::uint64_t{static_cast<std::uint8_t>(text[at])} << (56 - 8 * at);
+  }
+  return key;
+}
+
+bool LookupModel::Sort(std::span<const std::string_view> names) {
+  for (const std::string_view name : names) {
+    if (name.size() >= UINT32_MAX ||
+        name.find(static_cast<char>(format::kHeadingMarker)) != std::string_view::npos) {
+      return false;
+    }
+  }
+  entries_.reserve(names.size());
+  for (std::size_t number = 0; number < names.size(); ++number) {
+    const std::string_view name = names[number];
+    entries_.push_back({KeyOf(name), name.data(), static_cast<std::uint32_t>(name.size()),
+                        static_cast<std::uint32_t>(number)});
+  }
+  const auto view = [](const Entry& entry) { return std::string_view(entry.bytes, entry.length); };
+  std::sort(entries_.begin(), entries_.end(), [&view](const Entry& a, const Entry& b) {
+    if (a.key != b.key) return a.key < b.key;
+    const int order = view(a).compare(view(b));
+    return order != 0 ? order < 0 : a.number < b.number;
+  });
+  // Of equal names the first number stays.
+  entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                             [&view](const Entry& a, const Entry& b) {
+                               return a.key == b.key && view(a) == view(b);
+                             }),
+                 entries_.end());
+  entries_.shrink_to_fit();  // repeated names leave most of it empty
+  // In sorted order the names that begin a name come before it, each
+  // begun by the one before it: a stack holds the chain of the name last
+  // seen.
+  up_.assign(entries_.size(), kNone);
+  std::vector<std::uint32_t> chain;
+  for (std::uint32_t index = 0; index < entries_.size(); ++index) {
+    const std::string_view name = view(entries_[index]);
+    while (!chain.empty() && !name.starts_with(view(entries_[chain.back()]))) chain.pop_back();
+    if (!chain.empty()) up_[index] = chain.back();
+    chain.push_back(index);
+    if (chain.size() > kDeepestChain) {
+      entries_ = {};
+      up_ = {};
+      return false;
+    }
+    longest_ = std::max<std::size_t>(longest_, name.size());
+  }
+  found_.assign(entries_.size(), false);
+  unfound_ = entries_.size();
+  sorted_ = true;
+  return true;
+}
+
+void LookupModel::ScanSorted(std::string_view piece, std::size_t base) {
+  constexpr auto kHeading = static_cast<char>(format::kHeadingMarker);
+  std::size_t at = base == 0 ? 1 : 0;
+  if (carrying_) {
+    const std::size_t stop = std::min(piece.find(kHeading, at), piece.size());
+    carried_.append(piece.substr(at, std::min(stop - at, longest_ - carried_.size())));
+    Match(carried_, carried_start_);
+    if (stop == piece.size() && carried_.size() < longest_) return;
+    carrying_ = false;
+    carried_.clear();
+    at = stop;
+  }
+  while (unfound_ > 0) {
+    at = piece.find(kHeading, at);
+    if (at == std::string_view::npos) return;
+    const std::size_t next = std::min(piece.find(kHeading, at + 1), piece.size());
+    const std::string_view text = piece.substr(at + 1, std::min(next - at - 1, longest_));
+    Match(text, base + at);
+    if (next == piece.size() && text.size() < longest_) {
+      carrying_ = true;
+      carried_.assign(text);
+      carried_start_ = base + at;
+      return;
+    }
+    at = next;
+  }
+}
+
+std::uint32_t LookupModel::UnfoundEntry(std::uint32_t entry) {
+  std::uint32_t unfound = entry;
+  while (unfound != kNone && found_[unfound]) unfound = up_[unfound];
+  // The found ones on the way are passed over from now on.
+  while (entry != unfound) {
+    const std::uint32_t next = up_[entry];
+    up_[entry] = unfound;
+    entry = next;
+  }
+  return unfound;
+}
+
+void LookupModel::Match(std::string_view text, std::size_t start) {
+  const std::uint64_t key = KeyOf(text);
+  const auto greater = std::upper_bound(
+      entries_.begin(), entries_.end(), text, [key](std::string_view wanted, const Entry& entry) {
+        if (key != entry.key) return key < entry.key;
+        return wanted < std::string_view(entry.bytes, entry.length);
+      });
+  if (greater == entries_.begin()) return;
+  // The greatest name not past `text`: every name that `text` begins with
+  // begins it too, no longer than the bytes the two share.
+  const auto greatest = static_cast<std::uint32_t>(greater - entries_.begin() - 1);
+  const Entry& entry = entries_[greatest];
+  const std::size_t most = std::min<std::size_t>(entry.length, text.size());
+  const std::size_t shared = static_cast<std::size_t>(
+      std::mismatch(entry.bytes, entry.bytes + most, text.begin()).first - entry.bytes);
+  chain_.clear();
+  for (std::uint32_t at = UnfoundEntry(greatest); at != kNone; at = UnfoundEntry(up_[at])) {
+    if (entries_[at].length <= shared) chain_.push_back(at);
+  }
+  for (auto at = chain_.rbegin(); at != chain_.rend(); ++at) {
+    // A shorter name may still lie whole in a window.
+    if (!InSearchWindow(start, entries_[*at].length + std::size_t{1})) continue;
+    found_[*at] = true;
+    --unfound_;
+    matches_.emplace_back(entries_[*at].number, start);
   }
 }
 

@@ -8,20 +8,30 @@
 // longer name (past the windows' overlap) may miss one that straddles two
 // windows.
 //
-// Every name is looked for in one pass with an Aho-Corasick automaton of
-// the patterns "16 NAME": the pass costs the document's length plus the
-// bytes matched after each code 16, however many names there are and
-// however alike they look. Scanning each code 16 against the names that
-// could follow it would cost the longest name at every code 16, which a
-// long name beside a line of arrows makes quadratic. The checker and the
-// HTML export both ask here, so they cannot disagree about a link.
+// Every name is looked for in one pass over the document. Scanning each
+// code 16 against every name that could follow it would cost the longest
+// name at every code 16, which a long name beside a line of arrows makes
+// quadratic. Names that hold no code 16 (nearly all) cannot run past the
+// next one, so each code 16 is looked up once, with the bytes up to the
+// next, in the names sorted: a binary search finds the greatest name not
+// past them, and the names that begin it (a chain kept with each name)
+// are those found there. That costs a few dozen bytes a name, where a
+// trie costs some 28 bytes for every byte of every name: hundreds of
+// megabytes for a document of 200,000 topics. Names that hold a code 16,
+// or that begin one another too deeply for the chains to stay short, are
+// looked for with an Aho-Corasick automaton of the patterns "16 NAME",
+// whose pass costs the document's length plus the bytes matched after
+// each code 16, however alike the names look. The checker and the HTML
+// export both ask here, so they cannot disagree about a link.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "format/document_format.h"
@@ -31,7 +41,7 @@ namespace tools {
 class LookupModel {
  public:
   // Looks for `names[i]` as name number i; of equal names, the first
-  // one's number is the one found.
+  // one's number is the one found. The names' bytes must outlive the model.
   explicit LookupModel(std::span<const std::string_view> names);
 
   // Calls `found(number, position)` once for each name, with the position
@@ -40,6 +50,12 @@ class LookupModel {
   // at position `base`, in order: a name may stand across two of them.
   template <typename Found>
   void Scan(std::string_view piece, std::size_t base, Found found) {
+    if (sorted_) {
+      ScanSorted(piece, base);
+      for (const auto& [number, start] : matches_) found(static_cast<std::size_t>(number), start);
+      matches_.clear();
+      return;
+    }
     std::size_t at = base == 0 ? 1 : 0;
     while (at < piece.size() && unfound_ > 0) {
       if (state_ == 0) {
@@ -62,6 +78,42 @@ class LookupModel {
 
  private:
   static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  // The sorted names, when no name holds a code 16.
+  struct Entry {
+    std::uint64_t key = 0;  // the first 8 bytes, big-endian, zeros past the end
+    const char* bytes = nullptr;
+    std::uint32_t length = 0;
+    std::uint32_t number = 0;
+  };
+  static std::uint64_t KeyOf(std::string_view text);
+  // Chains deeper than this (names beginning names beginning names...)
+  // could be walked at every code 16: the automaton takes such names.
+  static constexpr std::size_t kDeepestChain = 64;
+  // The sorted names and their chains, or false when the automaton must
+  // take `names`.
+  bool Sort(std::span<const std::string_view> names);
+  void ScanSorted(std::string_view piece, std::size_t base);
+  // Finds the names that `text`, the bytes after the code 16 at `start`,
+  // begins with, into matches_, shortest first.
+  void Match(std::string_view text, std::size_t start);
+  // `entry`, or the nearest name that begins it, not found yet; kNone for none.
+  std::uint32_t UnfoundEntry(std::uint32_t entry);
+
+  bool sorted_ = false;
+  std::vector<Entry> entries_;
+  // By entry: the longest name that begins it, or, once it is found, one
+  // nearer the chain's end that is not.
+  std::vector<std::uint32_t> up_;
+  std::vector<bool> found_;
+  std::size_t longest_ = 0;
+  // The bytes after a code 16 near the last piece's end, and its position:
+  // a name may go on into the next piece.
+  std::string carried_;
+  bool carrying_ = false;
+  std::size_t carried_start_ = 0;
+  std::vector<std::pair<std::uint32_t, std::size_t>> matches_;  // a piece's, in order
+  std::vector<std::uint32_t> chain_;
   struct Node {
     std::uint32_t fail = 0;
     std::uint32_t output = 0;  // the nearest node down the failure links that ends a name
@@ -113,6 +165,7 @@ class LookupModel {
     return edges_[Slot(Key(node, byte))].child;
   }
   std::uint32_t Grow(std::uint32_t node, std::uint8_t byte);
+  void Rehash(std::size_t size);  // `size` a power of two
   void Link();
 
   // `node` when it ends a name not found yet, else NextUnfound(node).
@@ -140,7 +193,8 @@ class LookupModel {
   std::uint32_t state_ = 0;  // where the scan stands after the pieces so far
   std::size_t unfound_ = 0;  // names the scan has yet to find
   std::vector<Node> nodes_;
-  std::vector<Edge> edges_;
+  std::vector<Edge> edges_;  // at most half full
+  std::size_t edge_count_ = 0;
   std::array<std::uint32_t, 256> after_marker_ = [] {
     std::array<std::uint32_t, 256> none{};
     none.fill(kNone);

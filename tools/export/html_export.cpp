@@ -28,8 +28,9 @@ constexpr std::size_t kLongestStem = 120;
 // How many of the words that lead to an underscore topic its title shows.
 constexpr std::size_t kWordsNamed = 3;
 
-// The search index goes out in pieces of about this size.
-constexpr std::size_t kSearchChunk = 1 << 20;
+// The files that grow with the topics (the search index, the index of
+// topics, the contents) go out in pieces of about this size.
+constexpr std::size_t kFileChunk = 1 << 20;
 
 // The search index's script around its entries.
 constexpr std::string_view kSearchDataBegin = "window.zediruSearch = [";
@@ -203,7 +204,10 @@ class HtmlSite::Builder {
   void OpenPage(std::string_view heading, std::string& html) const;
   void AppendHeader(std::size_t topic, bool neighbours, std::string& html) const;
   void AppendNeighbours(std::size_t topic, std::string& html) const;
-  void AppendTopicsIndex(const char* heading, const char* group, std::string& html) const;
+  // With `spill`, hands `html` over whenever it has grown to a piece;
+  // false when `spill` failed.
+  bool AppendTopicsIndex(const char* heading, const char* group, std::string& html,
+                         const std::function<bool(std::string&)>& spill = {}) const;
   void AppendTopicText(std::string_view document, const TopicLayout& topic, std::string& html);
   void AppendLine(std::span<const ViewCell> cells, const std::vector<int>& targets,
                   std::string& html) const;
@@ -217,7 +221,7 @@ class HtmlSite::Builder {
   // The contents: each topic under the one whose link reached it first.
   void MakeContents(const std::vector<std::vector<std::string>>& links);
   void AppendContentsList(std::string& html) const;
-  std::string ContentsData() const;
+  bool WriteContents(const SiteWriter& write) const;  // the data, then the script
   void AppendContentsNav(std::string& html) const;
   void AppendTopicBlocks(std::size_t topic, std::string_view document, const TopicLayout& layout,
                          int heading_level, std::string& html);
@@ -362,9 +366,11 @@ void HtmlSite::Builder::Finish(const DocumentLayout& layout, std::span<const Lin
     if (a.key != b.key) return a.key < b.key;
     return a.label < b.label;
   });
+  // From here on only a key's first letter is read, for its group.
+  for (IndexEntry& entry : index_) entry.key = entry.key.substr(0, 1);
   // The index holds the text once more, in UTF-8 and JSON, but goes out a
   // piece at a time: room for one piece of it is made once.
-  search_.reserve(kSearchChunk + kSearchChunk / 4);
+  search_.reserve(kFileChunk + kFileChunk / 4);
   search_ = kSearchDataBegin;
 }
 
@@ -520,7 +526,8 @@ void HtmlSite::Builder::AppendContentsList(std::string& html) const {
   html += "</ul>\n";
 }
 
-std::string HtmlSite::Builder::ContentsData() const {
+bool HtmlSite::Builder::WriteContents(const SiteWriter& write) const {
+  const std::string file(kContentsScript);
   std::string data = "window.zediruContents = [";
   std::string glyphs;
   for (std::size_t at = 0; at < contents_.size(); ++at) {
@@ -533,8 +540,14 @@ std::string HtmlSite::Builder::ContentsData() const {
     for (const char c : names_[topic]) AppendGlyph(static_cast<std::uint8_t>(c), glyphs);
     AppendJson(glyphs, data);
     data += "]";
+    if (data.size() >= kFileChunk) {
+      if (!write(file, data)) return false;
+      data.clear();
+    }
   }
-  return data + "\n];\n";
+  data += "\n];\n";
+  data += ContentsScript();
+  return write(file, data);
 }
 
 // The contents: on a page, a place the shared script fills, and a link to
@@ -561,8 +574,8 @@ void HtmlSite::Builder::AppendNeighbours(std::size_t topic, std::string& html) c
   if (topic + 1 < count_) append(topic + 1, "next", "Next: ");
 }
 
-void HtmlSite::Builder::AppendTopicsIndex(const char* heading, const char* group,
-                                          std::string& html) const {
+bool HtmlSite::Builder::AppendTopicsIndex(const char* heading, const char* group, std::string& html,
+                                          const std::function<bool(std::string&)>& spill) const {
   html += "<";
   html += heading;
   html += " id=\"" + std::string(kTopicsAnchor) + "\">Index of topics</";
@@ -598,9 +611,11 @@ void HtmlSite::Builder::AppendTopicsIndex(const char* heading, const char* group
       html += "<li><a href=\"" + Href(entry.topic) + "\">";
       AppendText(entry.label, html);
       html += "</a></li>\n";
+      if (spill && html.size() >= kFileChunk && !spill(html)) return false;
     }
     html += "</ul>\n";
   }
+  return true;
 }
 
 void HtmlSite::Builder::AppendTopicText(std::string_view document, const TopicLayout& topic,
@@ -768,7 +783,7 @@ std::vector<std::string> HtmlSite::Builder::Files() const {
 
 bool HtmlSite::Builder::FlushSearch(const SiteWriter& write, bool last) {
   if (last) search_ += kSearchDataEnd;
-  if (options_.self_contained || (!last && search_.size() < kSearchChunk)) return true;
+  if (options_.self_contained || (!last && search_.size() < kFileChunk)) return true;
   const bool written = write(std::string(kSearchData), search_);
   search_.clear();
   return written;
@@ -869,21 +884,28 @@ bool HtmlSite::Builder::Close(const SiteWriter& write) {
     OpenPage("Index of topics", html);
     AppendHeader(0, false, html);
     OpenMain(html);
-    AppendTopicsIndex("h1", "h2", html);
+    const std::string file(kTopicsPage);
+    const auto spill = [&](std::string& piece) {
+      const bool written = write(file, piece);
+      piece.clear();
+      return written;
+    };
+    if (!AppendTopicsIndex("h1", "h2", html, spill)) return false;
     html += close_main;
     html += "</body>\n</html>\n";
-    if (!write(std::string(kTopicsPage), html)) return false;
+    if (!write(file, html)) return false;
   }
   if (!write(std::string(kStylesheet), Document() ? DocumentStylesheet() : SiteStylesheet()) ||
       !write(std::string(kSearchScript), std::string(SiteScript()))) {
     return false;
   }
-  if (Document() &&
-      !write(std::string(kContentsScript), ContentsData() + std::string(ContentsScript()))) {
-    return false;
-  }
+  if (Document() && !WriteContents(write)) return false;
   return options_.author_style.empty() ||
          write(std::string(kAuthorStylesheet), options_.author_style);
+}
+
+bool ComesInPieces(std::string_view file) {
+  return file == kSearchData || file == kTopicsPage || file == kContentsScript;
 }
 
 std::vector<std::string> TopicStems(std::span<const std::string_view> names) {

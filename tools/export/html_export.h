@@ -65,6 +65,11 @@ std::vector<std::string> TopicStems(std::span<const std::string_view> names);
 // export stops there.
 using SiteWriter = std::function<bool(const std::string& file, std::string_view bytes)>;
 
+// Whether `file` may come to a SiteWriter in several calls: the files that
+// grow with the topics (the search index, the index of topics and the
+// contents). Every other file comes in one.
+bool ComesInPieces(std::string_view file);
+
 // The site of a document, read in three passes over its bytes: the first
 // finds the links and the words of underscore topics, the second where the
 // viewer's search takes each link, and the third writes the pages, each

@@ -1211,11 +1211,19 @@ SourceMap::PieceSpan SourceMap::TakePiece(Pieces& into) {
     stretches_ = std::move(into.spare.back());
     into.spare.pop_back();
   }
-  span.kept_from = kept_taken_ == 0 ? 0 : kept_taken_ - 1;
+  const std::size_t from = kept_taken_ == 0 ? 0 : kept_taken_ - 1;
+  span.kept_from = kept_dropped_ + from;
   span.kept_at = into.kept.size();
-  span.kept_count = kept_.size() - span.kept_from;
-  into.kept.insert(into.kept.end(), kept_.begin() + static_cast<std::ptrdiff_t>(span.kept_from),
-                   kept_.end());
+  span.kept_count = kept_.size() - from;
+  into.kept.insert(into.kept.end(), kept_.begin() + static_cast<std::ptrdiff_t>(from), kept_.end());
+  // The map that adopts them keeps them all, to place the findings made at
+  // the end; this one, whose compile reports as it goes, keeps the last,
+  // whose end may come yet: two stretches a topic would grow with the
+  // topics.
+  if (kept_.size() > 1) {
+    kept_dropped_ += kept_.size() - 1;
+    kept_.erase(kept_.begin(), kept_.end() - 1);
+  }
   kept_taken_ = kept_.size();
   span.values_at = into.values.size();
   if (lexed_with_ != nullptr) {
@@ -1264,7 +1272,7 @@ Place SourceMap::Locate(std::size_t position) const {
     }
     const Stretch* kept = Find(kept_, position);
     if (kept != nullptr && position < kept->end) return PlaceIn(*kept, position);
-    if (kept == nullptr && stretches_.empty()) return {1, 1};
+    if (kept == nullptr && stretches_.empty() && kept_dropped_ == 0) return {1, 1};
     if (!whole_) whole_ = std::make_unique<SourceMap>(source_, Filling::kOnDemand, side_);
     return whole_->Locate(position);
   }

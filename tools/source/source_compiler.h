@@ -154,6 +154,7 @@ class SourceMap : public Locator {
   const Variables* lexed_with_ = nullptr;
   std::vector<std::string> values_set_;  // the names given values since the last piece
   std::size_t kept_taken_ = 0;           // kept_ stretches a piece has taken
+  std::size_t kept_dropped_ = 0;         // kept stretches gone before kept_'s first
 
  public:
   struct Pieces {

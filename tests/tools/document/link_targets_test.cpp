@@ -84,7 +84,9 @@ TEST(LinkTargets, AgreeWithTheViewersSearchOnRandomDocuments) {
   const auto pick = [&random](std::size_t size) {
     return std::uniform_int_distribution<std::size_t>(0, size - 1)(random);
   };
-  const std::string letters = "AB\x10";
+  // A byte past 127 too: the names are sorted as the search compares
+  // them, byte by byte unsigned.
+  const std::string letters = "A\xC9\x10";
   for (int round = 0; round < 60; ++round) {
     std::string document = "T\r\n";
     const std::size_t topics = 1 + pick(40);
@@ -114,12 +116,52 @@ TEST(LinkTargets, AgreeWithTheViewersSearchOnRandomDocuments) {
       const std::size_t inner = name.rfind('\x10');
       if (inner != std::string::npos) wanted.push_back(name.substr(inner + 1));
     }
-    tools::LinkTargets targets;
-    for (const std::string& name : wanted) targets.Add(name);
-    targets.Resolve(document, layout);
+    // Whole, and in pieces cut anywhere, so that a name may run on from
+    // one piece into the next.
+    tools::LinkTargets targets, pieces;
     for (const std::string& name : wanted) {
-      ASSERT_EQ(targets.TopicOf(name), Expected(document, layout, name))
+      targets.Add(name);
+      pieces.Add(name);
+    }
+    targets.Resolve(document, layout);
+    for (std::size_t at = 0; at < document.size();) {
+      const std::size_t size = 1 + pick(round % 4 == 1 ? 3 : 400);
+      pieces.ResolvePiece(std::string_view(document).substr(at, size), at, layout);
+      at += size;
+    }
+    for (const std::string& name : wanted) {
+      const int expected = Expected(document, layout, name);
+      ASSERT_EQ(targets.TopicOf(name), expected)
           << "round " << round << ", name of " << name.size() << " bytes";
+      ASSERT_EQ(pieces.TopicOf(name), expected)
+          << "round " << round << ", name of " << name.size() << " bytes, in pieces";
+    }
+  }
+}
+
+// Names that begin one another, N to NN...N, each a heading after the
+// shorter ones: a short chain of them is looked up in the sorted names, a
+// long one in the automaton; both land where the viewer's search does.
+TEST(LinkTargets, NamesThatBeginOneAnother) {
+  for (const std::size_t deepest : {40, 100}) {
+    std::string document = "T\r\n" + Topic("HELP", "see \x10NNNx");
+    for (std::size_t length = 1; length <= deepest; ++length) {
+      document += Topic(std::string(length, 'N'));
+    }
+    const tools::DocumentLayout layout = tools::ReadLayout(document);
+    ASSERT_EQ(layout.fault, "");
+    tools::LinkTargets targets;
+    for (std::size_t length = 0; length <= deepest + 1; ++length) {
+      targets.Add(std::string(length, 'N'));
+    }
+    targets.Resolve(document, layout);
+    for (std::size_t length = 0; length <= deepest + 1; ++length) {
+      const std::string name(length, 'N');
+      const int expected = length == 0                       ? 0
+                           : length <= 3 || length > deepest ? -1
+                                                             : static_cast<int>(length);
+      EXPECT_EQ(Expected(document, layout, name), expected) << "the reference, " << length;
+      EXPECT_EQ(targets.TopicOf(name), expected) << deepest << " names, the name of " << length;
     }
   }
 }

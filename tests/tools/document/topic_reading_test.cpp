@@ -139,4 +139,24 @@ TEST(TopicReading, BinaryCheckReportsWhatTheLoaderWouldMeet) {
   }
 }
 
+// A reader that lets the document go keeps its names in NameCopies: each
+// copy must stay whole where it was made while later names fill blocks,
+// cross a block's end, or take blocks of their own.
+TEST(TopicReading, NameCopiesStayWholeAcrossBlocks) {
+  const std::size_t sizes[] = {0, 1, 60, 65000, 535, 1, 65536, 16385, 16384, 70000, 3, 65533, 4};
+  tools::NameCopies copies;
+  std::vector<std::string> names;
+  std::vector<std::string_view> kept;
+  std::string scratch;  // overwritten each time: a copy must not point here
+  for (std::size_t at = 0; at < std::size(sizes); ++at) {
+    scratch.assign(sizes[at], static_cast<char>('a' + at));
+    if (!scratch.empty()) scratch.back() = '#';
+    names.push_back(scratch);
+    kept.push_back(copies.Keep(scratch));
+  }
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    EXPECT_EQ(kept[at], names[at]) << "name " << at << " of " << sizes[at] << " bytes";
+  }
+}
+
 }  // namespace
