@@ -27,6 +27,8 @@ constexpr std::size_t kLongestStem = 120;
 
 // How many of the words that lead to an underscore topic its title shows.
 constexpr std::size_t kWordsNamed = 3;
+// The bytes of its first line that name an underscore topic no link names.
+constexpr std::size_t kFirstLineNamed = 40;
 
 // The files that grow with the topics (the search index, the index of
 // topics, the contents) go out in pieces of about this size.
@@ -246,9 +248,18 @@ class HtmlSite::Builder {
     std::string name, word;
   };
   std::vector<UnderscoreLink> underscore_links_;
-  std::vector<std::string> first_lines_;
-  // Each topic's links, with their lines, for the contents.
-  std::vector<std::vector<std::pair<std::size_t, std::string>>> contents_links_;
+  // The first line of each underscore topic that has one, in topic order:
+  // only those are named by it, and only its first bytes.
+  std::vector<std::pair<std::size_t, std::string>> first_lines_;
+  // Each topic's links, with their lines, for the contents: records of a
+  // fixed size, their names one after another in one string, since a
+  // string and a list of them for each topic cost several times the bytes.
+  struct ContentsLink {
+    std::size_t name_end = 0;  // in contents_names_
+    std::uint32_t topic = 0, line = 0;
+  };
+  std::vector<ContentsLink> contents_links_;
+  std::string contents_names_;
   std::string single_;              // the one page, as it grows
   std::string page_;                // the page being built
   std::vector<std::string> names_;  // each topic's name as shown, in the document's bytes
@@ -286,17 +297,23 @@ void HtmlSite::Builder::Read(std::string_view piece, std::size_t base,
 
 void HtmlSite::Builder::ReadTopic(std::size_t topic, std::string_view document,
                                   const TopicLayout& layout) {
-  if (first_lines_.size() <= topic) first_lines_.resize(topic + 1);
-  if (Document() && contents_links_.size() <= topic) contents_links_.resize(topic + 1);
   ViewTopic(document, layout, {0, false}, view_);
   if (Document()) {
-    for (const ViewLink& link : view_.links)
-      contents_links_[topic].emplace_back(link.line, link.name);
+    for (const ViewLink& link : view_.links) {
+      contents_names_ += link.name;
+      contents_links_.push_back({contents_names_.size(), static_cast<std::uint32_t>(topic),
+                                 static_cast<std::uint32_t>(link.line)});
+    }
   }
-  for (std::size_t line = 0; line < view_.LineCount() && first_lines_[topic].empty(); ++line) {
+  const bool named_by_line =
+      IsUnderscoreName(layout.name) && (first_lines_.empty() || first_lines_.back().first < topic);
+  for (std::size_t line = 0; named_by_line && line < view_.LineCount(); ++line) {
     std::string bytes;
     for (const ViewCell& cell : view_.Line(line)) bytes += static_cast<char>(cell.byte);
-    first_lines_[topic] = Label(bytes);
+    if (std::string label = Label(bytes); !label.empty()) {
+      first_lines_.emplace_back(topic, label.substr(0, kFirstLineNamed));
+      break;
+    }
   }
   for (const ViewLink& link : view_.links) {
     targets_.Add(link.name);
@@ -310,19 +327,24 @@ void HtmlSite::Builder::ReadTopic(std::size_t topic, std::string_view document,
 void HtmlSite::Builder::Finish(const DocumentLayout& layout, std::span<const LineMark> marks) {
   marks_.assign(marks.begin(), marks.end());
   const std::size_t count = count_ = layout.topics.size();
-  first_lines_.resize(count);
   if (count > 0) first_name_ = layout.topics[0].name;
   if (Document()) {
     // The navigation lines' links say nothing of where a topic belongs.
     std::vector<std::vector<std::string>> links(count);
-    contents_links_.resize(count);
-    for (std::size_t topic = 0; topic < count; ++topic) {
-      const std::size_t navigation = NavigationOf(topic);
-      for (auto& [line, name] : contents_links_[topic]) {
-        if (line < navigation) links[topic].push_back(std::move(name));
+    std::size_t name_begin = 0;
+    std::size_t topic = SIZE_MAX, navigation = SIZE_MAX;
+    for (const ContentsLink& link : contents_links_) {
+      const std::string_view name =
+          std::string_view(contents_names_).substr(name_begin, link.name_end - name_begin);
+      name_begin = link.name_end;
+      if (link.topic >= count) continue;
+      if (link.topic != topic) navigation = NavigationOf(topic = link.topic);
+      if (link.line < navigation) {
+        links[link.topic].emplace_back(name);
       }
     }
     contents_links_ = {};
+    contents_names_ = {};
     MakeContents(links);
   }
   std::vector<std::vector<std::string>> words(count);
@@ -344,8 +366,11 @@ void HtmlSite::Builder::Finish(const DocumentLayout& layout, std::span<const Lin
     std::vector<std::string> labels = {std::string(name)};
     if (IsUnderscoreName(name) && !words[topic].empty()) {
       labels = words[topic];
-    } else if (IsUnderscoreName(name) && !first_lines_[topic].empty()) {
-      labels = {first_lines_[topic].substr(0, 40)};
+    } else if (IsUnderscoreName(name)) {
+      const auto line = std::lower_bound(first_lines_.begin(), first_lines_.end(), topic,
+                                         [](const std::pair<std::size_t, std::string>& kept,
+                                            std::size_t wanted) { return kept.first < wanted; });
+      if (line != first_lines_.end() && line->first == topic) labels = {line->second};
     }
     for (std::size_t at = 0; at < labels.size(); ++at) {
       const std::string& label = labels[at];
