@@ -857,6 +857,10 @@ void CheckOneSide(const std::shared_ptr<const SourceText>& source, const std::st
   // topic to the checker as it is written, and on to `output`.
   Compiled skim = SkimSource(directives, side);
   const DocumentLayout names = skim.TakeLayout();
+  // Only the names are read from here on: its map's copy of the directive
+  // lines would stand beside `directives` through the whole check.
+  skim.map = SourceMap(nullptr, SourceMap::Filling::kOnDemand, side);
+  skim.document = {};
   // The checker reads each topic on a thread of its own while the compile
   // writes the next ones. Most findings are placed in the piece being
   // checked, from the stretches the compile's map had when it handed the
