@@ -856,6 +856,10 @@ void CheckOneSide(const std::shared_ptr<const SourceText>& source, const std::st
   // from a skim of the directive lines; the one compile then hands each
   // topic to the checker as it is written, and on to `output`.
   Compiled skim = SkimSource(directives, side);
+  // Held through the check: the room they grew into goes now, before the
+  // compile's tables grow beside them.
+  skim.names.shrink_to_fit();
+  skim.written.topics.shrink_to_fit();
   const DocumentLayout names = skim.TakeLayout();
   // Only the names are read from here on: its map's copy of the directive
   // lines would stand beside `directives` through the whole check.
@@ -874,6 +878,8 @@ void CheckOneSide(const std::shared_ptr<const SourceText>& source, const std::st
   std::optional<BlockInterrupts> blocked(std::in_place);
   std::thread checking([&] {
     DocumentLayout written;  // the compile's, as far as the pieces have told it
+    // Sized once: grown as it fills, it would stand twice for a moment.
+    written.topics.reserve(names.topics.size());
     for (PieceBatch batch; queue.Pop(batch); queue.Done()) {
       for (const PieceBatch::Piece& piece : batch.pieces) {
         written.title_end = piece.title_end;
@@ -911,7 +917,8 @@ void CheckOneSide(const std::shared_ptr<const SourceText>& source, const std::st
     piece.map = live.TakePiece(batch.map);
     queue.Added();
   };
-  Compiled compiled = CompileSource(source, directives, diagnostics, check, live, side);
+  Compiled compiled = CompileSource(source, directives, diagnostics, check, live, side,
+                                    {names.topics.size(), skim.names.size()});
   queue.Close();
   checking.join();
   SourceMap::Pieces last;

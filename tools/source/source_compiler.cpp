@@ -90,6 +90,10 @@ class Compiler {
   }
 
   Compiled Run();
+  void Expect(const CompileSizes& sizes) {
+    out_.written.topics.reserve(sizes.topics);
+    out_.names.reserve(sizes.name_bytes);
+  }
 
  private:
   enum class State { kBeforeTitle, kBeforeTopic, kInTopic, kAfterTopic, kClosedFile };
@@ -1352,10 +1356,11 @@ Compiled CompileSource(std::shared_ptr<const SourceText> source, Diagnostics& di
 
 Compiled CompileSource(std::shared_ptr<const SourceText> source, const std::string& directives,
                        Diagnostics& diagnostics, const PieceSink& pieces, SourceMap& live,
-                       Side side) {
-  return Compiler(std::move(source), diagnostics, SourceMap::Filling::kOnDemand, &pieces, side,
-                  false, nullptr, &live, &directives)
-      .Run();
+                       Side side, CompileSizes expected) {
+  Compiler compiler(std::move(source), diagnostics, SourceMap::Filling::kOnDemand, &pieces, side,
+                    false, nullptr, &live, &directives);
+  compiler.Expect(expected);
+  return compiler.Run();
 }
 
 }  // namespace tools

@@ -224,12 +224,20 @@ Compiled CompileSource(std::shared_ptr<const SourceText> source, Diagnostics& di
 Compiled CompileSource(std::string_view source, Diagnostics& diagnostics,
                        const PieceSink* pieces = nullptr, Side side = Side::kTerminal);
 
+// What a compile can expect to make, from a skim: its layout and names are
+// sized once, since grown as they fill they stand twice for a moment and
+// keep up to as much room again unused.
+struct CompileSizes {
+  std::size_t topics = 0;
+  std::size_t name_bytes = 0;
+};
+
 // The same, filling `live` (a kLive map of `source`) as the document is
 // written, so that `pieces` can place findings in the piece it is given.
 // `directives` are DirectiveLines(*source), read once for the skim too.
 Compiled CompileSource(std::shared_ptr<const SourceText> source, const std::string& directives,
                        Diagnostics& diagnostics, const PieceSink& pieces, SourceMap& live,
-                       Side side = Side::kTerminal);
+                       Side side = Side::kTerminal, CompileSizes expected = {});
 
 // The topics' names, in order, that CompileSource gives when it finds no
 // error, from a source's directive lines alone (DirectiveLines): the
