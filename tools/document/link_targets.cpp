@@ -8,7 +8,9 @@
 namespace tools {
 
 void LinkTargets::Add(std::string_view name) {
-  if (patterns_.find(name) == patterns_.end()) patterns_.emplace(name, patterns_.size());
+  if (patterns_.find(name) == patterns_.end()) {
+    patterns_.emplace(names_.Keep(name), patterns_.size());
+  }
 }
 
 LinkTargets::LinkTargets() = default;

@@ -47,8 +47,10 @@ class LinkTargets {
       return std::hash<std::string_view>{}(text);
     }
   };
-  // Each name with its pattern's number.
-  std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> patterns_;
+  // Each name with its pattern's number, the names kept one after another:
+  // a string of its own for each cost some 80 bytes more a name.
+  std::unordered_map<std::string_view, std::size_t, Hash> patterns_;
+  NameCopies names_;
   std::vector<int> topics_;              // by pattern number
   std::unique_ptr<LookupModel> search_;  // while pieces come
 };
