@@ -648,10 +648,12 @@ int Session::ExportSourceSite(const Command& command, const std::string& path) {
                                     const DocumentLayout& written) {
     site.Resolve(piece, base, written);
   };
+  CompileSizes sizes;  // the pages' compile makes the same again
   {
     // The site keeps what it needs of the layout: the pages' compile
     // below makes its own as it goes.
     Compiled compiled = CompileSource(files, again, &resolve, Side::kWeb);
+    sizes = {compiled.written.topics.size(), compiled.names.size()};
     site.Finish(compiled.TakeLayout(), compiled.marks);
   }
   malloc_trim(0);
@@ -661,7 +663,7 @@ int Session::ExportSourceSite(const Command& command, const std::string& path) {
                                 const DocumentLayout& so_far) {
       written = written && site.Write(piece, base, so_far, write);
     };
-    CompileSource(files, again, &pages, Side::kWeb);
+    CompileSource(files, again, &pages, Side::kWeb, sizes);
     return written && site.Close(write);
   });
 }

@@ -1349,9 +1349,10 @@ Compiled CompileSource(std::string_view source, Diagnostics& diagnostics, const 
 }
 
 Compiled CompileSource(std::shared_ptr<const SourceText> source, Diagnostics& diagnostics,
-                       const PieceSink* pieces, Side side) {
-  return Compiler(std::move(source), diagnostics, SourceMap::Filling::kOnDemand, pieces, side)
-      .Run();
+                       const PieceSink* pieces, Side side, CompileSizes expected) {
+  Compiler compiler(std::move(source), diagnostics, SourceMap::Filling::kOnDemand, pieces, side);
+  compiler.Expect(expected);
+  return compiler.Run();
 }
 
 Compiled CompileSource(std::shared_ptr<const SourceText> source, const std::string& directives,

@@ -212,6 +212,14 @@ struct Compiled {
 using PieceSink =
     std::function<void(std::string_view piece, std::size_t base, const DocumentLayout& written)>;
 
+// What a compile can expect to make, from a skim or a compile before: its layout and names are
+// sized once, since grown as they fill they stand twice for a moment and
+// keep up to as much room again unused.
+struct CompileSizes {
+  std::size_t topics = 0;
+  std::size_t name_bytes = 0;
+};
+
 // Compiles `source`. Findings go to `diagnostics`; the document is whole
 // only when no error was found. With `pieces`, the document goes there as
 // it is written, the title up to the first heading, then each topic up to
@@ -219,18 +227,11 @@ using PieceSink =
 // `document` stays empty.
 // `side` says which lines of @if blocks are read.
 Compiled CompileSource(std::shared_ptr<const SourceText> source, Diagnostics& diagnostics,
-                       const PieceSink* pieces = nullptr, Side side = Side::kTerminal);
+                       const PieceSink* pieces = nullptr, Side side = Side::kTerminal,
+                       CompileSizes expected = {});
 // The same for a source in memory, which must outlive the result's map.
 Compiled CompileSource(std::string_view source, Diagnostics& diagnostics,
                        const PieceSink* pieces = nullptr, Side side = Side::kTerminal);
-
-// What a compile can expect to make, from a skim: its layout and names are
-// sized once, since grown as they fill they stand twice for a moment and
-// keep up to as much room again unused.
-struct CompileSizes {
-  std::size_t topics = 0;
-  std::size_t name_bytes = 0;
-};
 
 // The same, filling `live` (a kLive map of `source`) as the document is
 // written, so that `pieces` can place findings in the piece it is given.
