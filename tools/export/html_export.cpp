@@ -196,8 +196,8 @@ class HtmlSite::Builder {
   // holds them.
   bool FlushSearch(const SiteWriter& write, bool last);
   std::string Href(std::size_t topic) const {
-    if (options_.single) return "#" + stems_[topic];
-    return topic == 0 ? std::string(kIndexPage) : stems_[topic] + ".html";
+    if (options_.single) return "#" + std::string(stems_[topic]);
+    return topic == 0 ? std::string(kIndexPage) : std::string(stems_[topic]) + ".html";
   }
   std::string TopicsHref() const {
     return options_.single ? "#" + std::string(kTopicsAnchor) : std::string(kTopicsPage);
@@ -237,7 +237,10 @@ class HtmlSite::Builder {
   const HtmlOptions options_;
   LineMarks marks_;
   std::vector<std::pair<std::uint8_t, std::uint32_t>> contents_;  // depth, topic, in order
-  std::vector<std::string> stems_;
+  // Each topic's page name, and below its name as shown, kept one after
+  // another in `kept_`: a string of its own for each cost as much again.
+  std::vector<std::string_view> stems_;
+  NameCopies kept_;
   std::string title_;
   std::size_t count_ = 0;   // topics
   std::string first_name_;  // the first topic's, for a document of no title
@@ -260,9 +263,9 @@ class HtmlSite::Builder {
   };
   std::vector<ContentsLink> contents_links_;
   std::string contents_names_;
-  std::string single_;              // the one page, as it grows
-  std::string page_;                // the page being built
-  std::vector<std::string> names_;  // each topic's name as shown, in the document's bytes
+  std::string single_;                   // the one page, as it grows
+  std::string page_;                     // the page being built
+  std::vector<std::string_view> names_;  // in the document's bytes
   std::vector<IndexEntry> index_;
   // The search index's script so far, its entries written as the pages
   // are: built in place, since it is about as large as the document.
@@ -326,6 +329,7 @@ void HtmlSite::Builder::ReadTopic(std::size_t topic, std::string_view document,
 
 void HtmlSite::Builder::Finish(const DocumentLayout& layout, std::span<const LineMark> marks) {
   marks_.assign(marks.begin(), marks.end());
+  targets_.EndPieces();
   const std::size_t count = count_ = layout.topics.size();
   if (count > 0) first_name_ = layout.topics[0].name;
   if (Document()) {
@@ -360,7 +364,7 @@ void HtmlSite::Builder::Finish(const DocumentLayout& layout, std::span<const Lin
   underscore_links_ = {};
 
   names_.resize(count);
-  std::vector<std::string_view> stem_names(count);
+  std::string shown;
   for (std::size_t topic = 0; topic < count; ++topic) {
     const std::string_view name = layout.topics[topic].name;
     std::vector<std::string> labels = {std::string(name)};
@@ -375,16 +379,21 @@ void HtmlSite::Builder::Finish(const DocumentLayout& layout, std::span<const Lin
     for (std::size_t at = 0; at < labels.size(); ++at) {
       const std::string& label = labels[at];
       // A title names the first few words.
-      if (at < kWordsNamed) names_[topic] += (at > 0 ? ", " : "") + label;
-      if (at == kWordsNamed) names_[topic] += ", ...";
+      if (at < kWordsNamed) shown += (at > 0 ? ", " : "") + label;
+      if (at == kWordsNamed) shown += ", ...";
       IndexEntry entry{label, label, topic};
       for (char& c : entry.key) c = LowerCase(c);
       index_.push_back(std::move(entry));
     }
+    names_[topic] = kept_.Keep(shown);
+    shown.clear();
   }
   first_lines_ = {};
-  for (std::size_t topic = 0; topic < count; ++topic) stem_names[topic] = names_[topic];
-  stems_ = TopicStems(stem_names);
+  {
+    const std::vector<std::string> stems = TopicStems(names_);
+    stems_.reserve(stems.size());
+    for (const std::string& stem : stems) stems_.push_back(kept_.Keep(stem));
+  }
   // Grouped by letter, the rest first.
   std::stable_sort(index_.begin(), index_.end(), [](const IndexEntry& a, const IndexEntry& b) {
     if (GroupOf(a) != GroupOf(b)) return GroupOf(a) < GroupOf(b);
@@ -856,10 +865,12 @@ bool HtmlSite::Builder::WriteTopic(std::size_t topic, std::string_view document,
                                    const TopicLayout& layout, const SiteWriter& write) {
   if (options_.single) {
     std::string& html = single_;
-    html += "<section id=\"" + stems_[topic] + "\">\n<h2>";
+    html += "<section id=\"";
+    html += stems_[topic];
+    html += "\">\n<h2>";
     AppendText(names_[topic], html);
     html += "</h2>\n";
-    const std::string label = names_[topic] + ": previous and next";
+    const std::string label = std::string(names_[topic]) + ": previous and next";
     if (Document()) {
       AppendTopicBlocks(topic, document, layout, 3, html);
       AppendNeighboursNav(topic, label, html);
