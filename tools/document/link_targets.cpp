@@ -43,6 +43,8 @@ void LinkTargets::ResolvePiece(std::string_view piece, std::size_t base,
   });
 }
 
+void LinkTargets::EndPieces() { search_.reset(); }
+
 int LinkTargets::TopicOf(std::string_view name) const {
   const auto pattern = patterns_.find(name);
   if (pattern == patterns_.end() || pattern->second >= topics_.size()) return -1;

@@ -34,6 +34,8 @@ class LinkTargets {
   // topics that begin before its end. No name may be added after the
   // first piece.
   void ResolvePiece(std::string_view piece, std::size_t base, const DocumentLayout& written);
+  // After the last piece: the search's tables go, TopicOf needing none.
+  void EndPieces();
 
   // After Resolve: the index into the layout's topics of the topic whose
   // heading the viewer finds for `name`; -1 when it finds none, or finds a
