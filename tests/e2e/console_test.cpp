@@ -254,7 +254,11 @@ TEST(ConsoleTest, AClosedTerminalEndsTheProgram) {
     screen.Hangup();
     int status = 0;
     ASSERT_TRUE(screen.WaitExit(status));
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+    // The kernel wakes the terminal's readers before it sends SIGHUP, so a
+    // probe on another processor may see the hangup first and end with it.
+    const bool by_signal = WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP;
+    const bool by_hangup = WIFEXITED(status) && WEXITSTATUS(status) == 3;
+    EXPECT_TRUE(by_signal || by_hangup) << status;
   }
   {
     SCOPED_TRACE("SIGHUP ignored: WaitInput reports the hangup");
