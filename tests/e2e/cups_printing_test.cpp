@@ -5,7 +5,6 @@
 // slow to take it leave the viewer running as a failing or slow printer
 // must. Skipped where cupsd cannot start, except in CI.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <thread>
 
 #include "e2e/cups_spooler.h"
+#include "e2e/fault_checks.h"
 #include "e2e/pty_screen.h"
 #include "e2e/test_program.h"
 
@@ -20,7 +20,9 @@ namespace {
 
 using e2e::PtyScreen;
 
-constexpr char kAltP[] = "\x1bp", kAltX[] = "\x1bx", kDown[] = "\x1b[B", kUp[] = "\x1b[A";
+using e2e::fault::kAltP;
+using e2e::fault::kDown;
+using e2e::fault::kUp;
 
 // START as stored: a link, a highlight, box-drawing bytes of code page
 // 437 (179, 196), a rule, a highlight left open, a line too long for the
@@ -77,14 +79,6 @@ class CupsPrintingTest : public ::testing::Test {
         << screen_.Dump() << "was" << before;
   }
 
-  void ExpectExit() {
-    screen_.Send(kAltX);
-    int status = 0;
-    ASSERT_TRUE(screen_.WaitExit(status)) << screen_.Dump();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
-
   e2e::CupsSpooler spooler_;
   e2e::TestProgram program_{"Printing\r\n" + e2e::TopicBytes("START", StartTopic()) +
                             e2e::TopicBytes("OTHER", "other")};
@@ -96,7 +90,7 @@ TEST_F(CupsPrintingTest, AltPPrintsTheTopicOnTheQueue) {
   PrintAndGoOn();
   ASSERT_TRUE(spooler_.WaitForCompletedJobs(1)) << spooler_.Jobs() << spooler_.Log();
   EXPECT_EQ(spooler_.Printed(), StartPrintout());
-  ExpectExit();
+  e2e::fault::ExpectAltXEnds(screen_);
 }
 
 // lp fails at once: nothing is printed, nothing shows, the viewer goes on
@@ -107,7 +101,7 @@ TEST_F(CupsPrintingTest, AQueueThatRejectsTheJobLeavesTheViewerRunning) {
   PrintAndGoOn();
   EXPECT_EQ(spooler_.Jobs(), "");
   EXPECT_EQ(spooler_.Printed(), "");
-  ExpectExit();
+  e2e::fault::ExpectAltXEnds(screen_);
 }
 
 // The spooler takes the job only after about a second, well inside the
@@ -124,7 +118,7 @@ TEST_F(CupsPrintingTest, ASlowSpoolerGetsTheWholeJobOnce) {
   resume.join();
   ASSERT_TRUE(spooler_.WaitForCompletedJobs(1)) << spooler_.Jobs() << spooler_.Log();
   EXPECT_EQ(spooler_.Printed(), StartPrintout());
-  ExpectExit();
+  e2e::fault::ExpectAltXEnds(screen_);
 }
 
 }  // namespace

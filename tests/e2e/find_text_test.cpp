@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "e2e/fault_checks.h"
 #include "e2e/pty_screen.h"
 #include "e2e/test_program.h"
 
@@ -74,13 +75,6 @@ class FindTextTest : public ::testing::Test {
     SendAndWaitFor(kEnter, "3 matches in 2 topics");
   }
 
-  void ExpectExit() {
-    int status = 0;
-    ASSERT_TRUE(screen_.WaitExit(status)) << screen_.Dump();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
-
   e2e::TestProgram program_{Document()};
   PtyScreen screen_;
 };
@@ -105,8 +99,7 @@ TEST_F(FindTextTest, TypeListOpenAndComeBack) {
   SendAndWaitFor(kBackspace, "Start: an apple");
   EXPECT_FALSE(screen_.Contains("match 3 of 3"));
   EXPECT_FALSE(Marked(screen_, 3, 14));
-  screen_.Send(kAltX);
-  ExpectExit();
+  e2e::fault::ExpectAltXEnds(screen_);
 }
 
 TEST_F(FindTextTest, StepRoundTheMatchesAcrossTopics) {
@@ -138,8 +131,7 @@ TEST_F(FindTextTest, StepRoundTheMatchesAcrossTopics) {
   // The list again, at the match last opened.
   SendAndWaitFor(kAltL, "3 matches in 2 topics");
   SendAndWaitFor(kEscape, "match 3 of 3");
-  screen_.Send(kAltX);
-  ExpectExit();
+  e2e::fault::ExpectAltXEnds(screen_);
 }
 
 TEST_F(FindTextTest, NothingFoundNamesThePhraseAndGoesBackToTheLine) {
@@ -154,8 +146,7 @@ TEST_F(FindTextTest, NothingFoundNamesThePhraseAndGoesBackToTheLine) {
   EXPECT_TRUE(screen_.WaitFor([](const PtyScreen& s) {
     return !s.Contains("Find text") && s.Contains("Start: an apple");
   })) << screen_.Dump();
-  screen_.Send(kAltX);
-  ExpectExit();
+  e2e::fault::ExpectAltXEnds(screen_);
 }
 
 TEST_F(FindTextTest, EscapeClosesEachWindowAndLeavesThePage) {
@@ -174,8 +165,7 @@ TEST_F(FindTextTest, EscapeClosesEachWindowAndLeavesThePage) {
   // An empty line runs the last search again.
   SendAndWaitFor("/", "Find text");
   SendAndWaitFor(kEnter, "3 matches in 2 topics");
-  screen_.Send(kAltX);
-  ExpectExit();
+  e2e::fault::ExpectAltXEnds(screen_);
 }
 
 // A terminal's bracketed paste into the line is text: its line end does
@@ -185,8 +175,7 @@ TEST_F(FindTextTest, APasteIntoTheLineSearchesNothing) {
   screen_.Send("\x1b[200~apple\r?\r\x1b[201~");
   SendAndWaitFor("!", "apple ? !");
   EXPECT_FALSE(screen_.Contains("matches in")) << screen_.Dump();
-  screen_.Send(kAltX);
-  ExpectExit();
+  e2e::fault::ExpectAltXEnds(screen_);
 }
 
 TEST_F(FindTextTest, AltXLeavesFromEachWindow) {
@@ -219,8 +208,7 @@ TEST_F(FindTextTest, AResizeWithTheFindWindowOpen) {
   screen_.Resize(25, 80);
   SendAndWaitFor("apple", "case ignored");
   SendAndWaitFor(kEnter, "3 matches in 2 topics");
-  screen_.Send(kAltX);
-  ExpectExit();
+  e2e::fault::ExpectAltXEnds(screen_);
 }
 
 }  // namespace

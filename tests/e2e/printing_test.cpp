@@ -2,10 +2,10 @@
 // spooler, a stand-in "lp" alone on PATH, and the screen stays as it was;
 // a failing spooler leaves the viewer running.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <string>
 
+#include "e2e/fault_checks.h"
 #include "e2e/pty_screen.h"
 #include "e2e/test_program.h"
 #include "tests/help/stand_in_spooler.h"
@@ -14,7 +14,9 @@ namespace {
 
 using e2e::PtyScreen;
 
-constexpr char kAltP[] = "\x1bp", kAltX[] = "\x1bx", kDown[] = "\x1b[B", kUp[] = "\x1b[A";
+using e2e::fault::kAltP;
+using e2e::fault::kDown;
+using e2e::fault::kUp;
 
 // Lines 3 to 30 of START: a line too long for the paper (as much of it
 // as is kept), then enough lines to scroll.
@@ -62,14 +64,6 @@ class PrintingTest : public ::testing::Test {
     ASSERT_TRUE(screen_.WaitForText("See OTHER")) << screen_.Dump();
   }
 
-  void ExpectExit() {
-    screen_.Send(kAltX);
-    int status = 0;
-    ASSERT_TRUE(screen_.WaitExit(status)) << screen_.Dump();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-  }
-
   help::fixture::StandInSpooler spooler_;
   e2e::TestProgram program_{Document()};
   PtyScreen screen_;
@@ -84,7 +78,7 @@ TEST_F(PrintingTest, AltPSendsTheTopicToTheSpooler) {
   EXPECT_EQ(spooler_.Printed(), StartPrintout());
   EXPECT_TRUE(screen_.WaitFor([&](const PtyScreen& s) { return s.Dump() == before; }))
       << screen_.Dump() << "was" << before;
-  ExpectExit();
+  e2e::fault::ExpectAltXEnds(screen_);
 }
 
 TEST_F(PrintingTest, AFailingSpoolerLeavesTheViewerRunning) {
@@ -95,7 +89,7 @@ TEST_F(PrintingTest, AFailingSpoolerLeavesTheViewerRunning) {
   ScrollDownAndBack();
   EXPECT_TRUE(screen_.WaitFor([&](const PtyScreen& s) { return s.Dump() == before; }))
       << screen_.Dump() << "was" << before;
-  ExpectExit();
+  e2e::fault::ExpectAltXEnds(screen_);
 }
 
 }  // namespace
