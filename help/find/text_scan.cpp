@@ -189,25 +189,25 @@ void SearchPhrase::ChooseKey(std::span<const std::uint32_t, 256> counts) {
     const std::uint8_t other = ignore_case_ ? CapitalLetter(value) : value;
     return std::uint64_t{counts[value]} + (other != value ? counts[other] : 0) + 1;
   };
-  // A wider key stops the fast mode less often whatever its bytes, so the
-  // widest that fits wins; among those, the least common by its bytes'
-  // counts.
-  std::uint64_t least = 0;
-  for (int width = 3; width > 1 && KeyWidth() == 1; --width) {
+  // Each run of one to three bytes is scored by how often the counts say
+  // it stands, were its bytes independent: its counts' product over the
+  // total once for each byte past the first (scaled to whole numbers by
+  // the total), so that a rare pair wins over a common run of three. A
+  // tie goes to the wider run, which stops the fast mode less often.
+  std::uint64_t total = 1;
+  for (const std::uint32_t count : counts) total += count;
+  std::uint64_t least = ~std::uint64_t{0};
+  for (int width = 3; width > 0; --width) {
     for (int i = 0; i + width <= size_; ++i) {
-      std::uint64_t product = 1;
-      for (int j = i; j < i + width && product != 0; ++j) {
-        product = At(j) == kBlank ? 0 : product * count_of(j);
+      std::uint64_t score = width < 3 ? (width < 2 ? total * total : total) : 1;
+      for (int j = i; j < i + width && score != 0; ++j) {
+        score = At(j) == kBlank ? 0 : score * count_of(j);
       }
-      if (product == 0 || (KeyWidth() == width && product >= least)) continue;
-      least = product;
+      if (score == 0 || score >= least) continue;
+      least = score;
       key_index_ = i;
       key_width_ = width - 1;
     }
-  }
-  if (KeyWidth() > 1) return;
-  for (int i = 0; i < size_; ++i) {
-    if (At(i) != kBlank && count_of(i) < count_of(key_index_)) key_index_ = i;
   }
 }
 

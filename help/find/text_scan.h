@@ -48,9 +48,9 @@ class SearchPhrase {
   std::uint16_t At(int index) const { return values_[static_cast<std::size_t>(index)]; }
   // The bytes of the phrase the scan looks for first, by the index of the
   // first and their number: the first byte that is not a blank until
-  // ChooseKey picks, by `counts` of each byte value in the text, the least
-  // common run of three neighbours none of them a blank, else of two, else
-  // the least common byte.
+  // ChooseKey picks, by `counts` of each byte value in the text, the run of
+  // one to three neighbours, none of them a blank, that the counts make
+  // least common, the wider on a tie.
   int KeyIndex() const { return key_index_; }
   int KeyWidth() const { return key_width_ + 1; }
   void ChooseKey(std::span<const std::uint32_t, 256> counts);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -195,6 +196,32 @@ TEST_F(TextSearchTest, FindsWhatAReaderSees) {
     const help::SearchResults& results = Search(c.document, c.phrase);
     EXPECT_EQ(Places(results), c.places) << c.what;
     EXPECT_EQ(results.match_count, static_cast<std::int64_t>(c.places.size())) << c.what;
+  }
+}
+
+// The key is the run the text makes rarest: a rare pair beside a common
+// word, three bytes where all are common, a byte where no two stand side
+// by side.
+TEST(SearchPhraseTest, ChoosesTheRunTheTextMakesRarest) {
+  const std::string prose = std::string(2000, ' ') + "the cat sat on the mat xz q " +
+                            std::string(400, 't') + std::string(300, 'h') + std::string(300, 'e');
+  std::array<std::uint32_t, 256> counts{};
+  for (const char c : prose) ++counts[static_cast<unsigned char>(c)];
+  const struct {
+    const char* phrase;
+    int index, width;
+  } cases[] = {
+      {"xz the", 0, 2},
+      {"the xz", 4, 2},
+      {"them", 1, 3},
+      {"a q t", 2, 1},
+  };
+  for (const auto& c : cases) {
+    help::SearchPhrase phrase;
+    ASSERT_TRUE(phrase.Set(c.phrase));
+    phrase.ChooseKey(counts);
+    EXPECT_EQ(phrase.KeyIndex(), c.index) << c.phrase;
+    EXPECT_EQ(phrase.KeyWidth(), c.width) << c.phrase;
   }
 }
 
