@@ -199,11 +199,11 @@ TEST(FaultInputTest, AClosedTerminalEndsTheViewerWhereverItWaits) {
       HangUpAt(screen, moment);
       int status = 0;
       ASSERT_TRUE(screen.WaitExit(status)) << "still running after the hang-up";
-      if (sighup_ignored) {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-      } else {
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
-      }
+      // The kernel wakes the terminal's readers before it sends SIGHUP, so
+      // the viewer may see the end of its input first and end with it.
+      const bool by_hangup = WIFEXITED(status) && WEXITSTATUS(status) == 1;
+      const bool by_signal = WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP;
+      EXPECT_TRUE(by_hangup || (!sighup_ignored && by_signal)) << status;
     }
   }
 }
